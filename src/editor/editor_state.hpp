@@ -1,0 +1,34 @@
+// The editor's variables for the whole run.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+inline constexpr std::string_view untitledName = "untitled.txt";
+// Lines of the text window.
+inline constexpr int windowRows = 19;
+
+struct EditorState {
+  std::string fileName{untitledName};
+  std::int16_t lineCount = 1;
+  std::int16_t cursorLine = 1;
+  // 1-79 between keys; 80 only while a character typed into column 79 awaits its wrap.
+  std::int16_t cursorColumn = 1;
+  // 1-19 between keys; 0 and 20 only until the window is adjusted.
+  std::int16_t windowRow = 1;
+  std::int16_t topLine = 1;
+  std::int16_t bottomLine = windowRows;
+  // 1 Insert, 0 Overstrike.
+  std::int16_t insertMode = 0;
+  // 1 Single, 2 Double.
+  std::int16_t lineSpacing = 1;
+
+  bool operator==(const EditorState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const EditorState& state);
+
+// Scrolls the window by one line when the cursor has just left it by one row.
+void AdjustWindow(std::int16_t& topLine, std::int16_t& bottomLine, std::int16_t& windowRow);

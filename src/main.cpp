@@ -1,0 +1,2 @@
+// Placeholder until the real platform is installed here.
+int main() { return 0; }

@@ -1,0 +1,78 @@
+// The seam between the program and its host: terminal, clock, files and printer.
+// The real implementations live in platform/posix; tests substitute fakes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/error.hpp"
+
+struct Console;
+
+// One keyboard read: empty when no key waits, one character, or code 0 followed by a scan code.
+using ConsoleKey = std::string;
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  // The next key, or empty when none is waiting; never waits.
+  virtual ConsoleKey ReadKey() = 0;
+  // Shows the console as it stands, then sleeps until a key may be waiting, the window changed or
+  // `seconds` have passed (for ever when empty). May return early; callers loop.
+  virtual void Wait(const Console& console, std::optional<double> seconds) = 0;
+};
+
+struct CalendarDate {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  bool operator==(const CalendarDate&) const = default;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Local time of day in seconds since midnight, with hundredths.
+  virtual double SecondsSinceMidnight() = 0;
+  virtual CalendarDate Today() = 0;
+};
+
+// A file read and written at byte offsets.
+class RecordFile {
+ public:
+  virtual ~RecordFile() = default;
+  // Reads up to buffer.size() bytes at `offset`; returns how many there were.
+  virtual std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) = 0;
+  // Writes every byte at `offset`; raises DiskFull when the disk takes fewer.
+  virtual void WriteAt(std::uint64_t offset, std::string_view bytes) = 0;
+};
+
+class Files {
+ public:
+  virtual ~Files() = default;
+  // Creates `name` anew and exclusively, never through a symbolic link, and keeps it locked while
+  // open. Raises PermissionDenied when another program holds it.
+  virtual std::unique_ptr<RecordFile> CreateRecordFile(const std::string& name) = 0;
+  // Deletes `name` when it exists. Raises PermissionDenied when another program holds it locked.
+  virtual void DeleteIfExists(const std::string& name) = 0;
+};
+
+// Each job starts with the first byte sent and ends with Finish.
+class Printer {
+ public:
+  virtual ~Printer() = default;
+  virtual void Send(std::string_view bytes) = 0;
+  virtual void Finish() = 0;
+};
+
+struct Platform {
+  Terminal& terminal;
+  Clock& clock;
+  Files& files;
+  Printer& printer;
+};

@@ -1,0 +1,2 @@
+// Placeholder.
+#include "platform/posix/render.hpp"

@@ -1,0 +1,42 @@
+// Turns the console into the bytes that bring a terminal from what it shows to what the console
+// holds: changed cells only, in one synchronized update.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/console.hpp"
+
+enum class ColourDepth { TrueColour, Indexed256, Ansi16 };
+
+// The depth a terminal offers, from COLORTERM, STY, TERM and the colours terminfo reports (0 when
+// unknown). Any argument may be null.
+ColourDepth DetectColourDepth(const char* colorTerm, const char* sty, const char* term,
+                              int terminfoColours);
+
+// 0xRRGGBB of a six-bit palette colour.
+std::uint32_t PaletteRgb(int colour);
+
+// What the terminal is showing, as it would look: glyph, resolved colours, blink.
+struct ShownCell {
+  char32_t glyph = U' ';
+  std::uint32_t foreground = 0;
+  std::uint32_t background = 0;
+  bool blink = false;
+  bool operator==(const ShownCell&) const = default;
+};
+
+struct TerminalScreen {
+  // False until the first frame and after the terminal was cleared: the next frame repaints all.
+  bool valid = false;
+  std::array<ShownCell, consoleRows * consoleColumns> cells{};
+  int cursorRow = 0;
+  int cursorColumn = 0;
+  bool cursorVisible = false;
+  bool cursorUnderline = false;
+  std::uint32_t bells = 0;
+};
+
+// Empty when nothing changed. Updates `shown` to what the terminal shows afterwards.
+std::string RenderFrame(TerminalScreen& shown, const Console& console, ColourDepth depth);

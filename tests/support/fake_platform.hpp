@@ -1,0 +1,91 @@
+// A platform for tests: scripted keys, a clock that moves only when the script idles, an
+// in-memory file system that fails on request, and a printer that keeps its bytes.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "console/console.hpp"
+#include "platform/platform.hpp"
+
+// Thrown when the program waits for a key after the script ran out. It is not an Error, so the
+// editor's handler lets it through and the run ends.
+struct ScriptEnd {};
+
+// `seconds` pass without a key.
+struct IdleEvent {
+  double seconds = 0;
+};
+using ScriptEvent = std::variant<ConsoleKey, IdleEvent>;
+
+// "Hello<Enter><F1><Idle 121><Ctrl+C><Alt+Q><Code 27><Scan 59><lt>" into keys and idle periods.
+std::vector<ScriptEvent> ParseKeyScript(std::string_view script);
+
+class FakeClock : public Clock {
+ public:
+  double seconds = 9 * 3600.0;
+  CalendarDate date{2026, 12, 23};
+
+  double SecondsSinceMidnight() override { return seconds; }
+  CalendarDate Today() override { return date; }
+  // Moves time on, across midnight into the next day.
+  void Advance(double elapsed);
+};
+
+class FakeTerminal : public Terminal {
+ public:
+  explicit FakeTerminal(FakeClock& clock) : clock_(clock) {}
+
+  void Script(std::string_view script);
+  ConsoleKey ReadKey() override;
+  void Wait(const Console& console, std::optional<double> seconds) override;
+
+  std::deque<ScriptEvent> events;
+  // The console as it stood at every wait, so tests can look at screens shown on the way.
+  std::vector<Console> shown;
+  int waits = 0;
+
+ private:
+  FakeClock& clock_;
+};
+
+class FakeFiles : public Files {
+ public:
+  std::map<std::string, std::shared_ptr<std::string>> contents;
+  std::set<std::string> lockedElsewhere;
+  std::optional<ErrorCode> createFailure;
+  std::optional<ErrorCode> deleteFailure;
+  std::optional<ErrorCode> readFailure;
+  std::optional<ErrorCode> writeFailure;
+
+  std::unique_ptr<RecordFile> CreateRecordFile(const std::string& name) override;
+  void DeleteIfExists(const std::string& name) override;
+  // The bytes of a file, or an empty text when there is none.
+  std::string Bytes(const std::string& name) const;
+  bool Exists(const std::string& name) const { return contents.contains(name); }
+};
+
+class FakePrinter : public Printer {
+ public:
+  std::vector<std::string> jobs;
+  std::string current;
+  bool inJob = false;
+  std::optional<ErrorCode> failure;
+
+  void Send(std::string_view bytes) override;
+  void Finish() override;
+};
+
+struct FakePlatform {
+  FakeClock clock;
+  FakeTerminal terminal{clock};
+  FakeFiles files;
+  FakePrinter printer;
+  Platform platform{terminal, clock, files, printer};
+};
