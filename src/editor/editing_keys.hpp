@@ -1,0 +1,26 @@
+// Handlers of the cursor and editing keys. None draws; the main loop adjusts the window and
+// redraws after each.
+#pragma once
+
+#include "editor/editor_state.hpp"
+#include "editor/paragraph_marks.hpp"
+#include "editor/work_file.hpp"
+#include "platform/platform.hpp"
+
+void PageUp(EditorState& state);
+void PageDown(EditorState& state);
+void CursorHome(EditorState& state);
+void CursorEnd(EditorState& state, WorkFile& workFile);
+void CursorLeft(EditorState& state, WorkFile& workFile);
+void CursorRight(EditorState& state, WorkFile& workFile);
+void CursorUp(EditorState& state, WorkFile& workFile);
+void CursorDown(EditorState& state, WorkFile& workFile);
+void TabRight(EditorState& state);
+void SwitchInsertMode(EditorState& state);
+
+// The handlers that can lengthen the document return false when they refused the key before
+// writing anything (the document would outgrow its limits); the caller then beeps.
+bool DeleteLeft(EditorState& state, WorkFile& workFile, ParagraphMarks& marks);
+bool DeleteUnder(EditorState& state, WorkFile& workFile, ParagraphMarks& marks);
+bool SplitLine(EditorState& state, WorkFile& workFile, ParagraphMarks& marks);
+bool TypeKey(EditorState& state, WorkFile& workFile, ParagraphMarks& marks, const ConsoleKey& key);
