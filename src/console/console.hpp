@@ -44,16 +44,16 @@ struct Console {
 
 
 struct CursorSettings {
-  std::optional<int> row;
-  std::optional<int> column;
-  std::optional<int> visible;
-  std::optional<int> start;
-  std::optional<int> stop;
+  std::optional<int> row{};
+  std::optional<int> column{};
+  std::optional<int> visible{};
+  std::optional<int> start{};
+  std::optional<int> stop{};
 };
 
 struct ColorSettings {
-  std::optional<int> foreground;
-  std::optional<int> background;
+  std::optional<int> foreground{};
+  std::optional<int> background{};
 };
 
 enum class LineEnd : bool { No = false, Yes = true };

@@ -4,5 +4,6 @@
 #include <string_view>
 
 // The line centred on row 25 of the editor screen; at most 78 characters.
-inline constexpr std::string_view noticeText = "QuillNote 1.0  -  plain text, 79 columns, saved as you type";
+inline constexpr std::string_view noticeText =
+    "QuillNote 1.0  -  Ins switches between Insert and Overstrike typing";
 static_assert(noticeText.size() <= 78);

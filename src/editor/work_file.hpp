@@ -19,7 +19,7 @@ struct WorkFile {
   Files& files;
   std::string name{workFileName};
   // Empty while closed, and after a reset that failed before it could open the file.
-  std::unique_ptr<RecordFile> file;
+  std::unique_ptr<RecordFile> file{};
 
   bool IsOpen() const { return file != nullptr; }
 };

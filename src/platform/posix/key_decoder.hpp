@@ -1,6 +1,7 @@
 // Turns the bytes a terminal sends into keys: characters, or code 0 and a PC scan code.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,10 @@ struct DecodedKeys {
   bool operator==(const DecodedKeys&) const = default;
 };
 
+std::ostream& operator<<(std::ostream& out, const DecodedKeys& decoded);
+
 // Decodes `bytes` after what is pending. `quiet` says that nothing followed within
 // escapeQuietMilliseconds, so a held-back ESC is the Esc key and an unfinished sequence is complete.
+// Input split anywhere decodes as it does in one piece. ESC ESC is Esc, and the second ESC starts
+// anew; ESC O with nothing after it is Alt+O; an unfinished UTF-8 character rings one bell.
 DecodedKeys DecodeKeys(KeyDecoder& decoder, std::string_view bytes, bool quiet);

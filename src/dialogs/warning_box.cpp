@@ -1,0 +1,36 @@
+// The warning box and the quit command.
+#include "dialogs/warning_box.hpp"
+
+#include "console/cp437.hpp"
+#include "console/host.hpp"
+#include "console/text.hpp"
+#include "editor/screen.hpp"
+
+namespace {
+
+constexpr int firstBoxRow = 5;
+
+}  // namespace
+
+std::string_view WarningTitle() { return "║       WARNING!       ║"_cp; }
+std::string_view QuitWarningTitle() { return "║     QUIT WARNING!    ║"_cp; }
+
+bool WarningBox(Console& console, Platform& platform, std::string_view titleLine) {
+  const std::string_view lines[] = {
+      "╔══════════════════════╗"_cp, titleLine,
+      "╠══════════════════════╣"_cp, "║   ALL UNSAVED WORK   ║"_cp,
+      "║     WILL BE LOST!    ║"_cp, "║    CONTINUE (Y/N)?   ║"_cp,
+      "╚══════════════════════╝"_cp,
+  };
+  int row = firstBoxRow;
+  for (const std::string_view line : lines) CenterText(console, row++, line);
+  // Only an upper- or lower-case Y agrees; Enter, Esc and every other key decline.
+  return UpperCase(WaitForKey(platform, console)) == "Y";
+}
+
+void QuitWarning(Console& console, Platform& platform) {
+  if (!WarningBox(console, platform, QuitWarningTitle())) return;
+  SetColors(console, {.foreground = 15, .background = 0});
+  ClearScreen(console);
+  EndProgram();
+}

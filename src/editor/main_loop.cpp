@@ -1,0 +1,156 @@
+// Start-up, the main loop and its dispatch table.
+#include "editor/main_loop.hpp"
+
+#include <cassert>
+#include <new>
+#include <optional>
+
+#include "console/host.hpp"
+#include "console/keys.hpp"
+#include "dialogs/error_box.hpp"
+#include "dialogs/warning_box.hpp"
+#include "editor/editing_keys.hpp"
+#include "editor/screen.hpp"
+
+namespace {
+
+constexpr double idleSeconds = 120;
+
+// Where the loop goes on after a key: the full redraw, or the editing cycle.
+enum class After { Top, Cycle };
+
+using Action = void (*)(Editor&);
+
+struct DispatchRow {
+  ConsoleKey key;
+  Action action;
+  After after;
+};
+
+void Nothing(Editor&) {}
+
+// Keys that could lengthen the document beep when they are refused at its limits.
+void BeepUnless(Editor& editor, bool done) {
+  if (!done) Beep(editor.console);
+}
+
+const std::vector<DispatchRow>& DispatchTable() {
+  static const std::vector<DispatchRow> table = {
+      {ExtendedKey(scanF1), Nothing, After::Top},
+      {ExtendedKey(scanF2), Nothing, After::Top},
+      {ExtendedKey(scanF5), Nothing, After::Cycle},
+      {ExtendedKey(scanF3), Nothing, After::Top},
+      {ExtendedKey(scanF4), Nothing, After::Top},
+      {ExtendedKey(scanF6), Nothing, After::Cycle},
+      {ExtendedKey(scanF7), Nothing, After::Cycle},
+      {ExtendedKey(scanF8), Nothing, After::Cycle},
+      {ExtendedKey(scanF9), Nothing, After::Cycle},
+      {ExtendedKey(scanF10), Nothing, After::Cycle},
+      {ExtendedKey(scanF11), Nothing, After::Cycle},
+      {ExtendedKey(scanF12), [](Editor& e) { QuitWarning(e.console, e.platform); }, After::Top},
+      {ExtendedKey(scanPageUp), [](Editor& e) { PageUp(e.state); }, After::Cycle},
+      {ExtendedKey(scanPageDown), [](Editor& e) { PageDown(e.state); }, After::Cycle},
+      {ExtendedKey(scanHome), [](Editor& e) { CursorHome(e.state); }, After::Cycle},
+      {ExtendedKey(scanEnd), [](Editor& e) { CursorEnd(e.state, e.workFile); }, After::Cycle},
+      {CharacterKey(keyBackspace),
+       [](Editor& e) { BeepUnless(e, DeleteLeft(e.state, e.workFile, e.marks)); }, After::Cycle},
+      {ExtendedKey(scanDelete),
+       [](Editor& e) { BeepUnless(e, DeleteUnder(e.state, e.workFile, e.marks)); }, After::Cycle},
+      {ExtendedKey(scanInsert), [](Editor& e) { SwitchInsertMode(e.state); }, After::Cycle},
+      {ExtendedKey(scanLeft), [](Editor& e) { CursorLeft(e.state, e.workFile); }, After::Cycle},
+      {ExtendedKey(scanUp), [](Editor& e) { CursorUp(e.state, e.workFile); }, After::Cycle},
+      {ExtendedKey(scanDown), [](Editor& e) { CursorDown(e.state, e.workFile); }, After::Cycle},
+      {ExtendedKey(scanRight), [](Editor& e) { CursorRight(e.state, e.workFile); }, After::Cycle},
+      {CharacterKey(keyEnter),
+       [](Editor& e) { BeepUnless(e, SplitLine(e.state, e.workFile, e.marks)); }, After::Cycle},
+      {CharacterKey(keyTab), [](Editor& e) { TabRight(e.state); }, After::Cycle},
+  };
+  return table;
+}
+
+After Dispatch(Editor& editor, const ConsoleKey& key) {
+  for (const DispatchRow& row : DispatchTable()) {
+    if (row.key != key) continue;
+    row.action(editor);
+    return row.after;
+  }
+  BeepUnless(editor, TypeKey(editor.state, editor.workFile, editor.marks, key));
+  return After::Cycle;
+}
+
+void StartUp(Editor& editor) {
+  SetPalette(editor.console, 1, 15);
+  SetPalette(editor.console, 2, 1);
+  SetPalette(editor.console, 3, 7);
+  CreateParagraphMarks(editor.marks);
+  NewDocument(editor.state, editor.marks, editor.workFile);
+}
+
+// The next key, or nothing once 120 seconds have passed without one. The period counts across
+// midnight, and a key that arrives in the very pass that sees the time-out is dropped.
+std::optional<ConsoleKey> WaitForEditorKey(Editor& editor) {
+  const float start = ClockSeconds(editor.platform);
+  for (;;) {
+    ConsoleKey key = ReadKey(editor.platform);
+    const double elapsed = ElapsedSeconds(start, ClockSeconds(editor.platform));
+    if (elapsed >= idleSeconds) return std::nullopt;
+    if (!key.empty()) return key;
+    editor.platform.terminal.Wait(editor.console, idleSeconds - elapsed);
+  }
+}
+
+void CheckWindow(const EditorState& state) {
+  assert(state.cursorLine == state.topLine + state.windowRow - 1 && "window lost the cursor");
+  assert(state.bottomLine == state.topLine + windowRows - 1 && "window is 19 lines high");
+  assert(state.cursorLine >= 1 && state.cursorLine <= state.lineCount && "cursor in document");
+  (void)state;
+}
+
+// One pass from the full redraw until a command that returns to it. `keyRead` tells the caller
+// that the editor got as far as a key since it last resumed.
+void RunFromTop(Editor& editor, bool& keyRead) {
+  DrawFrame(editor.console, editor.state, editor.notice);
+  for (;;) {
+    CheckWindow(editor.state);
+    DrawStatusLine(editor.console, editor.state, editor.platform);
+    DrawTextWindow(editor.console, editor.state, editor.workFile);
+    PlaceCursor(editor.console, editor.state);
+    const std::optional<ConsoleKey> key = WaitForEditorKey(editor);
+    if (!key) return;
+    keyRead = true;
+    if (Dispatch(editor, *key) == After::Top) return;
+    AdjustWindow(editor.state.topLine, editor.state.bottomLine, editor.state.windowRow);
+  }
+}
+
+}  // namespace
+
+void RunEditor(Editor& editor) {
+  bool startedUp = false;
+  // Cleared at each resumption: an error before the next key means the redraw itself fails, and
+  // showing its box again and again would hold the user for ever.
+  bool keyRead = true;
+  for (;;) {
+    std::optional<ErrorCode> failure;
+    try {
+      if (!startedUp) {
+        StartUp(editor);
+        startedUp = true;
+      }
+      RunFromTop(editor, keyRead);
+    } catch (const Error& error) {
+      failure = error.code;
+    } catch (const std::bad_alloc&) {
+      failure = ErrorCode::OutOfMemory;
+    }
+    if (!failure) continue;
+    const bool endAfterBox = !startedUp || !editor.workFile.IsOpen() || !keyRead;
+    keyRead = false;
+    try {
+      ErrorTrap(editor.console, editor.platform, *failure, endAfterBox);
+    } catch (const Error& error) {
+      // The box itself could not be shown; there is nothing left to report it with.
+      EndProgram("QuillNote: error " + std::to_string(static_cast<int>(error.code)));
+    }
+  }
+}

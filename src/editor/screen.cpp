@@ -1,0 +1,110 @@
+// Drawing the editor screen.
+#include "editor/screen.hpp"
+
+#include <string>
+
+#include "console/cp437.hpp"
+#include "console/host.hpp"
+#include "console/text.hpp"
+
+namespace {
+
+constexpr std::string_view functionKeyBar =
+    "◄File─F1►─◄Print─F2►─◄Quick Save─F3►─◄Options─F4►─◄Quit─F12►───────────────────╜"_cp;
+constexpr std::string_view endOfFileMarker = "░▒▓█End of File█▓▒░"_cp;
+constexpr std::string_view horizontal = "─"_cp;
+constexpr std::string_view vertical = "║"_cp;
+constexpr int textColumns = 79;
+// The widest name the title bar holds with its blanks and corners.
+constexpr int longestTitleName = 76;
+constexpr std::string_view shortenedMark = "...";
+
+}  // namespace
+
+void CenterText(Console& console, int row, std::string_view text) {
+  const int column = RoundToInteger(40 - static_cast<double>(text.size()) / 2.0);
+  SetCursor(console, {.row = row, .column = column, .visible = 0});
+  PrintText(console, text, LineEnd::Yes);
+}
+
+std::string TitleBar(std::string_view fileName) {
+  std::string name(fileName);
+  if (static_cast<int>(name.size()) > longestTitleName) {
+    // The end of a path names the file, so that is the part kept.
+    name = std::string(shortenedMark) +
+           RightPart(fileName, longestTitleName - static_cast<int>(shortenedMark.size()));
+  }
+  const int lead = RoundToInteger(38 - static_cast<double>(name.size()) / 2.0);
+  std::string left = std::string("╓"_cp) + RepeatChar(lead, horizontal) + " " + name + " ";
+  return left + RepeatChar(79 - static_cast<int>(left.size()), horizontal) + std::string("╖"_cp);
+}
+
+void DrawFrame(Console& console, const EditorState& state, std::string_view notice) {
+  SetColors(console, {.foreground = 1, .background = 2});
+  ClearScreen(console);
+  CenterText(console, 25, notice);
+  SetColors(console, {.foreground = 3});
+
+  SetCursor(console, {.row = 23, .column = 1, .visible = 0});
+  PrintText(console, functionKeyBar, LineEnd::Yes);
+
+  SetCursor(console, {.row = 3, .column = 1, .visible = 0});
+  PrintText(console, std::string("╚"_cp) + RepeatChar(78, "═"_cp) + std::string("╣"_cp),
+            LineEnd::Yes);
+
+  SetCursor(console, {.row = 2, .column = 1, .visible = 0});
+  PrintText(console, std::string(vertical) + Blanks(78) + std::string(vertical), LineEnd::Yes);
+
+  SetCursor(console, {.row = 1, .column = 1, .visible = 0});
+  PrintText(console, TitleBar(state.fileName), LineEnd::Yes);
+
+  for (int row = firstWindowRow; row < firstWindowRow + windowRows; ++row) {
+    SetCursor(console, {.row = row, .column = 80, .visible = 0});
+    PrintText(console, vertical, LineEnd::Yes);
+  }
+}
+
+void DrawStatusLine(Console& console, const EditorState& state, Platform& platform) {
+  // Numbers are not cleared first: the blank after each covers the last digit of a longer one.
+  SetCursor(console, {.row = 2, .column = 2, .visible = 0});
+  PrintText(console, "Line:", LineEnd::No);
+  PrintNumber(console, state.cursorLine, LineEnd::Yes);
+
+  SetCursor(console, {.row = 2, .column = 13, .visible = 0});
+  PrintText(console, "Column:", LineEnd::No);
+  PrintNumber(console, state.cursorColumn, LineEnd::Yes);
+
+  SetCursor(console, {.row = 2, .column = 24, .visible = 0});
+  PrintText(console, "Cursor: ", LineEnd::No);
+  PrintText(console, state.insertMode == 1 ? "Insert    " : "Overstrike", LineEnd::Yes);
+
+  SetCursor(console, {.row = 2, .column = 46, .visible = 0});
+  PrintText(console, state.lineSpacing == 1 ? "Single" : "Double", LineEnd::Yes);
+
+  SetCursor(console, {.row = 2, .column = 55, .visible = 0});
+  PrintText(console, "Today's Date: ", LineEnd::No);
+  PrintText(console, DateText(platform), LineEnd::Yes);
+}
+
+void DrawTextWindow(Console& console, const EditorState& state, WorkFile& workFile) {
+  SetCursor(console, {.row = firstWindowRow, .column = 1, .visible = 0});
+  for (int line = state.topLine; line <= state.bottomLine; ++line) {
+    if (line == state.lineCount + 1) {
+      PrintText(console, Blanks(30) + std::string(endOfFileMarker) + Blanks(30), LineEnd::Yes);
+      continue;
+    }
+    const std::string text = ReadRecord(workFile, line);
+    const int length = static_cast<int>(text.size());
+    PrintText(console, length < textColumns ? text + Blanks(textColumns - length) : text,
+              LineEnd::Yes);
+  }
+}
+
+void PlaceCursor(Console& console, const EditorState& state) {
+  const int start = state.insertMode == 1 ? 31 : 1;
+  SetCursor(console, {.row = state.windowRow + 3,
+                      .column = state.cursorColumn,
+                      .visible = 1,
+                      .start = start,
+                      .stop = 31});
+}

@@ -1,0 +1,61 @@
+// How host failures (errno values) become the program's error codes.
+#include "platform/posix/errno_codes.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+ErrorCode ErrorCodeForErrno(int error, ErrnoContext context) {
+  switch (error) {
+    case ENOENT:
+      return context.directoryMissing ? ErrorCode::PathNotFound : ErrorCode::FileNotFound;
+    case ENOTDIR:
+      return ErrorCode::PathNotFound;
+    case EACCES:
+    case EISDIR:
+    case ELOOP:
+      return ErrorCode::PathFileAccessError;
+    case EPERM:
+    case EROFS:
+    case EWOULDBLOCK:
+#if EAGAIN != EWOULDBLOCK
+    case EAGAIN:
+#endif
+    case EBUSY:
+    case ETXTBSY:
+    case EEXIST:
+      return ErrorCode::PermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return ErrorCode::DiskFull;
+    case EMFILE:
+    case ENFILE:
+      return ErrorCode::TooManyFiles;
+    case ENAMETOOLONG:
+    case EINVAL:
+      return ErrorCode::BadFileName;
+    case EIO:
+      return context.device ? ErrorCode::DeviceIoError : ErrorCode::DiskMediaError;
+    case ENXIO:
+    case ENODEV:
+      return ErrorCode::DeviceUnavailable;
+    case ENOMEM:
+      return ErrorCode::OutOfMemory;
+    default:
+      return ErrorCode::DeviceIoError;
+  }
+}
+
+bool DirectoryPartMissing(const std::string& name) {
+  const std::size_t slash = name.find_last_of('/');
+  // A bare name lives in the current directory, and "/x" in the root; both are always there.
+  if (slash == std::string::npos || slash == 0) return false;
+  struct stat status {};
+  if (stat(name.substr(0, slash).c_str(), &status) == 0) return !S_ISDIR(status.st_mode);
+  return errno == ENOENT || errno == ENOTDIR;
+}
+
+void RaiseFileError(int error, const std::string& name) {
+  Raise(ErrorCodeForErrno(error, {.directoryMissing = error == ENOENT && DirectoryPartMissing(name)}));
+}

@@ -1,0 +1,35 @@
+// The host's local time and date.
+#include "platform/posix/posix_clock.hpp"
+
+#include <ctime>
+
+namespace {
+
+struct LocalTime {
+  std::tm calendar{};
+  long hundredths = 0;
+};
+
+LocalTime Now() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  LocalTime local;
+  localtime_r(&now.tv_sec, &local.calendar);
+  local.hundredths = now.tv_nsec / 10'000'000;
+  return local;
+}
+
+}  // namespace
+
+double PosixClock::SecondsSinceMidnight() {
+  const LocalTime now = Now();
+  // A leap second (tm_sec 60) is counted as the last second of the day would be.
+  const int second = now.calendar.tm_sec > 59 ? 59 : now.calendar.tm_sec;
+  const long whole = now.calendar.tm_hour * 3600L + now.calendar.tm_min * 60L + second;
+  return static_cast<double>(whole) + static_cast<double>(now.hundredths) / 100.0;
+}
+
+CalendarDate PosixClock::Today() {
+  const LocalTime now = Now();
+  return {now.calendar.tm_year + 1900, now.calendar.tm_mon + 1, now.calendar.tm_mday};
+}

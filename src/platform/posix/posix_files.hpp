@@ -1,0 +1,13 @@
+// Files on the host's disk: the locked record file and deletion that respects another's lock.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/platform.hpp"
+
+class PosixFiles : public Files {
+ public:
+  std::unique_ptr<RecordFile> CreateRecordFile(const std::string& name) override;
+  void DeleteIfExists(const std::string& name) override;
+};

@@ -1,0 +1,163 @@
+// Signals: handlers that only flag and wake the waiting loop, and the last-resort terminal restore
+// for signals that mean a fault in the program.
+#include "platform/posix/signals.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cassert>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <system_error>
+
+namespace {
+
+// Handlers can reach nothing else, so the state they share lives here.
+volatile std::sig_atomic_t endRequested = 0;
+volatile std::sig_atomic_t suspendRequested = 0;
+volatile std::sig_atomic_t resumeRequested = 0;
+volatile std::sig_atomic_t resizeRequested = 0;
+int wakeRead = -1;
+int wakeWrite = -1;
+bool watchInstalled = false;
+
+volatile std::sig_atomic_t fatalArmed = 0;
+int fatalInputFd = -1;
+int fatalOutputFd = -1;
+termios fatalMode{};
+std::array<char, 512> fatalBytes{};
+std::size_t fatalLength = 0;
+
+constexpr std::array watchedSignals = {SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT, SIGWINCH};
+constexpr std::array fatalSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+struct sigaction previousWatched[watchedSignals.size()];
+struct sigaction previousFatal[fatalSignals.size()];
+struct sigaction previousPipe;
+
+void Wake() {
+  const int savedErrno = errno;
+  const char byte = 0;
+  // A full pipe already says that something arrived.
+  [[maybe_unused]] const ssize_t ignored = write(wakeWrite, &byte, 1);
+  errno = savedErrno;
+}
+
+void OnWatchedSignal(int signalNumber) {
+  switch (signalNumber) {
+    case SIGTSTP:
+      suspendRequested = 1;
+      break;
+    case SIGCONT:
+      resumeRequested = 1;
+      break;
+    case SIGWINCH:
+      resizeRequested = 1;
+      break;
+    default:
+      endRequested = 1;
+      break;
+  }
+  Wake();
+}
+
+void OnFatalSignal(int signalNumber) {
+  if (fatalArmed) {
+    fatalArmed = 0;
+    std::size_t sent = 0;
+    while (sent < fatalLength) {
+      const ssize_t count = write(fatalOutputFd, fatalBytes.data() + sent, fatalLength - sent);
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) break;
+      sent += static_cast<std::size_t>(count);
+    }
+    tcsetattr(fatalInputFd, TCSAFLUSH, &fatalMode);
+  }
+  // The handler was reset on entry and the signal is not blocked, so this ends the process as the
+  // signal would have, core dump included.
+  raise(signalNumber);
+}
+
+void Install(int signalNumber, void (*handler)(int), int flags, struct sigaction* previous) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(signalNumber, &action, previous);
+}
+
+}  // namespace
+
+SignalWatch::SignalWatch() {
+  assert(!watchInstalled && "one signal watch at a time");
+  int fds[2];
+  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
+    throw std::system_error(errno, std::generic_category(), "signal pipe");
+  }
+  wakeRead = fds[0];
+  wakeWrite = fds[1];
+  watchInstalled = true;
+  endRequested = suspendRequested = resumeRequested = resizeRequested = 0;
+  for (std::size_t i = 0; i < watchedSignals.size(); ++i) {
+    Install(watchedSignals[i], OnWatchedSignal, SA_RESTART, &previousWatched[i]);
+  }
+  for (std::size_t i = 0; i < fatalSignals.size(); ++i) {
+    Install(fatalSignals[i], OnFatalSignal, SA_RESETHAND | SA_NODEFER, &previousFatal[i]);
+  }
+  Install(SIGPIPE, SIG_IGN, 0, &previousPipe);
+}
+
+SignalWatch::~SignalWatch() {
+  for (std::size_t i = 0; i < watchedSignals.size(); ++i) {
+    sigaction(watchedSignals[i], &previousWatched[i], nullptr);
+  }
+  for (std::size_t i = 0; i < fatalSignals.size(); ++i) {
+    sigaction(fatalSignals[i], &previousFatal[i], nullptr);
+  }
+  sigaction(SIGPIPE, &previousPipe, nullptr);
+  close(wakeRead);
+  close(wakeWrite);
+  wakeRead = wakeWrite = -1;
+  watchInstalled = false;
+}
+
+int SignalWatch::WakeDescriptor() const { return wakeRead; }
+
+SignalEvents SignalWatch::TakeEvents() {
+  // Drain first: a signal arriving after this point sets its flag and writes a fresh byte.
+  char drain[64];
+  while (read(wakeRead, drain, sizeof drain) > 0) {
+  }
+  SignalEvents events;
+  if (endRequested) events.end = true, endRequested = 0;
+  if (suspendRequested) events.suspend = true, suspendRequested = 0;
+  if (resumeRequested) events.resume = true, resumeRequested = 0;
+  if (resizeRequested) events.resize = true, resizeRequested = 0;
+  return events;
+}
+
+void SignalWatch::StopProcess() {
+  struct sigaction ours {};
+  Install(SIGTSTP, SIG_DFL, 0, &ours);
+  raise(SIGTSTP);
+  // Running again: SIGCONT came, and its handler has flagged it.
+  sigaction(SIGTSTP, &ours, nullptr);
+}
+
+void ArmFatalRestore(int inputFd, const termios& mode, int outputFd, std::string_view bytes) {
+  fatalArmed = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  fatalInputFd = inputFd;
+  fatalOutputFd = outputFd;
+  fatalMode = mode;
+  fatalLength = bytes.size() < fatalBytes.size() ? bytes.size() : fatalBytes.size();
+  std::memcpy(fatalBytes.data(), bytes.data(), fatalLength);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  fatalArmed = 1;
+}
+
+void DisarmFatalRestore() { fatalArmed = 0; }

@@ -1,0 +1,158 @@
+// The editor as it first appears, the keys that change nothing, and quitting.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "console/cp437.hpp"
+#include "editor/settings.hpp"
+#include "support/scenario.hpp"
+
+namespace {
+
+std::string Border() { return "║"; }
+std::string BlankWindowRow() { return Repeat(" ", 79) + Border(); }
+
+std::string NoticeRow() {
+  const int length = static_cast<int>(noticeText.size());
+  const int column = static_cast<int>(std::nearbyint(40 - length / 2.0));
+  std::string row = Repeat(" ", column - 1) + std::string(noticeText);
+  return row + Repeat(" ", 80 - static_cast<int>(row.size()));
+}
+
+std::vector<std::string> StartScreen() {
+  std::vector<std::string> rows;
+  rows.push_back("╓" + Repeat("─", 32) + " untitled.txt " + Repeat("─", 32) + "╖");
+  rows.push_back(
+      "║Line: 1    Column: 1  Cursor: Overstrike    Single   Today's Date: 12-23-2026 ║");
+  rows.push_back("╚" + Repeat("═", 78) + "╣");
+  rows.push_back(BlankWindowRow());
+  rows.push_back(Repeat(" ", 30) + "░▒▓█End of File█▓▒░" + Repeat(" ", 30) + Border());
+  for (int row = 6; row <= 22; ++row) rows.push_back(BlankWindowRow());
+  rows.push_back("◄File─F1►─◄Print─F2►─◄Quick Save─F3►─◄Options─F4►─◄Quit─F12►" +
+                 Repeat("─", 19) + "╜");
+  rows.push_back(Repeat(" ", 80));
+  rows.push_back(NoticeRow());
+  return rows;
+}
+
+std::vector<std::string> QuitBoxOverStartScreen() {
+  std::vector<std::string> rows = StartScreen();
+  const char* box[] = {
+      "╔══════════════════════╗", "║     QUIT WARNING!    ║", "╠══════════════════════╣",
+      "║   ALL UNSAVED WORK   ║", "║     WILL BE LOST!    ║", "║    CONTINUE (Y/N)?   ║",
+      "╚══════════════════════╝",
+  };
+  for (int i = 0; i < 7; ++i) {
+    // Columns 28 to 51: the box replaces 24 glyphs of blanks or marker in each row.
+    std::string& row = rows[static_cast<std::size_t>(4 + i)];
+    std::vector<std::string> glyphs;
+    for (std::size_t at = 0; at < row.size();) {
+      std::size_t length = 1;
+      while (at + length < row.size() && (static_cast<unsigned char>(row[at + length]) & 0xC0) == 0x80) {
+        ++length;
+      }
+      glyphs.push_back(row.substr(at, length));
+      at += length;
+    }
+    std::string replaced;
+    for (int column = 1; column <= 27; ++column) replaced += glyphs[static_cast<std::size_t>(column - 1)];
+    replaced += box[i];
+    for (int column = 52; column <= 80; ++column) replaced += glyphs[static_cast<std::size_t>(column - 1)];
+    row = replaced;
+  }
+  return rows;
+}
+
+}  // namespace
+
+TEST(StartScreen, ShowsAnEmptyUntitledDocument) {
+  Scenario scenario;
+  scenario.Run("");
+  ExpectScreen(scenario.console, StartScreen());
+  EXPECT_EQ(scenario.WorkFileBytes(), std::string("\0\0", 2));
+  EXPECT_EQ(scenario.state, EditorState{});
+  EXPECT_TRUE(scenario.console.cursorVisible);
+  EXPECT_EQ(scenario.console.cursorRow, 4);
+  EXPECT_EQ(scenario.console.cursorColumn, 1);
+  EXPECT_EQ(scenario.console.cursorStart, 1);
+  EXPECT_EQ(scenario.console.cursorStop, 31);
+}
+
+TEST(StartScreen, DrawsTextInForegroundThreeOnTwoAndTheNoticeInOne) {
+  Scenario scenario;
+  scenario.Run("");
+  for (int row = 1; row <= 23; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(AttributeRow(scenario.console, row), Repeat("23", 80));
+  }
+  // Row 24 keeps the blanks of the clearing, which happened in the notice's colours.
+  EXPECT_EQ(AttributeRow(scenario.console, 24), Repeat("21", 80));
+  EXPECT_EQ(AttributeRow(scenario.console, 25), Repeat("21", 80));
+  EXPECT_EQ(scenario.console.palette[1], 15);
+  EXPECT_EQ(scenario.console.palette[2], 1);
+  EXPECT_EQ(scenario.console.palette[3], 7);
+}
+
+TEST(StartScreen, DeletesTheWorkFileOfAnEarlierRunUnread) {
+  Scenario scenario;
+  scenario.fake.files.contents["document.dat"] =
+      std::make_shared<std::string>(std::string("\x05\0hello", 7));
+  scenario.Run("");
+  EXPECT_EQ(scenario.WorkFileBytes(), std::string("\0\0", 2));
+  ExpectScreen(scenario.console, StartScreen());
+}
+
+TEST(MainLoop, FunctionKeysFiveToElevenChangeNothing) {
+  for (const char* key : {"<F5>", "<F6>", "<F7>", "<F8>", "<F9>", "<F10>", "<F11>"}) {
+    SCOPED_TRACE(key);
+    Scenario scenario;
+    scenario.Run(key);
+    ExpectScreen(scenario.console, StartScreen());
+    EXPECT_EQ(scenario.state, EditorState{});
+    EXPECT_EQ(scenario.WorkFileBytes(), std::string("\0\0", 2));
+  }
+}
+
+TEST(QuitWarning, ShowsTheBoxOverTheEditor) {
+  Scenario scenario;
+  scenario.Run("<F12>");
+  ExpectScreen(scenario.console, QuitBoxOverStartScreen());
+  EXPECT_FALSE(scenario.ended);
+}
+
+TEST(QuitWarning, YesEndsWithTheScreenClearedAndTheWorkFileKept) {
+  for (const char* answer : {"y", "Y"}) {
+    SCOPED_TRACE(answer);
+    Scenario scenario;
+    scenario.Run(std::string("<F12>") + answer);
+    EXPECT_TRUE(scenario.ended);
+    EXPECT_EQ(scenario.farewell, "");
+    for (int row = 1; row <= 25; ++row) {
+      EXPECT_EQ(ScreenRow(scenario.console, row), Repeat(" ", 80));
+      EXPECT_EQ(AttributeRow(scenario.console, row), Repeat("0F", 80));
+    }
+    EXPECT_EQ(scenario.console.cursorRow, 1);
+    EXPECT_EQ(scenario.console.cursorColumn, 1);
+    EXPECT_TRUE(scenario.fake.files.Exists("document.dat"));
+  }
+}
+
+TEST(QuitWarning, AnyOtherKeyReturnsToTheEditorUnchanged) {
+  for (const char* answer : {"n", "N", "<Enter>", "<Esc>", "<F12>", "<Up>", "x", "1"}) {
+    SCOPED_TRACE(answer);
+    Scenario scenario;
+    scenario.Run(std::string("<F12>") + answer);
+    EXPECT_FALSE(scenario.ended);
+    ExpectScreen(scenario.console, StartScreen());
+    EXPECT_EQ(scenario.state, EditorState{});
+  }
+}
+
+TEST(MainLoop, IdleTimeOutRedrawsAndDropsTheKeyOfThatPass) {
+  Scenario scenario;
+  // After the time-out the whole screen is drawn again; the idle pass's key never reaches the
+  // document.
+  scenario.Run("<Idle 120>x");
+  EXPECT_EQ(scenario.state, EditorState{});
+  ExpectScreen(scenario.console, StartScreen());
+}
