@@ -75,7 +75,7 @@ class FakeRecordFile : public RecordFile {
       : bytes_(std::move(bytes)), files_(files) {}
 
   std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) override {
-    if (files_.readFailure) Raise(*files_.readFailure);
+    FakeFiles::Strike(files_.readFailure);
     if (offset >= bytes_->size()) return 0;
     const std::size_t count = std::min<std::size_t>(buffer.size(), bytes_->size() - offset);
     std::memcpy(buffer.data(), bytes_->data() + offset, count);
@@ -83,7 +83,7 @@ class FakeRecordFile : public RecordFile {
   }
 
   void WriteAt(std::uint64_t offset, std::string_view bytes) override {
-    if (files_.writeFailure) Raise(*files_.writeFailure);
+    FakeFiles::Strike(files_.writeFailure);
     if (bytes_->size() < offset + bytes.size()) bytes_->resize(offset + bytes.size(), '\0');
     std::memcpy(bytes_->data() + offset, bytes.data(), bytes.size());
   }
@@ -140,8 +140,19 @@ void FakeTerminal::Wait(const Console& console, std::optional<double> seconds) {
   if (idle->seconds <= 1e-9) events.pop_front();
 }
 
+void FakeFiles::Strike(std::optional<InjectedFailure>& failure) {
+  if (!failure) return;
+  if (failure->after > 0) {
+    --failure->after;
+    return;
+  }
+  if (failure->times == 0) return;
+  if (failure->times > 0) --failure->times;
+  Raise(failure->code);
+}
+
 std::unique_ptr<RecordFile> FakeFiles::CreateRecordFile(const std::string& name) {
-  if (createFailure) Raise(*createFailure);
+  Strike(createFailure);
   if (lockedElsewhere.contains(name)) Raise(ErrorCode::PermissionDenied);
   if (contents.contains(name)) Raise(ErrorCode::PathFileAccessError);
   auto bytes = std::make_shared<std::string>();
@@ -150,7 +161,7 @@ std::unique_ptr<RecordFile> FakeFiles::CreateRecordFile(const std::string& name)
 }
 
 void FakeFiles::DeleteIfExists(const std::string& name) {
-  if (deleteFailure) Raise(*deleteFailure);
+  Strike(deleteFailure);
   if (lockedElsewhere.contains(name)) Raise(ErrorCode::PermissionDenied);
   contents.erase(name);
 }

@@ -55,14 +55,25 @@ class FakeTerminal : public Terminal {
   FakeClock& clock_;
 };
 
+// A failure that strikes after `after` operations of its kind succeeded, `times` times in a row
+// (for ever when negative).
+struct InjectedFailure {
+  ErrorCode code;
+  int after = 0;
+  int times = -1;
+};
+
 class FakeFiles : public Files {
  public:
   std::map<std::string, std::shared_ptr<std::string>> contents;
   std::set<std::string> lockedElsewhere;
-  std::optional<ErrorCode> createFailure;
-  std::optional<ErrorCode> deleteFailure;
-  std::optional<ErrorCode> readFailure;
-  std::optional<ErrorCode> writeFailure;
+  std::optional<InjectedFailure> createFailure;
+  std::optional<InjectedFailure> deleteFailure;
+  std::optional<InjectedFailure> readFailure;
+  std::optional<InjectedFailure> writeFailure;
+
+  // Raises the failure when it is due.
+  static void Strike(std::optional<InjectedFailure>& failure);
 
   std::unique_ptr<RecordFile> CreateRecordFile(const std::string& name) override;
   void DeleteIfExists(const std::string& name) override;

@@ -26,7 +26,8 @@ struct DecodedKeys {
 std::ostream& operator<<(std::ostream& out, const DecodedKeys& decoded);
 
 // Decodes `bytes` after what is pending. `quiet` says that nothing followed within
-// escapeQuietMilliseconds, so a held-back ESC is the Esc key and an unfinished sequence is complete.
-// Input split anywhere decodes as it does in one piece. ESC ESC is Esc, and the second ESC starts
-// anew; ESC O with nothing after it is Alt+O; an unfinished UTF-8 character rings one bell.
+// escapeQuietMilliseconds, so a held-back ESC is the Esc key and an unfinished sequence is
+// complete. Input split anywhere decodes as it does in one piece. ESC ESC is Esc, and the second
+// ESC starts anew; ESC O with nothing after it is Alt+O; an unfinished UTF-8 character rings one
+// bell.
 DecodedKeys DecodeKeys(KeyDecoder& decoder, std::string_view bytes, bool quiet);

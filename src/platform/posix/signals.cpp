@@ -75,7 +75,7 @@ void OnFatalSignal(int signalNumber) {
       if (count <= 0) break;
       sent += static_cast<std::size_t>(count);
     }
-    tcsetattr(fatalInputFd, TCSAFLUSH, &fatalMode);
+    tcsetattr(fatalInputFd, TCSANOW, &fatalMode);
   }
   // The handler was reset on entry and the signal is not blocked, so this ends the process as the
   // signal would have, core dump included.
@@ -132,11 +132,14 @@ SignalEvents SignalWatch::TakeEvents() {
   char drain[64];
   while (read(wakeRead, drain, sizeof drain) > 0) {
   }
-  SignalEvents events;
-  if (endRequested) events.end = true, endRequested = 0;
-  if (suspendRequested) events.suspend = true, suspendRequested = 0;
-  if (resumeRequested) events.resume = true, resumeRequested = 0;
-  if (resizeRequested) events.resize = true, resizeRequested = 0;
+  SignalEvents events{.end = endRequested != 0,
+                      .suspend = suspendRequested != 0,
+                      .resume = resumeRequested != 0,
+                      .resize = resizeRequested != 0};
+  if (events.end) endRequested = 0;
+  if (events.suspend) suspendRequested = 0;
+  if (events.resume) resumeRequested = 0;
+  if (events.resize) resizeRequested = 0;
   return events;
 }
 

@@ -1,0 +1,103 @@
+// The number of colours a terminal's compiled terminfo entry reports, read without a library.
+#include "platform/posix/terminfo.hpp"
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr int legacyMagic = 0432;
+constexpr int wideMagic = 01036;
+// Position of max_colors among the numeric capabilities.
+constexpr std::size_t maxColoursIndex = 13;
+constexpr std::size_t headerSize = 12;
+// A compiled entry is a few kilobytes; anything far larger is not one.
+constexpr std::streamsize maxEntrySize = 1 << 16;
+
+const std::vector<std::string> systemDirectories = {"/etc/terminfo", "/lib/terminfo",
+                                                    "/usr/share/terminfo"};
+
+int ReadShort(std::string_view bytes, std::size_t at) {
+  const auto low = static_cast<unsigned char>(bytes[at]);
+  const auto high = static_cast<unsigned char>(bytes[at + 1]);
+  return static_cast<std::int16_t>(low | high << 8);
+}
+
+std::int32_t ReadInt(std::string_view bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return static_cast<std::int32_t>(value);
+}
+
+std::string ReadEntry(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return {};
+  std::string bytes(static_cast<std::size_t>(maxEntrySize), '\0');
+  file.read(bytes.data(), maxEntrySize);
+  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  return bytes;
+}
+
+}  // namespace
+
+int ParseTerminfoColours(std::string_view entry) {
+  if (entry.size() < headerSize) return 0;
+  const int magic = ReadShort(entry, 0);
+  if (magic != legacyMagic && magic != wideMagic) return 0;
+  const int namesSize = ReadShort(entry, 2);
+  const int boolCount = ReadShort(entry, 4);
+  const int numberCount = ReadShort(entry, 6);
+  if (namesSize < 0 || boolCount < 0 || numberCount < 0) return 0;
+  if (static_cast<std::size_t>(numberCount) <= maxColoursIndex) return 0;
+  std::size_t numbers = headerSize + static_cast<std::size_t>(namesSize + boolCount);
+  // Numbers start on an even offset.
+  if (numbers % 2 != 0) ++numbers;
+  const std::size_t width = magic == wideMagic ? 4 : 2;
+  const std::size_t at = numbers + maxColoursIndex * width;
+  if (at + width > entry.size()) return 0;
+  const std::int32_t colours = width == 4 ? ReadInt(entry, at) : ReadShort(entry, at);
+  return colours > 0 ? static_cast<int>(colours) : 0;
+}
+
+std::vector<std::string> TerminfoDirectories(const char* terminfo, const char* home,
+                                             const char* terminfoDirs) {
+  std::vector<std::string> directories;
+  if (terminfo && *terminfo) directories.emplace_back(terminfo);
+  if (home && *home) directories.push_back(std::string(home) + "/.terminfo");
+  if (!terminfoDirs || !*terminfoDirs) {
+    directories.insert(directories.end(), systemDirectories.begin(), systemDirectories.end());
+    return directories;
+  }
+  std::string_view rest = terminfoDirs;
+  for (;;) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view part = rest.substr(0, colon);
+    if (part.empty()) {
+      directories.insert(directories.end(), systemDirectories.begin(), systemDirectories.end());
+    } else {
+      directories.emplace_back(part);
+    }
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return directories;
+}
+
+int TerminfoColours(std::string_view term, const std::vector<std::string>& directories) {
+  // A name that climbs out of the directory is no terminal's name.
+  if (term.empty() || term.find('/') != std::string_view::npos || term == "." || term == "..") {
+    return 0;
+  }
+  char hexDirectory[3];
+  std::snprintf(hexDirectory, sizeof hexDirectory, "%02x", static_cast<unsigned char>(term[0]));
+  for (const std::string& directory : directories) {
+    // Entries sit under their first letter, or under its hex code on some systems.
+    for (const std::string& letter : {std::string(1, term[0]), std::string(hexDirectory)}) {
+      const std::string entry = ReadEntry(directory + "/" + letter + "/" + std::string(term));
+      if (!entry.empty()) return ParseTerminfoColours(entry);
+    }
+  }
+  return 0;
+}

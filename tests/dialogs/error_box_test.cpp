@@ -1,0 +1,177 @@
+// The error boxes, and how the editor goes on (or ends) after one.
+#include "dialogs/error_box.hpp"
+
+#include <gtest/gtest.h>
+
+#include "console/cp437.hpp"
+#include "support/fake_platform.hpp"
+#include "support/scenario.hpp"
+
+namespace {
+
+const std::string head[] = {"╔══════════════════════╗", "║        Error!!       ║",
+                            "╠══════════════════════╣"};
+const std::string tail[] = {"║   Press any key...   ║", "╚══════════════════════╝"};
+
+// Columns 28 to 51 of a row, as UTF-8.
+std::string BoxColumns(const Console& console, int row) {
+  std::string text;
+  for (int column = 28; column <= 51; ++column) {
+    AppendUtf8(text, cp437Glyphs[console.At(row, column).code]);
+  }
+  return text;
+}
+
+struct BoxCase {
+  const char* name;
+  ErrorCode code;
+  std::vector<std::string> message;
+};
+
+const BoxCase boxCases[] = {
+    {"out of memory", ErrorCode::OutOfMemory,
+     {"║    Out of Memory!    ║", "║  File is too large.  ║"}},
+    {"bad file name or number", ErrorCode::BadFileNameOrNumber,
+     {"║    Bad File Name!    ║", "║Check Spelling and try║", "║        again.        ║"}},
+    {"bad file name", ErrorCode::BadFileName,
+     {"║    Bad File Name!    ║", "║Check Spelling and try║", "║        again.        ║"}},
+    {"file not found", ErrorCode::FileNotFound,
+     {"║    File Not Found!   ║", "║  Make sure filename  ║", "║ is spelled properly  ║"}},
+    {"disk full", ErrorCode::DiskFull, {"║     Disk if Full!    ║", "║Try a different disk. ║"}},
+    {"disk not ready", ErrorCode::DiskNotReady,
+     {"║    Disk not Ready!   ║", "║ Make sure disk is in ║", "║drive and try again.  ║"}},
+    {"out of paper", ErrorCode::OutOfPaper,
+     {"║Printer Out of Paper! ║", "║Put paper in printer. ║", "║                      ║"}},
+    {"path not found", ErrorCode::PathNotFound,
+     {"║    Path Not Found    ║", "║ Check path name and  ║", "║      try again.      ║"}},
+};
+
+}  // namespace
+
+TEST(ShowErrorBox, DrawsTheBoxOfEachCodeAndReturnsAfterAKey) {
+  for (const BoxCase& c : boxCases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fake;
+    Console console;
+    fake.terminal.Script("<F1>");
+    ShowErrorBox(console, fake.platform, c.code);
+
+    std::vector<std::string> expected(std::begin(head), std::end(head));
+    expected.insert(expected.end(), c.message.begin(), c.message.end());
+    expected.insert(expected.end(), std::begin(tail), std::end(tail));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(BoxColumns(console, 5 + static_cast<int>(i)), expected[i]) << "row " << 5 + i;
+    }
+    // Nothing outside columns 28 to 51 is touched, and the row below the box stays as it was.
+    EXPECT_EQ(console.At(5, 27), Cell{});
+    EXPECT_EQ(console.At(5, 52), Cell{});
+    EXPECT_EQ(BoxColumns(console, 5 + static_cast<int>(expected.size())), Repeat(" ", 24));
+    EXPECT_EQ(console.bells, 2u);
+    // The dismissing key, extended or not, is consumed whole.
+    EXPECT_TRUE(fake.terminal.events.empty());
+  }
+}
+
+TEST(ShowErrorBox, UndefinedCodeShowsItsNumberAndEndsAfterAKey) {
+  struct Case {
+    ErrorCode code;
+    std::string codeRow;
+    std::string farewell;
+  };
+  const Case cases[] = {
+      {ErrorCode::FileAlreadyOpen, "║          55          ║",
+       "Undefinened Error! Error Code: 55"},
+      {ErrorCode::IllegalFunctionCall, "║           5          ║",
+       "Undefinened Error! Error Code: 5"},
+      {ErrorCode::DeviceTimeout, "║          24          ║",
+       "Undefinened Error! Error Code: 24"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.farewell);
+    FakePlatform fake;
+    Console console;
+    fake.terminal.Script("x");
+    try {
+      ShowErrorBox(console, fake.platform, c.code);
+      ADD_FAILURE() << "the undefined-error box must end the program";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.farewell, c.farewell);
+    }
+    EXPECT_EQ(BoxColumns(console, 8), "║  Undefinened Error!  ║");
+    EXPECT_EQ(BoxColumns(console, 9), "║  The Quillnote can't ║");
+    EXPECT_EQ(BoxColumns(console, 15), "║This information ASAP!║");
+    EXPECT_EQ(BoxColumns(console, 17), "║      Error Code:     ║");
+    EXPECT_EQ(BoxColumns(console, 18), c.codeRow);
+    EXPECT_EQ(BoxColumns(console, 19), "╚══════════════════════╝");
+    EXPECT_EQ(console.bells, 2u);
+    EXPECT_TRUE(fake.terminal.events.empty());
+  }
+}
+
+TEST(ErrorTrap, ResumesWithAFullRedrawAfterTheBox) {
+  Scenario scenario;
+  // Start-up writes the first record; the first read of the text window then fails once.
+  scenario.fake.files.readFailure = InjectedFailure{ErrorCode::DiskNotReady, 0, 1};
+  scenario.Run("<Idle 1><F5>");
+  EXPECT_FALSE(scenario.ended);
+  // The box was shown, dismissed by a key the editor never saw, and the screen drawn anew.
+  ASSERT_GE(scenario.fake.terminal.shown.size(), 2u);
+  EXPECT_EQ(BoxColumns(scenario.fake.terminal.shown.front(), 8), "║    Disk not Ready!   ║");
+  EXPECT_EQ(scenario.Row(5).substr(0, 30), Repeat(" ", 30));
+  EXPECT_EQ(scenario.state, EditorState{});
+  EXPECT_EQ(scenario.console.bells, 2u);
+}
+
+TEST(ErrorTrap, EndsInsteadOfCyclingWhenTheScreenCannotBeDrawn) {
+  Scenario scenario;
+  scenario.fake.files.readFailure = InjectedFailure{ErrorCode::DiskNotReady};
+  scenario.Run("<F5><F5><F5>");
+  EXPECT_TRUE(scenario.ended);
+  EXPECT_EQ(scenario.farewell, "Disk not Ready! Make sure disk is in drive and try again.");
+  // Two boxes: the first resumes, the second shows the redraw fails again and ends.
+  EXPECT_EQ(scenario.console.bells, 4u);
+}
+
+TEST(ErrorTrap, EndsAfterTheBoxWhenTheWorkFileCannotBeCreated) {
+  struct Case {
+    const char* name;
+    ErrorCode code;
+    std::string farewell;
+  };
+  const Case cases[] = {
+      {"disk not ready", ErrorCode::DiskNotReady,
+       "Disk not Ready! Make sure disk is in drive and try again."},
+      {"write-protected", ErrorCode::PermissionDenied, "Undefinened Error! Error Code: 70"},
+      {"read-only directory", ErrorCode::PathFileAccessError, "Undefinened Error! Error Code: 75"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario scenario;
+    scenario.fake.files.createFailure = InjectedFailure{c.code};
+    scenario.Run("xyz");
+    EXPECT_TRUE(scenario.ended);
+    EXPECT_EQ(scenario.farewell, c.farewell);
+    EXPECT_EQ(scenario.console.bells, 2u);
+    // The box came up in the console's first colours, before the editor screen was ever drawn.
+    EXPECT_EQ(scenario.console.At(5, 28).attribute, 0x07);
+  }
+}
+
+TEST(ErrorTrap, LeavesTheWorkFileOfAnotherRunningEditorAlone) {
+  Scenario scenario;
+  scenario.fake.files.contents["document.dat"] =
+      std::make_shared<std::string>(std::string("\x02\0hi", 4));
+  scenario.fake.files.lockedElsewhere.insert("document.dat");
+  scenario.Run("x");
+  EXPECT_TRUE(scenario.ended);
+  EXPECT_EQ(scenario.farewell, "Undefinened Error! Error Code: 70");
+  EXPECT_EQ(scenario.WorkFileBytes(), std::string("\x02\0hi", 4));
+}
+
+TEST(ErrorTrap, EndsWhenThePaletteCannotBeChanged) {
+  Scenario scenario;
+  scenario.console.paletteChangeable = false;
+  scenario.Run("x");
+  EXPECT_TRUE(scenario.ended);
+  EXPECT_EQ(scenario.farewell, "Undefinened Error! Error Code: 5");
+}
