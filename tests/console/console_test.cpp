@@ -95,18 +95,21 @@ struct Span {
 
 enum class Before { Kept, ScrolledUp, ScrollRowsCleared };
 
-struct WriteCase {
-  const char* name;
+struct Place {
   int row;
   int column;
+};
+
+struct WriteCase {
+  const char* name;
+  Place cursor;
   std::string text;
   LineEnd lineEnd;
   // What happened to the lettered rows before the spans were written over them.
   Before rows;
   // Cells written in the current colours, where they end up.
   std::vector<Span> written;
-  int endRow;
-  int endColumn;
+  Place cursorAfter;
   std::uint32_t bells = 0;
 };
 
@@ -114,12 +117,14 @@ Console ExpectedScreen(const WriteCase& c) {
   Console expected = LetteredConsole();
   const Cell blank{' ', CurrentAttribute(expected)};
   if (c.rows == Before::ScrolledUp) {
-    for (int row = 1; row < scrollRows; ++row)
+    for (int row = 1; row < scrollRows; ++row) {
       expected.cells[row - 1] = expected.cells[row];
+    }
     expected.cells[scrollRows - 1].fill(blank);
   } else if (c.rows == Before::ScrollRowsCleared) {
-    for (int row = 1; row <= scrollRows; ++row)
+    for (int row = 1; row <= scrollRows; ++row) {
       expected.cells[row - 1].fill(blank);
+    }
   }
   for (const Span& span : c.written) {
     for (std::size_t at = 0; at < span.text.size(); ++at) {
@@ -132,271 +137,83 @@ Console ExpectedScreen(const WriteCase& c) {
 
 TEST(PrintText, FollowsTheWritingRules) {
   const std::string eighty(80, 'A');
+  using enum LineEnd;
+  using enum Before;
+  // clang-format off
   const WriteCase cases[] = {
+      // name, cursor, text, line end, rows before, cells written, cursor after, bells
       {"text goes at the cursor",
-       3,
-       5,
-       "Hello",
-       LineEnd::No,
-       Before::Kept,
-       {{3, 5, "Hello"}},
-       3,
-       10},
+       {3, 5}, "Hello", No, Kept, {{3, 5, "Hello"}}, {3, 10}},
       {"a character in column 80 leaves the wrap pending",
-       3,
-       80,
-       "Z",
-       LineEnd::No,
-       Before::Kept,
-       {{3, 80, "Z"}},
-       3,
-       81},
+       {3, 80}, "Z", No, Kept, {{3, 80, "Z"}}, {3, 81}},
       {"text that just fills its row stays on it",
-       6,
-       75,
-       "012345",
-       LineEnd::No,
-       Before::Kept,
-       {{6, 75, "012345"}},
-       6,
-       81},
+       {6, 75}, "012345", No, Kept, {{6, 75, "012345"}}, {6, 81}},
       {"text too long for the rest of its row starts on the next",
-       6,
-       75,
-       "0123456789",
-       LineEnd::No,
-       Before::Kept,
-       {{7, 1, "0123456789"}},
-       7,
-       11},
+       {6, 75}, "0123456789", No, Kept, {{7, 1, "0123456789"}}, {7, 11}},
       {"text longer than 80 from column 1 runs on over the row end",
-       10,
-       1,
-       eighty + "BCDEF",
-       LineEnd::No,
-       Before::Kept,
-       {{10, 1, eighty}, {11, 1, "BCDEF"}},
-       11,
-       6},
+       {10, 1}, eighty + "BCDEF", No, Kept, {{10, 1, eighty}, {11, 1, "BCDEF"}}, {11, 6}},
       {"80 characters and a line end from row 23 reach row 24 without scrolling",
-       23,
-       1,
-       eighty,
-       LineEnd::Yes,
-       Before::Kept,
-       {{23, 1, eighty}},
-       24,
-       1},
+       {23, 1}, eighty, Yes, Kept, {{23, 1, eighty}}, {24, 1}},
       {"a line end on row 24 scrolls rows 1-24",
-       24,
-       1,
-       "Tail",
-       LineEnd::Yes,
-       Before::ScrolledUp,
-       {{23, 1, "Tail"}},
-       24,
-       1},
+       {24, 1}, "Tail", Yes, ScrolledUp, {{23, 1, "Tail"}}, {24, 1}},
       {"a line end on row 25 scrolls rows 1-24 and leaves row 25 as written",
-       25,
-       1,
-       "Notice",
-       LineEnd::Yes,
-       Before::ScrolledUp,
-       {{25, 1, "Notice"}},
-       24,
-       1},
+       {25, 1}, "Notice", Yes, ScrolledUp, {{25, 1, "Notice"}}, {24, 1}},
       {"the pending wrap on row 25 scrolls and goes on at row 24",
-       25,
-       1,
-       eighty + "B",
-       LineEnd::No,
-       Before::ScrolledUp,
-       {{25, 1, eighty}, {24, 1, "B"}},
-       24,
-       2},
+       {25, 1}, eighty + "B", No, ScrolledUp, {{25, 1, eighty}, {24, 1, "B"}}, {24, 2}},
       {"text too long for the rest of row 24 scrolls first",
-       24,
-       75,
-       "0123456789",
-       LineEnd::No,
-       Before::ScrolledUp,
-       {{24, 1, "0123456789"}},
-       24,
-       11},
+       {24, 75}, "0123456789", No, ScrolledUp, {{24, 1, "0123456789"}}, {24, 11}},
       {"a line end with nothing written still moves to the next row",
-       5,
-       40,
-       "",
-       LineEnd::Yes,
-       Before::Kept,
-       {},
-       6,
-       1},
+       {5, 40}, "", Yes, Kept, {}, {6, 1}},
       {"code 7 rings the bell and writes nothing",
-       5,
-       5,
-       "a\ab",
-       LineEnd::No,
-       Before::Kept,
-       {{5, 5, "ab"}},
-       5,
-       7,
-       1},
+       {5, 5}, "a\ab", No, Kept, {{5, 5, "ab"}}, {5, 7}, 1},
       {"code 9 from column 1 writes blanks up to column 9",
-       5,
-       1,
-       "\tx",
-       LineEnd::No,
-       Before::Kept,
-       {{5, 1, "        x"}},
-       5,
-       10},
+       {5, 1}, "\tx", No, Kept, {{5, 1, "        x"}}, {5, 10}},
       {"code 9 from column 8 writes one blank",
-       5,
-       8,
-       "\t",
-       LineEnd::No,
-       Before::Kept,
-       {{5, 8, " "}},
-       5,
-       9},
+       {5, 8}, "\t", No, Kept, {{5, 8, " "}}, {5, 9}},
       {"code 9 on a tab stop writes a whole tab of blanks",
-       5,
-       9,
-       "\t",
-       LineEnd::No,
-       Before::Kept,
-       {{5, 9, "        "}},
-       5,
-       17},
+       {5, 9}, "\t", No, Kept, {{5, 9, "        "}}, {5, 17}},
       {"code 9 from column 73 stops at the pending wrap",
-       5,
-       73,
-       "\t",
-       LineEnd::No,
-       Before::Kept,
-       {{5, 73, "        "}},
-       5,
-       81},
+       {5, 73}, "\t", No, Kept, {{5, 73, "        "}}, {5, 81}},
       {"code 9 from column 80 writes one blank",
-       5,
-       80,
-       "\t",
-       LineEnd::No,
-       Before::Kept,
-       {{5, 80, " "}},
-       5,
-       81},
+       {5, 80}, "\t", No, Kept, {{5, 80, " "}}, {5, 81}},
       {"code 10 ends the line",
-       5,
-       5,
-       "ab\ncd",
-       LineEnd::No,
-       Before::Kept,
-       {{5, 5, "ab"}, {6, 1, "cd"}},
-       6,
-       3},
+       {5, 5}, "ab\ncd", No, Kept, {{5, 5, "ab"}, {6, 1, "cd"}}, {6, 3}},
       {"code 13 on row 24 scrolls like a line end",
-       24,
-       1,
-       "ab\rcd",
-       LineEnd::No,
-       Before::ScrolledUp,
-       {{23, 1, "ab"}, {24, 1, "cd"}},
-       24,
-       3},
+       {24, 1}, "ab\rcd", No, ScrolledUp, {{23, 1, "ab"}, {24, 1, "cd"}}, {24, 3}},
       {"code 11 homes the cursor",
-       10,
-       10,
-       "ab\vcd",
-       LineEnd::No,
-       Before::Kept,
-       {{10, 10, "ab"}, {1, 1, "cd"}},
-       1,
-       3},
+       {10, 10}, "ab\vcd", No, Kept, {{10, 10, "ab"}, {1, 1, "cd"}}, {1, 3}},
       {"code 12 blanks rows 1-24 and homes the cursor",
-       10,
-       10,
-       "ab\fcd",
-       LineEnd::No,
-       Before::ScrollRowsCleared,
-       {{1, 1, "cd"}},
-       1,
-       3},
+       {10, 10}, "ab\fcd", No, ScrollRowsCleared, {{1, 1, "cd"}}, {1, 3}},
       {"code 28 moves right without writing",
-       5,
-       5,
-       "a\x1c"
-       "b",
-       LineEnd::No,
-       Before::Kept,
-       {{5, 5, "a"}, {5, 7, "b"}},
-       5,
-       8},
+       {5, 5}, "a\x1c" "b", No, Kept, {{5, 5, "a"}, {5, 7, "b"}}, {5, 8}},
       {"code 28 from column 80 goes on at column 1 of the next row",
-       5,
-       80,
-       "\x1c",
-       LineEnd::No,
-       Before::Kept,
-       {},
-       6,
-       1},
+       {5, 80}, "\x1c", No, Kept, {}, {6, 1}},
       {"code 28 from column 80 of row 24 does nothing",
-       24,
-       80,
-       "\x1c",
-       LineEnd::No,
-       Before::Kept,
-       {},
-       24,
-       80},
+       {24, 80}, "\x1c", No, Kept, {}, {24, 80}},
       {"code 28 from column 80 of row 25 does nothing",
-       25,
-       80,
-       "\x1c",
-       LineEnd::No,
-       Before::Kept,
-       {},
-       25,
-       80},
-      {"code 29 moves left", 5, 5, "\x1d", LineEnd::No, Before::Kept, {}, 5, 4},
+       {25, 80}, "\x1c", No, Kept, {}, {25, 80}},
+      {"code 29 moves left",
+       {5, 5}, "\x1d", No, Kept, {}, {5, 4}},
       {"code 29 from column 1 goes on at column 80 of the row above",
-       5,
-       1,
-       "\x1d",
-       LineEnd::No,
-       Before::Kept,
-       {},
-       4,
-       80},
+       {5, 1}, "\x1d", No, Kept, {}, {4, 80}},
       {"code 29 from column 1 of row 1 does nothing",
-       1,
-       1,
-       "\x1d",
-       LineEnd::No,
-       Before::Kept,
-       {},
-       1,
-       1},
-      {"code 30 moves up", 5, 5, "\x1e", LineEnd::No, Before::Kept, {}, 4, 5},
-      {"code 30 on row 1 does nothing", 1, 5, "\x1e", LineEnd::No, Before::Kept, {}, 1, 5},
-      {"code 31 moves down", 5, 5, "\x1f", LineEnd::No, Before::Kept, {}, 6, 5},
-      {"code 31 on row 24 does nothing", 24, 5, "\x1f", LineEnd::No, Before::Kept, {}, 24, 5},
+       {1, 1}, "\x1d", No, Kept, {}, {1, 1}},
+      {"code 30 moves up",
+       {5, 5}, "\x1e", No, Kept, {}, {4, 5}},
+      {"code 30 on row 1 does nothing",
+       {1, 5}, "\x1e", No, Kept, {}, {1, 5}},
+      {"code 31 moves down",
+       {5, 5}, "\x1f", No, Kept, {}, {6, 5}},
+      {"code 31 on row 24 does nothing",
+       {24, 5}, "\x1f", No, Kept, {}, {24, 5}},
       {"codes outside the control table are written as glyphs",
-       5,
-       5,
-       "\x00\x01\x08\x1b\xcd"s,
-       LineEnd::No,
-       Before::Kept,
-       {{5, 5, "\x00\x01\x08\x1b\xcd"s}},
-       5,
-       10},
+       {5, 5}, "\x00\x01\x08\x1b\xcd"s, No, Kept, {{5, 5, "\x00\x01\x08\x1b\xcd"s}}, {5, 10}},
   };
+  // clang-format on
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(c.name);
     Console console = LetteredConsole();
-    SetCursor(console, {.row = c.row, .column = c.column});
+    SetCursor(console, {.row = c.cursor.row, .column = c.cursor.column});
     PrintText(console, c.text, c.lineEnd);
 
     const Console expected = ExpectedScreen(c);
@@ -405,8 +222,8 @@ TEST(PrintText, FollowsTheWritingRules) {
       EXPECT_EQ(RowAttributes(console, row), RowAttributes(expected, row))
           << "attributes of row " << row;
     }
-    EXPECT_EQ(console.cursorRow, c.endRow);
-    EXPECT_EQ(console.cursorColumn, c.endColumn);
+    EXPECT_EQ(console.cursorRow, c.cursorAfter.row);
+    EXPECT_EQ(console.cursorColumn, c.cursorAfter.column);
     EXPECT_EQ(console.bells, c.bells);
   }
 }
