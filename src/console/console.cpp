@@ -9,7 +9,9 @@
 
 namespace {
 
-bool InRange(int value, int low, int high) { return value >= low && value <= high; }
+bool InRange(int value, int low, int high) {
+  return value >= low && value <= high;
+}
 
 void BlankRow(Console& console, int row) {
   const Cell blank{' ', CurrentAttribute(console)};
@@ -19,7 +21,8 @@ void BlankRow(Console& console, int row) {
 // Rows 1-24 scroll up from row 24 and from row 25 alike; row 25 itself never moves.
 void NewLine(Console& console) {
   if (console.cursorRow >= scrollRows) {
-    for (int row = 1; row < scrollRows; ++row) console.cells[row - 1] = console.cells[row];
+    for (int row = 1; row < scrollRows; ++row)
+      console.cells[row - 1] = console.cells[row];
     BlankRow(console, scrollRows);
     console.cursorRow = scrollRows;
   } else {
@@ -34,7 +37,9 @@ void PutCharacter(Console& console, std::uint8_t code) {
   ++console.cursorColumn;
 }
 
-bool InScrollRows(int row) { return InRange(row, 1, scrollRows); }
+bool InScrollRows(int row) {
+  return InRange(row, 1, scrollRows);
+}
 
 void MoveRight(Console& console) {
   const int column = std::min(console.cursorColumn, consoleColumns);
@@ -57,7 +62,8 @@ void MoveLeft(Console& console) {
 }
 
 void ClearScrollRows(Console& console) {
-  for (int row = 1; row <= scrollRows; ++row) BlankRow(console, row);
+  for (int row = 1; row <= scrollRows; ++row)
+    BlankRow(console, row);
   console.cursorRow = 1;
   console.cursorColumn = 1;
 }
@@ -76,13 +82,15 @@ std::uint8_t CurrentAttribute(const Console& console) {
 }
 
 void ClearScreen(Console& console) {
-  for (int row = 1; row <= consoleRows; ++row) BlankRow(console, row);
+  for (int row = 1; row <= consoleRows; ++row)
+    BlankRow(console, row);
   console.cursorRow = 1;
   console.cursorColumn = 1;
 }
 
 void SetCursor(Console& console, CursorSettings settings) {
-  if (settings.row && !InRange(*settings.row, 1, consoleRows)) Raise(ErrorCode::IllegalFunctionCall);
+  if (settings.row && !InRange(*settings.row, 1, consoleRows))
+    Raise(ErrorCode::IllegalFunctionCall);
   if (settings.column && !InRange(*settings.column, 1, consoleColumns)) {
     Raise(ErrorCode::IllegalFunctionCall);
   }
@@ -170,4 +178,6 @@ void PrintNumber(Console& console, std::int16_t number, LineEnd lineEnd) {
   PrintText(console, NumberText(number) + " ", lineEnd);
 }
 
-void Beep(Console& console) { ++console.bells; }
+void Beep(Console& console) {
+  ++console.bells;
+}

@@ -42,7 +42,6 @@ struct Console {
   bool operator==(const Console&) const = default;
 };
 
-
 struct CursorSettings {
   std::optional<int> row{};
   std::optional<int> column{};

@@ -3,7 +3,9 @@
 
 #include <cstdio>
 
-ConsoleKey ReadKey(Platform& platform) { return platform.terminal.ReadKey(); }
+ConsoleKey ReadKey(Platform& platform) {
+  return platform.terminal.ReadKey();
+}
 
 ConsoleKey WaitForKey(Platform& platform, const Console& console) {
   for (;;) {
@@ -30,4 +32,6 @@ std::string DateText(Platform& platform) {
   return text;
 }
 
-void EndProgram(std::string farewell) { throw ProgramEnd{std::move(farewell)}; }
+void EndProgram(std::string farewell) {
+  throw ProgramEnd{std::move(farewell)};
+}

@@ -40,7 +40,9 @@ inline constexpr std::uint8_t scanCtrlPageDown = 118;
 inline constexpr std::uint8_t scanCtrlHome = 119;
 inline constexpr std::uint8_t scanCtrlPageUp = 132;
 
-inline ConsoleKey CharacterKey(char code) { return ConsoleKey(1, code); }
+inline ConsoleKey CharacterKey(char code) {
+  return ConsoleKey(1, code);
+}
 inline ConsoleKey ExtendedKey(std::uint8_t scanCode) {
   return ConsoleKey{'\0', static_cast<char>(scanCode)};
 }

@@ -8,14 +8,17 @@
 
 namespace {
 
-int Length(std::string_view text) { return static_cast<int>(text.size()); }
+int Length(std::string_view text) {
+  return static_cast<int>(text.size());
+}
 
 }  // namespace
 
 std::string Substring(std::string_view text, int start, int count) {
   if (start < 1 || count < 0) Raise(ErrorCode::IllegalFunctionCall);
   if (start > Length(text)) return {};
-  return std::string(text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(count)));
+  return std::string(
+      text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(count)));
 }
 
 std::string RightPart(std::string_view text, int count) {

@@ -29,7 +29,8 @@ constexpr std::string_view undefinedError[] = {
 };
 
 void PrintLines(Console& console, int& row, std::span<const std::string_view> lines) {
-  for (const std::string_view line : lines) CenterText(console, row++, line);
+  for (const std::string_view line : lines)
+    CenterText(console, row++, line);
 }
 
 // The box's message without its frame, for the normal screen once the console is gone.

@@ -12,8 +12,12 @@ constexpr int firstBoxRow = 5;
 
 }  // namespace
 
-std::string_view WarningTitle() { return "║       WARNING!       ║"_cp; }
-std::string_view QuitWarningTitle() { return "║     QUIT WARNING!    ║"_cp; }
+std::string_view WarningTitle() {
+  return "║       WARNING!       ║"_cp;
+}
+std::string_view QuitWarningTitle() {
+  return "║     QUIT WARNING!    ║"_cp;
+}
 
 bool WarningBox(Console& console, Platform& platform, std::string_view titleLine) {
   const std::string_view lines[] = {
@@ -23,7 +27,8 @@ bool WarningBox(Console& console, Platform& platform, std::string_view titleLine
       "╚══════════════════════╝"_cp,
   };
   int row = firstBoxRow;
-  for (const std::string_view line : lines) CenterText(console, row++, line);
+  for (const std::string_view line : lines)
+    CenterText(console, row++, line);
   // Only an upper- or lower-case Y agrees; Enter, Esc and every other key decline.
   return UpperCase(WaitForKey(platform, console)) == "Y";
 }

@@ -26,7 +26,8 @@ std::string ReadRecord(WorkFile& workFile, int line) {
   std::array<char, recordSize> record{};
   const std::size_t got = file.ReadAt(RecordOffset(line), record);
   if (got < 2) return {};
-  const int length = static_cast<unsigned char>(record[0]) | static_cast<unsigned char>(record[1]) << 8;
+  const int length = static_cast<unsigned char>(record[0]) | static_cast<unsigned char>(record[1])
+                                                                 << 8;
   if (length > maxRecordText) Raise(ErrorCode::BadRecordLength);
   // A record cut short by the end of the file cannot have come from this program.
   if (got < static_cast<std::size_t>(2 + length)) Raise(ErrorCode::DiskMediaError);

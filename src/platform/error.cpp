@@ -1,7 +1,9 @@
 // Raising errors.
 #include "platform/error.hpp"
 
-void Raise(ErrorCode code) { throw Error{code}; }
+void Raise(ErrorCode code) {
+  throw Error{code};
+}
 
 std::ostream& operator<<(std::ostream& out, ErrorCode code) {
   return out << "ErrorCode(" << static_cast<int>(code) << ")";

@@ -1,4 +1,5 @@
-// Error codes and the one way of raising them; every failure the user can cause travels as an Error.
+// Error codes and the one way of raising them; every failure the user can cause travels as an
+// Error.
 #pragma once
 
 #include <cstdint>

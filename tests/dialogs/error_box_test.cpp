@@ -29,20 +29,27 @@ struct BoxCase {
 };
 
 const BoxCase boxCases[] = {
-    {"out of memory", ErrorCode::OutOfMemory,
+    {"out of memory",
+     ErrorCode::OutOfMemory,
      {"║    Out of Memory!    ║", "║  File is too large.  ║"}},
-    {"bad file name or number", ErrorCode::BadFileNameOrNumber,
+    {"bad file name or number",
+     ErrorCode::BadFileNameOrNumber,
      {"║    Bad File Name!    ║", "║Check Spelling and try║", "║        again.        ║"}},
-    {"bad file name", ErrorCode::BadFileName,
+    {"bad file name",
+     ErrorCode::BadFileName,
      {"║    Bad File Name!    ║", "║Check Spelling and try║", "║        again.        ║"}},
-    {"file not found", ErrorCode::FileNotFound,
+    {"file not found",
+     ErrorCode::FileNotFound,
      {"║    File Not Found!   ║", "║  Make sure filename  ║", "║ is spelled properly  ║"}},
     {"disk full", ErrorCode::DiskFull, {"║     Disk if Full!    ║", "║Try a different disk. ║"}},
-    {"disk not ready", ErrorCode::DiskNotReady,
+    {"disk not ready",
+     ErrorCode::DiskNotReady,
      {"║    Disk not Ready!   ║", "║ Make sure disk is in ║", "║drive and try again.  ║"}},
-    {"out of paper", ErrorCode::OutOfPaper,
+    {"out of paper",
+     ErrorCode::OutOfPaper,
      {"║Printer Out of Paper! ║", "║Put paper in printer. ║", "║                      ║"}},
-    {"path not found", ErrorCode::PathNotFound,
+    {"path not found",
+     ErrorCode::PathNotFound,
      {"║    Path Not Found    ║", "║ Check path name and  ║", "║      try again.      ║"}},
 };
 
@@ -79,12 +86,10 @@ TEST(ShowErrorBox, UndefinedCodeShowsItsNumberAndEndsAfterAKey) {
     std::string farewell;
   };
   const Case cases[] = {
-      {ErrorCode::FileAlreadyOpen, "║          55          ║",
-       "Undefinened Error! Error Code: 55"},
+      {ErrorCode::FileAlreadyOpen, "║          55          ║", "Undefinened Error! Error Code: 55"},
       {ErrorCode::IllegalFunctionCall, "║           5          ║",
        "Undefinened Error! Error Code: 5"},
-      {ErrorCode::DeviceTimeout, "║          24          ║",
-       "Undefinened Error! Error Code: 24"},
+      {ErrorCode::DeviceTimeout, "║          24          ║", "Undefinened Error! Error Code: 24"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.farewell);

@@ -9,8 +9,12 @@
 
 namespace {
 
-std::string Border() { return "║"; }
-std::string BlankWindowRow() { return Repeat(" ", 79) + Border(); }
+std::string Border() {
+  return "║";
+}
+std::string BlankWindowRow() {
+  return Repeat(" ", 79) + Border();
+}
 
 std::string NoticeRow() {
   const int length = static_cast<int>(noticeText.size());
@@ -27,9 +31,10 @@ std::vector<std::string> StartScreen() {
   rows.push_back("╚" + Repeat("═", 78) + "╣");
   rows.push_back(BlankWindowRow());
   rows.push_back(Repeat(" ", 30) + "░▒▓█End of File█▓▒░" + Repeat(" ", 30) + Border());
-  for (int row = 6; row <= 22; ++row) rows.push_back(BlankWindowRow());
-  rows.push_back("◄File─F1►─◄Print─F2►─◄Quick Save─F3►─◄Options─F4►─◄Quit─F12►" +
-                 Repeat("─", 19) + "╜");
+  for (int row = 6; row <= 22; ++row)
+    rows.push_back(BlankWindowRow());
+  rows.push_back("◄File─F1►─◄Print─F2►─◄Quick Save─F3►─◄Options─F4►─◄Quit─F12►" + Repeat("─", 19) +
+                 "╜");
   rows.push_back(Repeat(" ", 80));
   rows.push_back(NoticeRow());
   return rows;
@@ -48,16 +53,19 @@ std::vector<std::string> QuitBoxOverStartScreen() {
     std::vector<std::string> glyphs;
     for (std::size_t at = 0; at < row.size();) {
       std::size_t length = 1;
-      while (at + length < row.size() && (static_cast<unsigned char>(row[at + length]) & 0xC0) == 0x80) {
+      while (at + length < row.size() &&
+             (static_cast<unsigned char>(row[at + length]) & 0xC0) == 0x80) {
         ++length;
       }
       glyphs.push_back(row.substr(at, length));
       at += length;
     }
     std::string replaced;
-    for (int column = 1; column <= 27; ++column) replaced += glyphs[static_cast<std::size_t>(column - 1)];
+    for (int column = 1; column <= 27; ++column)
+      replaced += glyphs[static_cast<std::size_t>(column - 1)];
     replaced += box[i];
-    for (int column = 52; column <= 80; ++column) replaced += glyphs[static_cast<std::size_t>(column - 1)];
+    for (int column = 52; column <= 80; ++column)
+      replaced += glyphs[static_cast<std::size_t>(column - 1)];
     row = replaced;
   }
   return rows;

@@ -16,21 +16,36 @@ struct NamedKey {
 
 const std::vector<NamedKey>& NamedKeys() {
   static const std::vector<NamedKey> keys = {
-      {"Enter", CharacterKey(keyEnter)},  {"Tab", CharacterKey(keyTab)},
-      {"Esc", CharacterKey(keyEscape)},   {"Backspace", CharacterKey(keyBackspace)},
-      {"lt", CharacterKey('<')},          {"F1", ExtendedKey(scanF1)},
-      {"F2", ExtendedKey(scanF2)},        {"F3", ExtendedKey(scanF3)},
-      {"F4", ExtendedKey(scanF4)},        {"F5", ExtendedKey(scanF5)},
-      {"F6", ExtendedKey(scanF6)},        {"F7", ExtendedKey(scanF7)},
-      {"F8", ExtendedKey(scanF8)},        {"F9", ExtendedKey(scanF9)},
-      {"F10", ExtendedKey(scanF10)},      {"F11", ExtendedKey(scanF11)},
-      {"F12", ExtendedKey(scanF12)},      {"Home", ExtendedKey(scanHome)},
-      {"End", ExtendedKey(scanEnd)},      {"PgUp", ExtendedKey(scanPageUp)},
-      {"PgDn", ExtendedKey(scanPageDown)}, {"Up", ExtendedKey(scanUp)},
-      {"Down", ExtendedKey(scanDown)},    {"Left", ExtendedKey(scanLeft)},
-      {"Right", ExtendedKey(scanRight)},  {"Ins", ExtendedKey(scanInsert)},
-      {"Del", ExtendedKey(scanDelete)},   {"Ctrl+Left", ExtendedKey(scanCtrlLeft)},
-      {"Ctrl+Right", ExtendedKey(scanCtrlRight)}, {"Ctrl+End", ExtendedKey(scanCtrlEnd)},
+      {"Enter", CharacterKey(keyEnter)},
+      {"Tab", CharacterKey(keyTab)},
+      {"Esc", CharacterKey(keyEscape)},
+      {"Backspace", CharacterKey(keyBackspace)},
+      {"lt", CharacterKey('<')},
+      {"F1", ExtendedKey(scanF1)},
+      {"F2", ExtendedKey(scanF2)},
+      {"F3", ExtendedKey(scanF3)},
+      {"F4", ExtendedKey(scanF4)},
+      {"F5", ExtendedKey(scanF5)},
+      {"F6", ExtendedKey(scanF6)},
+      {"F7", ExtendedKey(scanF7)},
+      {"F8", ExtendedKey(scanF8)},
+      {"F9", ExtendedKey(scanF9)},
+      {"F10", ExtendedKey(scanF10)},
+      {"F11", ExtendedKey(scanF11)},
+      {"F12", ExtendedKey(scanF12)},
+      {"Home", ExtendedKey(scanHome)},
+      {"End", ExtendedKey(scanEnd)},
+      {"PgUp", ExtendedKey(scanPageUp)},
+      {"PgDn", ExtendedKey(scanPageDown)},
+      {"Up", ExtendedKey(scanUp)},
+      {"Down", ExtendedKey(scanDown)},
+      {"Left", ExtendedKey(scanLeft)},
+      {"Right", ExtendedKey(scanRight)},
+      {"Ins", ExtendedKey(scanInsert)},
+      {"Del", ExtendedKey(scanDelete)},
+      {"Ctrl+Left", ExtendedKey(scanCtrlLeft)},
+      {"Ctrl+Right", ExtendedKey(scanCtrlRight)},
+      {"Ctrl+End", ExtendedKey(scanCtrlEnd)},
       {"Ctrl+Home", ExtendedKey(scanCtrlHome)},
   };
   return keys;
@@ -55,7 +70,8 @@ ScriptEvent ParseNamed(std::string_view name) {
     if (named.name == name) return named.key;
   }
   if (name.starts_with("Idle ")) return IdleEvent{std::stod(std::string(name.substr(5)))};
-  if (name.starts_with("Code ")) return CharacterKey(static_cast<char>(std::stoi(std::string(name.substr(5)))));
+  if (name.starts_with("Code "))
+    return CharacterKey(static_cast<char>(std::stoi(std::string(name.substr(5)))));
   if (name.starts_with("Scan ")) {
     return ExtendedKey(static_cast<std::uint8_t>(std::stoi(std::string(name.substr(5)))));
   }
@@ -114,11 +130,13 @@ std::vector<ScriptEvent> ParseKeyScript(std::string_view script) {
 
 void FakeClock::Advance(double elapsed) {
   seconds += elapsed;
-  while (seconds >= 86400.0) seconds -= 86400.0;
+  while (seconds >= 86400.0)
+    seconds -= 86400.0;
 }
 
 void FakeTerminal::Script(std::string_view script) {
-  for (ScriptEvent& event : ParseKeyScript(script)) events.push_back(std::move(event));
+  for (ScriptEvent& event : ParseKeyScript(script))
+    events.push_back(std::move(event));
 }
 
 ConsoleKey FakeTerminal::ReadKey() {

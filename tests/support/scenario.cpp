@@ -21,12 +21,17 @@ void Scenario::Run(std::string_view script) {
   }
 }
 
-std::vector<std::string> Scenario::Screen() const { return ScreenRows(console); }
-std::string Scenario::Row(int row) const { return ScreenRow(console, row); }
+std::vector<std::string> Scenario::Screen() const {
+  return ScreenRows(console);
+}
+std::string Scenario::Row(int row) const {
+  return ScreenRow(console, row);
+}
 
 std::vector<std::string> Scenario::Lines() {
   std::vector<std::string> lines;
-  for (int line = 1; line <= state.lineCount; ++line) lines.push_back(ReadRecord(workFile, line));
+  for (int line = 1; line <= state.lineCount; ++line)
+    lines.push_back(ReadRecord(workFile, line));
   return lines;
 }
 
@@ -40,7 +45,8 @@ std::string ScreenRow(const Console& console, int row) {
 
 std::vector<std::string> ScreenRows(const Console& console) {
   std::vector<std::string> rows;
-  for (int row = 1; row <= consoleRows; ++row) rows.push_back(ScreenRow(console, row));
+  for (int row = 1; row <= consoleRows; ++row)
+    rows.push_back(ScreenRow(console, row));
   return rows;
 }
 
@@ -56,7 +62,8 @@ std::string AttributeRow(const Console& console, int row) {
 
 std::string Repeat(std::string_view text, int count) {
   std::string result;
-  for (int i = 0; i < count; ++i) result += text;
+  for (int i = 0; i < count; ++i)
+    result += text;
   return result;
 }
 
@@ -67,8 +74,8 @@ int FirstDifference(const std::string& expected, const std::string& actual) {
   int column = 1;
   for (std::size_t at = 0; at < expected.size(); ++at) {
     if (at >= actual.size() || expected[at] != actual[at]) return column;
-    const bool continues = at + 1 < expected.size() &&
-                           (static_cast<unsigned char>(expected[at + 1]) & 0xC0) == 0x80;
+    const bool continues =
+        at + 1 < expected.size() && (static_cast<unsigned char>(expected[at + 1]) & 0xC0) == 0x80;
     if (!continues) ++column;
   }
   return column;
