@@ -57,5 +57,6 @@ bool DirectoryPartMissing(const std::string& name) {
 }
 
 void RaiseFileError(int error, const std::string& name) {
-  Raise(ErrorCodeForErrno(error, {.directoryMissing = error == ENOENT && DirectoryPartMissing(name)}));
+  Raise(ErrorCodeForErrno(error,
+                          {.directoryMissing = error == ENOENT && DirectoryPartMissing(name)}));
 }

@@ -41,7 +41,9 @@ off_t CheckedOffset(std::uint64_t offset, std::size_t length) {
 
 // Takes the lock. A file system that keeps no locks cannot have a holder either, so only a lock
 // that someone else holds counts.
-bool HeldElsewhere(int fd) { return flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK; }
+bool HeldElsewhere(int fd) {
+  return flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
 
 class PosixRecordFile : public RecordFile {
  public:
