@@ -27,7 +27,8 @@ int ReadShort(std::string_view bytes, std::size_t at) {
 
 std::int32_t ReadInt(std::string_view bytes, std::size_t at) {
   std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  for (int i = 3; i >= 0; --i)
+    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
   return static_cast<std::int32_t>(value);
 }
 

@@ -1,0 +1,87 @@
+// Colours read from compiled terminfo entries of both number widths.
+#include "platform/posix/terminfo.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+void AppendShort(std::string& out, int value) {
+  out.push_back(static_cast<char>(value & 0xFF));
+  out.push_back(static_cast<char>(value >> 8 & 0xFF));
+}
+
+// An entry with an odd-sized names section, so the numbers need their padding byte.
+std::string Entry(bool wide, int colours, int numberCount = 15) {
+  const std::string names = "test|a test terminal";  // 20 bytes and its terminator: 21
+  const int boolCount = 2;
+  std::string entry;
+  AppendShort(entry, wide ? 01036 : 0432);
+  AppendShort(entry, static_cast<int>(names.size()) + 1);
+  AppendShort(entry, boolCount);
+  AppendShort(entry, numberCount);
+  AppendShort(entry, 0);
+  AppendShort(entry, 0);
+  entry += names;
+  entry.push_back('\0');
+  entry.append(boolCount, '\1');
+  if (entry.size() % 2 != 0) entry.push_back('\0');
+  for (int index = 0; index < numberCount; ++index) {
+    const std::int32_t value = index == 13 ? colours : 80;
+    AppendShort(entry, value & 0xFFFF);
+    if (wide) AppendShort(entry, (value >> 16) & 0xFFFF);
+  }
+  return entry;
+}
+
+TEST(ParseTerminfoColours, ReadsMaxColoursOrNothing) {
+  struct Case {
+    const char* name;
+    std::string entry;
+    int expected;
+  };
+  const Case cases[] = {
+      {"16-bit numbers", Entry(false, 8), 8},
+      {"32-bit numbers", Entry(true, 16777216), 16777216},
+      {"absent capability", Entry(false, -1), 0},
+      {"too few numbers", Entry(false, 256, 13), 0},
+      {"cut short", Entry(true, 256).substr(0, 40), 0},
+      {"not an entry", std::string(64, 'x'), 0},
+      {"empty", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ParseTerminfoColours(c.entry), c.expected);
+  }
+}
+
+TEST(TerminfoDirectories, PutsTheUsersBeforeTheSystems) {
+  const auto directories = TerminfoDirectories("/own", "/home/u", "/extra::/more");
+  const std::vector<std::string> expected = {
+      "/own",          "/home/u/.terminfo",   "/extra", "/etc/terminfo",
+      "/lib/terminfo", "/usr/share/terminfo", "/more"};
+  EXPECT_EQ(directories, expected);
+  EXPECT_EQ(TerminfoDirectories(nullptr, nullptr, nullptr).size(), 3u);
+}
+
+TEST(TerminfoColours, FindsEntriesUnderLetterOrHexDirectories) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("terminfo_test." + std::to_string(getpid()));
+  fs::create_directories(root / "first" / "v");
+  fs::create_directories(root / "second" / "76");
+  std::ofstream(root / "first" / "v" / "vt-colour", std::ios::binary) << Entry(false, 256);
+  std::ofstream(root / "second" / "76" / "vt-hex", std::ios::binary) << Entry(true, 88);
+  const std::vector<std::string> directories = {(root / "first").string(),
+                                                (root / "second").string()};
+  EXPECT_EQ(TerminfoColours("vt-colour", directories), 256);
+  EXPECT_EQ(TerminfoColours("vt-hex", directories), 88);
+  EXPECT_EQ(TerminfoColours("vt-missing", directories), 0);
+  EXPECT_EQ(TerminfoColours("../first/v/vt-colour", directories), 0);
+  fs::remove_all(root);
+}
+
+}  // namespace
