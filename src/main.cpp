@@ -1,2 +1,63 @@
-// Placeholder until the real platform is installed here.
-int main() { return 0; }
+// Builds the real platform on the terminal of standard input and output, and runs the editor.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "console/console.hpp"
+#include "console/cp437.hpp"
+#include "editor/editor_state.hpp"
+#include "editor/main_loop.hpp"
+#include "editor/paragraph_marks.hpp"
+#include "editor/work_file.hpp"
+#include "platform/posix/lp_printer.hpp"
+#include "platform/posix/posix_clock.hpp"
+#include "platform/posix/posix_files.hpp"
+#include "platform/posix/posix_terminal.hpp"
+#include "platform/posix/signals.hpp"
+#include "platform/posix/terminal_mode.hpp"
+
+namespace {
+
+// The last words as the normal screen shows them: code page 437 glyphs in UTF-8, one line.
+std::string FarewellLine(const std::string& farewell) {
+  std::string line;
+  for (const char code : farewell)
+    AppendUtf8(line, cp437Glyphs[static_cast<unsigned char>(code)]);
+  line += '\n';
+  return line;
+}
+
+// Runs the editor until it ends; returns what it left to say.
+std::string RunOnTerminal() {
+  SignalWatch signals;
+  TerminalMode mode{STDIN_FILENO, STDOUT_FILENO};
+  PosixTerminal terminal{mode, signals, DetectHostColourDepth()};
+  PosixClock clock;
+  PosixFiles files;
+  LpPrinter printer;
+  Platform platform{terminal, clock, files, printer};
+  Console console;
+  EditorState state;
+  ParagraphMarks marks;
+  WorkFile workFile{files};
+  Editor editor{platform, console, state, marks, workFile};
+  try {
+    RunEditor(editor);
+  } catch (ProgramEnd& end) {
+    // Returning runs the destructors: the work file closes and the terminal is restored.
+    return std::move(end.farewell);
+  }
+}
+
+}  // namespace
+
+int main() {
+  if (!CanEnterRawMode(STDIN_FILENO)) {
+    std::fputs("quillnote: standard input is not a terminal\n", stderr);
+    return 1;
+  }
+  const std::string farewell = RunOnTerminal();
+  if (!farewell.empty()) WriteAll(STDOUT_FILENO, FarewellLine(farewell));
+  return 0;
+}

@@ -101,7 +101,10 @@ SignalWatch::SignalWatch() {
   wakeRead = fds[0];
   wakeWrite = fds[1];
   watchInstalled = true;
-  endRequested = suspendRequested = resumeRequested = resizeRequested = 0;
+  endRequested = 0;
+  suspendRequested = 0;
+  resumeRequested = 0;
+  resizeRequested = 0;
   for (std::size_t i = 0; i < watchedSignals.size(); ++i) {
     Install(watchedSignals[i], OnWatchedSignal, SA_RESTART, &previousWatched[i]);
   }
@@ -125,7 +128,9 @@ SignalWatch::~SignalWatch() {
   watchInstalled = false;
 }
 
-int SignalWatch::WakeDescriptor() const { return wakeRead; }
+int SignalWatch::WakeDescriptor() const {
+  return wakeRead;
+}
 
 SignalEvents SignalWatch::TakeEvents() {
   // Drain first: a signal arriving after this point sets its flag and writes a fresh byte.
@@ -163,4 +168,6 @@ void ArmFatalRestore(int inputFd, const termios& mode, int outputFd, std::string
   fatalArmed = 1;
 }
 
-void DisarmFatalRestore() { fatalArmed = 0; }
+void DisarmFatalRestore() {
+  fatalArmed = 0;
+}

@@ -18,11 +18,11 @@ constexpr std::string_view enterBytes =
     "\x1b[?25l";   // hide the cursor until the console shows it
 
 const std::string restoreBytes =
-    "\x1b[?2026l"  // end a synchronized update a fault may have cut short
-    "\x1b[0m"      // default colours and attributes
-    "\x1b[0 q"     // the terminal's own cursor style
-    "\x1b[?25h"    // cursor visible
-    "\x1b[?1049l"; // main screen, with the cursor where it was
+    "\x1b[?2026l"   // end a synchronized update a fault may have cut short
+    "\x1b[0m"       // default colours and attributes
+    "\x1b[0 q"      // the terminal's own cursor style
+    "\x1b[?25h"     // cursor visible
+    "\x1b[?1049l";  // main screen, with the cursor where it was
 
 termios RawFrom(const termios& saved) {
   termios raw = saved;
@@ -69,7 +69,9 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
-const std::string& TerminalMode::RestoreBytes() { return restoreBytes; }
+const std::string& TerminalMode::RestoreBytes() {
+  return restoreBytes;
+}
 
 TerminalMode::TerminalMode(int inputFd, int outputFd) : inputFd_(inputFd), outputFd_(outputFd) {
   if (tcgetattr(inputFd_, &saved_) != 0) {
@@ -79,9 +81,13 @@ TerminalMode::TerminalMode(int inputFd, int outputFd) : inputFd_(inputFd), outpu
   Enter();
 }
 
-TerminalMode::~TerminalMode() { Leave(); }
+TerminalMode::~TerminalMode() {
+  Leave();
+}
 
-void TerminalMode::Suspend() { Leave(); }
+void TerminalMode::Suspend() {
+  Leave();
+}
 
 void TerminalMode::Resume() {
   // Entered or not: whoever ran meanwhile may have changed the mode, so set it again.

@@ -1,0 +1,193 @@
+// The console on the terminal of standard input and output: decoded keys, frames as diffs, and
+// sleeping in poll until a key, a signal or the deadline.
+#include "platform/posix/posix_terminal.hpp"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "console/console.hpp"
+#include "platform/posix/terminfo.hpp"
+
+namespace {
+
+constexpr std::string_view tooSmallText = "Please make the window at least 80 x 25";
+// More bells than this in one go are one long noise, not news.
+constexpr std::uint32_t maxBellsAtOnce = 3;
+
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto left = deadline - std::chrono::steady_clock::now();
+  if (left <= left.zero()) return 0;
+  // Rounded up, so the wake-up never comes before the deadline and finds nothing to do.
+  const double milliseconds = std::ceil(std::chrono::duration<double, std::milli>(left).count());
+  return milliseconds >= INT_MAX ? INT_MAX : static_cast<int>(milliseconds);
+}
+
+}  // namespace
+
+ColourDepth DetectHostColourDepth() {
+  const char* term = std::getenv("TERM");
+  const int colours =
+      term ? TerminfoColours(term, TerminfoDirectories(std::getenv("TERMINFO"), std::getenv("HOME"),
+                                                       std::getenv("TERMINFO_DIRS")))
+           : 0;
+  return DetectColourDepth(std::getenv("COLORTERM"), std::getenv("STY"), term, colours);
+}
+
+PosixTerminal::PosixTerminal(TerminalMode& mode, SignalWatch& signals, ColourDepth depth)
+    : mode_(mode), signals_(signals), depth_(depth) {}
+
+ConsoleKey PosixTerminal::ReadKey() {
+  TakeSignals();
+  if (keys_.empty()) ReadInput();
+  if (keys_.empty() && !decoder_.pending.empty() && EscapeQuiet()) Decode({}, true);
+  if (keys_.empty()) return {};
+  ConsoleKey key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+void PosixTerminal::Wait(const Console& console, std::optional<double> seconds) {
+  TakeSignals();
+  Show(console);
+  if (!keys_.empty()) return;
+
+  int timeout = -1;
+  if (seconds) {
+    const auto wait = std::chrono::duration<double>(std::max(*seconds, 0.0));
+    timeout = MillisecondsUntil(SteadyClock::now() +
+                                std::chrono::duration_cast<SteadyClock::duration>(wait));
+  }
+  const bool escapeTimer = !decoder_.pending.empty();
+  if (escapeTimer) {
+    const int quiet =
+        MillisecondsUntil(pendingSince_ + std::chrono::milliseconds(escapeQuietMilliseconds));
+    timeout = timeout < 0 ? quiet : std::min(timeout, quiet);
+  }
+
+  pollfd watched[] = {{.fd = mode_.InputDescriptor(), .events = POLLIN, .revents = 0},
+                      {.fd = signals_.WakeDescriptor(), .events = POLLIN, .revents = 0}};
+  const int ready = poll(watched, 2, timeout);
+  // An interrupted or failed poll returns to the caller's loop, which comes straight back here.
+  if (ready < 0) return;
+  if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) throw ProgramEnd{};
+  if (ready == 0 && escapeTimer && EscapeQuiet()) Decode({}, true);
+}
+
+void PosixTerminal::TakeSignals() {
+  for (;;) {
+    const SignalEvents events = signals_.TakeEvents();
+    if (events.end) throw ProgramEnd{};
+    if (events.resize) measureWindow_ = true;
+    if (events.suspend) {
+      mode_.Suspend();
+      signals_.StopProcess();
+      // SIGCONT, and whatever else came while stopped, is in the next round.
+      mode_.Resume();
+      Invalidate();
+      measureWindow_ = true;
+      continue;
+    }
+    if (events.resume) {
+      mode_.Resume();
+      Invalidate();
+      measureWindow_ = true;
+      continue;
+    }
+    return;
+  }
+}
+
+void PosixTerminal::ReadInput() {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = read(mode_.InputDescriptor(), buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return;
+    Decode({buffer, static_cast<std::size_t>(count)}, false);
+    if (static_cast<std::size_t>(count) < sizeof buffer) return;
+  }
+}
+
+void PosixTerminal::Decode(std::string_view bytes, bool quiet) {
+  DecodedKeys decoded = DecodeKeys(decoder_, bytes, quiet);
+  for (ConsoleKey& key : decoded.keys)
+    keys_.push_back(std::move(key));
+  if (!bytes.empty()) pendingSince_ = SteadyClock::now();
+  if (decoded.bells > 0) {
+    WriteAll(
+        mode_.OutputDescriptor(),
+        std::string(std::min<std::size_t>(static_cast<std::size_t>(decoded.bells), maxBellsAtOnce),
+                    '\a'));
+  }
+}
+
+bool PosixTerminal::EscapeQuiet() const {
+  return SteadyClock::now() - pendingSince_ >= std::chrono::milliseconds(escapeQuietMilliseconds);
+}
+
+void PosixTerminal::Show(const Console& console) {
+  if (measureWindow_) MeasureWindow();
+  if (tooSmall_) {
+    ShowTooSmall(console);
+    return;
+  }
+  // An invalid screen makes this a full repaint on a cleared window.
+  const std::string frame = RenderFrame(shown_, console, depth_);
+  if (!frame.empty()) WriteAll(mode_.OutputDescriptor(), frame);
+}
+
+void PosixTerminal::MeasureWindow() {
+  measureWindow_ = false;
+  winsize size{};
+  if (ioctl(mode_.OutputDescriptor(), TIOCGWINSZ, &size) != 0 &&
+      ioctl(mode_.InputDescriptor(), TIOCGWINSZ, &size) != 0) {
+    // A window that will not tell its size is taken to be large enough.
+    tooSmall_ = false;
+    return;
+  }
+  if (size.ws_row == windowRows_ && size.ws_col == windowColumns_) return;
+  windowRows_ = size.ws_row;
+  windowColumns_ = size.ws_col;
+  // Some terminals report 0 x 0 when they do not know.
+  const bool known = windowRows_ > 0 && windowColumns_ > 0;
+  tooSmall_ = known && (windowRows_ < consoleRows || windowColumns_ < consoleColumns);
+  // A resized window may have moved or dropped what it showed.
+  Invalidate();
+}
+
+void PosixTerminal::ShowTooSmall(const Console& console) {
+  std::string bytes;
+  if (!tooSmallShown_) {
+    const std::string_view text = tooSmallText.substr(
+        0, std::min(tooSmallText.size(), static_cast<std::size_t>(windowColumns_)));
+    const int row = (windowRows_ + 1) / 2;
+    const int column = (windowColumns_ - static_cast<int>(text.size())) / 2 + 1;
+    bytes += "\x1b[?2026h";  // one update
+    bytes += "\x1b[0m";      // the terminal's own colours
+    bytes += "\x1b[2J";      // erase the window
+    bytes += "\x1b[?25l";    // no cursor
+    bytes += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+    bytes += text;
+    bytes += "\x1b[?2026l";  // show it
+    tooSmallShown_ = true;
+  }
+  // Bells still ring, though the console is not to be seen.
+  if (console.bells != shown_.bells) {
+    bytes.append(std::min(console.bells - shown_.bells, maxBellsAtOnce), '\a');
+    shown_.bells = console.bells;
+  }
+  if (!bytes.empty()) WriteAll(mode_.OutputDescriptor(), bytes);
+}
+
+void PosixTerminal::Invalidate() {
+  shown_.valid = false;
+  tooSmallShown_ = false;
+}

@@ -1,0 +1,53 @@
+// The console on the terminal of standard input and output: decoded keys, frames as diffs, and
+// sleeping in poll until a key, a signal or the deadline.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <string_view>
+
+#include "platform/platform.hpp"
+#include "platform/posix/key_decoder.hpp"
+#include "platform/posix/render.hpp"
+#include "platform/posix/signals.hpp"
+#include "platform/posix/terminal_mode.hpp"
+
+// The depth this terminal offers, from its environment and terminfo entry.
+ColourDepth DetectHostColourDepth();
+
+class PosixTerminal : public Terminal {
+ public:
+  PosixTerminal(TerminalMode& mode, SignalWatch& signals, ColourDepth depth);
+
+  // Raises ProgramEnd once SIGTERM, SIGHUP or SIGINT came, or the terminal hung up.
+  ConsoleKey ReadKey() override;
+  void Wait(const Console& console, std::optional<double> seconds) override;
+
+ private:
+  using SteadyClock = std::chrono::steady_clock;
+
+  void TakeSignals();
+  void ReadInput();
+  void Decode(std::string_view bytes, bool quiet);
+  bool EscapeQuiet() const;
+  void Show(const Console& console);
+  void MeasureWindow();
+  void ShowTooSmall(const Console& console);
+  // The next frame repaints everything on a cleared window.
+  void Invalidate();
+
+  TerminalMode& mode_;
+  SignalWatch& signals_;
+  ColourDepth depth_;
+  KeyDecoder decoder_;
+  // When the last bytes of an unfinished sequence arrived.
+  SteadyClock::time_point pendingSince_{};
+  std::deque<ConsoleKey> keys_;
+  TerminalScreen shown_;
+  bool measureWindow_ = true;
+  int windowRows_ = 0;
+  int windowColumns_ = 0;
+  bool tooSmall_ = false;
+  bool tooSmallShown_ = false;
+};
