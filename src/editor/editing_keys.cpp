@@ -1,17 +1,204 @@
 // Handlers of the cursor and editing keys.
 #include "editor/editing_keys.hpp"
 
-void PageUp(EditorState&) {}
-void PageDown(EditorState&) {}
-void CursorHome(EditorState&) {}
-void CursorEnd(EditorState&, WorkFile&) {}
-void CursorLeft(EditorState&, WorkFile&) {}
-void CursorRight(EditorState&, WorkFile&) {}
-void CursorUp(EditorState&, WorkFile&) {}
-void CursorDown(EditorState&, WorkFile&) {}
-void TabRight(EditorState&) {}
-void SwitchInsertMode(EditorState&) {}
-bool DeleteLeft(EditorState&, WorkFile&, ParagraphMarks&) { return true; }
-bool DeleteUnder(EditorState&, WorkFile&, ParagraphMarks&) { return true; }
-bool SplitLine(EditorState&, WorkFile&, ParagraphMarks&) { return true; }
-bool TypeKey(EditorState&, WorkFile&, ParagraphMarks&, const ConsoleKey&) { return true; }
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/text.hpp"
+#include "editor/word_wrap.hpp"
+
+namespace {
+
+// Columns a handler computes from a line's length stop at the window's last text column.
+constexpr int lastColumn = 79;
+constexpr int tabWidth = 5;
+
+int Length(std::string_view text) {
+  return static_cast<int>(text.size());
+}
+
+std::int16_t Narrow(int value) {
+  return static_cast<std::int16_t>(value);
+}
+
+// The characters of `text` from position `start` on; empty when it starts past the end.
+std::string From(std::string_view text, int start) {
+  return Substring(text, start, std::max(0, Length(text) - start + 1));
+}
+
+void MoveLines(EditorState& state, int lines) {
+  state.cursorLine = Narrow(state.cursorLine + lines);
+  state.windowRow = Narrow(state.windowRow + lines);
+}
+
+void MovePage(EditorState& state, int lines) {
+  state.topLine = Narrow(state.topLine + lines);
+  state.bottomLine = Narrow(state.bottomLine + lines);
+  state.cursorLine = Narrow(state.cursorLine + lines);
+}
+
+// Up and Down keep the column unless the new line ends before it.
+void ClampToLine(EditorState& state, WorkFile& workFile) {
+  const int length = Length(ReadRecord(workFile, state.cursorLine));
+  if (length + 1 < state.cursorColumn)
+    state.cursorColumn = Narrow(std::min(length + 1, lastColumn));
+}
+
+}  // namespace
+
+void PageUp(EditorState& state) {
+  if (state.topLine > windowRows) MovePage(state, -windowRows);
+}
+
+void PageDown(EditorState& state) {
+  // Paging stops while fewer than 20 lines lie below the window.
+  if (state.lineCount - windowRows > state.bottomLine) MovePage(state, windowRows);
+}
+
+void CursorHome(EditorState& state) {
+  state.cursorColumn = 1;
+}
+
+void CursorEnd(EditorState& state, WorkFile& workFile) {
+  const int length = Length(ReadRecord(workFile, state.cursorLine));
+  // On a full line the cursor lands on the last character, not behind it.
+  state.cursorColumn = Narrow(std::min(length + 1, lastColumn));
+}
+
+void CursorLeft(EditorState& state, WorkFile& workFile) {
+  state.cursorColumn = Narrow(state.cursorColumn - 1);
+  if (state.cursorColumn == 0 && state.cursorLine != 1) {
+    const int length = Length(ReadRecord(workFile, state.cursorLine - 1));
+    state.cursorColumn = Narrow(std::min(length + 1, lastColumn));
+    MoveLines(state, -1);
+  }
+  if (state.cursorColumn == 0) state.cursorColumn = 1;
+}
+
+void CursorRight(EditorState& state, WorkFile& workFile) {
+  const int length = Length(ReadRecord(workFile, state.cursorLine));
+  if (length >= state.cursorColumn) {
+    if (state.cursorLine != state.lineCount) {
+      state.cursorColumn = Narrow(state.cursorColumn + 1);
+      if (state.cursorColumn == lastColumn + 1) {
+        state.cursorColumn = 1;
+        MoveLines(state, 1);
+      }
+    } else if (state.cursorColumn != lastColumn) {
+      state.cursorColumn = Narrow(state.cursorColumn + 1);
+    }
+    return;
+  }
+  // Past the end of a line the cursor goes on to the start of the next, but not past the last.
+  if (state.cursorLine < state.lineCount) {
+    state.cursorColumn = 1;
+    MoveLines(state, 1);
+  }
+}
+
+void CursorUp(EditorState& state, WorkFile& workFile) {
+  if (state.cursorLine == 1) return;
+  MoveLines(state, -1);
+  ClampToLine(state, workFile);
+}
+
+void CursorDown(EditorState& state, WorkFile& workFile) {
+  if (state.cursorLine >= state.lineCount) return;
+  MoveLines(state, 1);
+  ClampToLine(state, workFile);
+}
+
+void TabRight(EditorState& state) {
+  if (state.cursorColumn <= lastColumn - tabWidth) {
+    state.cursorColumn = Narrow(state.cursorColumn + tabWidth);
+  }
+}
+
+void SwitchInsertMode(EditorState& state) {
+  state.insertMode = state.insertMode == 0 ? 1 : 0;
+}
+
+bool DeleteLeft(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
+  // At column 1 nothing is removed and the line is not joined to the one above; only the reflow
+  // runs.
+  if (state.cursorColumn > 1) {
+    const std::string line = ReadRecord(workFile, state.cursorLine);
+    const std::string shortened =
+        Substring(line, 1, state.cursorColumn - 2) + From(line, state.cursorColumn);
+    state.cursorColumn = Narrow(state.cursorColumn - 1);
+    WriteRecord(workFile, state.cursorLine, shortened);
+  }
+  ReflowUp(state, workFile, marks);
+  TrimTrailingEmpty(state, workFile);
+  return true;
+}
+
+bool DeleteUnder(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
+  const std::string line = ReadRecord(workFile, state.cursorLine);
+  WriteRecord(workFile, state.cursorLine,
+              Substring(line, 1, state.cursorColumn - 1) + From(line, state.cursorColumn + 1));
+  ReflowUp(state, workFile, marks);
+  TrimTrailingEmpty(state, workFile);
+  return true;
+}
+
+bool SplitLine(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
+  if (state.lineCount >= maxLines) return false;
+  // Moving the lines below leaves the cursor's line where it is, so it can be read first and the
+  // wrap of its tail checked before anything is written.
+  const std::string line = ReadRecord(workFile, state.cursorLine);
+  const std::string head = Substring(line, 1, state.cursorColumn - 1);
+  const std::string tail = From(line, state.cursorColumn);
+
+  EditorState split = state;
+  split.lineCount = Narrow(split.lineCount + 1);
+  MoveLines(split, 1);
+  split.cursorColumn = 1;
+  if (!WrapFits(split, workFile, marks, {.text = tail, .before = tail, .linesMovedDown = 1})) {
+    return false;
+  }
+
+  const int last = state.lineCount;
+  state.lineCount = Narrow(last + 1);
+  for (int moved = last; moved >= state.cursorLine + 1; --moved) {
+    WriteRecord(workFile, moved + 1, ReadRecord(workFile, moved));
+    marks.Set(moved + 1, marks[moved]);
+  }
+  // The tail ends the way the split line ended; the head now ends a paragraph.
+  marks.Set(state.cursorLine + 1, marks[state.cursorLine]);
+  marks.Set(state.cursorLine, 1);
+  WriteRecord(workFile, state.cursorLine, head);
+  MoveLines(state, 1);
+  state.cursorColumn = 1;
+  WriteRecord(workFile, state.cursorLine, tail);
+  WrapForward(state, workFile, marks);
+  return true;
+}
+
+bool TypeKey(EditorState& state, WorkFile& workFile, ParagraphMarks& marks, const ConsoleKey& key) {
+  assert(!key.empty() && "typing an empty key");
+  const std::string before = ReadRecord(workFile, state.cursorLine);
+  std::string line = before;
+  // Typing past the end first fills the gap up to and including the cursor's column with blanks.
+  if (Length(line) < state.cursorColumn)
+    line.append(static_cast<std::size_t>(state.cursorColumn - Length(line)), ' ');
+  if (state.insertMode == 0) {
+    // A two-character key overstrikes with its code 0 alone.
+    Overwrite(line, state.cursorColumn, 1, key);
+  } else {
+    line.insert(static_cast<std::size_t>(state.cursorColumn - 1), key);
+  }
+
+  EditorState typed = state;
+  typed.cursorColumn = Narrow(typed.cursorColumn + 1);
+  if (!WrapFits(typed, workFile, marks, {.text = line, .before = before})) return false;
+
+  WriteRecord(workFile, state.cursorLine, line);
+  state.cursorColumn = Narrow(state.cursorColumn + 1);
+  WrapForward(state, workFile, marks);
+  if (state.cursorLine > state.lineCount) state.lineCount = Narrow(state.lineCount + 1);
+  return true;
+}

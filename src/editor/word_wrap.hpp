@@ -1,0 +1,45 @@
+// Word wrap at the right margin, reflow of a paragraph after a deletion, and dropping empty lines
+// from the end of the document. All three work on the stored lines one record at a time.
+#pragma once
+
+#include <string>
+
+#include "editor/editor_state.hpp"
+#include "editor/paragraph_marks.hpp"
+#include "editor/work_file.hpp"
+
+// A line this long is broken; the search for its break column starts here.
+inline constexpr int wrapLength = 79;
+// A line with no blank to break at is cut to this length.
+inline constexpr int cutLength = 78;
+
+// Breaks the cursor's line, once it is 79 or more characters long, at its last blank and carries
+// the rest into the next line, line after line while the carried text overflows. The cursor
+// follows its character and moves down at most one line.
+void WrapForward(EditorState& state, WorkFile& workFile, ParagraphMarks& marks);
+
+// Pulls words of the following soft lines up into the cursor's line and those below it, as far
+// as they fit in 78 characters. Moves no cursor and keeps lineCount; a line joined whole leaves an
+// empty last line for TrimTrailingEmpty.
+void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& marks);
+
+// Drops empty lines from the end of the document, never the cursor's line or one above it.
+void TrimTrailingEmpty(EditorState& state, WorkFile& workFile);
+
+// A key's change to the cursor's line that is not written yet.
+struct PendingLine {
+  // The cursor's line as the key leaves it, before the wrap.
+  std::string text;
+  // What the document held there before the key; a line cut for want of a blank may lose only
+  // what the key added.
+  std::string before;
+  // 1 when the key has moved every line below the cursor's one record down (Enter), else 0.
+  int linesMovedDown = 0;
+};
+
+// Works out, reading only, whether WrapForward after the pending change would keep the document
+// whole: every line it writes fits a record, the document stays within maxLines, no line is cut
+// short of characters that were in it, and the cursor ends in column 1 to 79 at most one line
+// further down. `state` is the state the key leaves for WrapForward.
+bool WrapFits(const EditorState& state, WorkFile& workFile, const ParagraphMarks& marks,
+              const PendingLine& pending);
