@@ -63,8 +63,8 @@ struct PlannedLines {
   const EditorState& state;
   int lastUnchanged = 0;
   int shift = 0;
-  std::map<int, std::string> texts;
-  std::map<int, std::int16_t> pinnedMarks;
+  std::map<int, std::string> texts{};
+  std::map<int, std::int16_t> pinnedMarks{};
   int firstLine = 0;
   std::string firstLineBefore;
   bool fits = true;

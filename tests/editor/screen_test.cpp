@@ -80,7 +80,9 @@ TEST(CenterText, StartsAtTheRoundedColumnAndHidesTheCursor) {
     Console console;
     console.cursorVisible = true;
     CenterText(console, 10, std::string(static_cast<std::size_t>(c.length), 'x'));
-    if (c.column > 1) EXPECT_EQ(console.At(10, c.column - 1).code, ' ');
+    if (c.column > 1) {
+      EXPECT_EQ(console.At(10, c.column - 1).code, ' ');
+    }
     EXPECT_EQ(console.At(10, c.column).code, 'x');
     EXPECT_EQ(console.At(10, c.column + c.length - 1).code, 'x');
     EXPECT_FALSE(console.cursorVisible);

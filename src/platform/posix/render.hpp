@@ -10,8 +10,8 @@
 
 enum class ColourDepth { TrueColour, Indexed256, Ansi16 };
 
-// The depth a terminal offers, from COLORTERM, STY, TERM and the colours terminfo reports (0 when
-// unknown). Any argument may be null.
+// The depth a terminal offers, from COLORTERM, STY, TERM and the colours terminfo reports (0 or
+// less when unknown). Any argument may be null.
 ColourDepth DetectColourDepth(const char* colorTerm, const char* sty, const char* term,
                               int terminfoColours);
 
@@ -27,14 +27,22 @@ struct ShownCell {
   bool operator==(const ShownCell&) const = default;
 };
 
+// Whatever else writes to the terminal, or clears or resizes it, sets `valid` to false.
 struct TerminalScreen {
-  // False until the first frame and after the terminal was cleared: the next frame repaints all.
+  // False until the first frame and after the terminal was cleared: the next frame resets the
+  // colours, clears the terminal and sends every cell, the cursor and its shape.
   bool valid = false;
   std::array<ShownCell, consoleRows * consoleColumns> cells{};
+  // Where the terminal's cursor stands, 1-based; 0 when not known (after a write into column 80).
   int cursorRow = 0;
   int cursorColumn = 0;
   bool cursorVisible = false;
   bool cursorUnderline = false;
+  // The colours and blink the terminal writes with now.
+  std::uint32_t penForeground = 0;
+  std::uint32_t penBackground = 0;
+  bool penBlink = false;
+  // Console::bells as of the last frame.
   std::uint32_t bells = 0;
 };
 
