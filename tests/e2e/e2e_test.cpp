@@ -1,0 +1,335 @@
+// The real program in a pseudo-terminal: what the user sees, what it leaves behind, and how it
+// ends.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "editor/settings.hpp"
+#include "pty_session.hpp"
+
+namespace {
+
+const std::string program = QUILLNOTE_BINARY;
+
+constexpr std::string_view f12 = "\x1b[24~";
+constexpr std::uint32_t blue = 0x0000AA;
+constexpr std::uint32_t grey = 0xAAAAAA;
+constexpr std::uint32_t noticeColour = 0xAAAAFF;
+
+std::string NoticeRow() {
+  const int length = static_cast<int>(noticeText.size());
+  const int column = static_cast<int>(std::nearbyint(40 - length / 2.0));
+  return RepeatText(" ", column - 1) + std::string(noticeText) +
+         RepeatText(" ", 80 - (column - 1) - length);
+}
+
+std::string BlankWindowRow() {
+  return RepeatText(" ", 79) + "║";
+}
+
+std::vector<std::string> StartScreen(const std::string& date) {
+  std::vector<std::string> rows;
+  rows.push_back("╓" + RepeatText("─", 32) + " untitled.txt " + RepeatText("─", 32) + "╖");
+  rows.push_back("║Line: 1    Column: 1  Cursor: Overstrike    Single   Today's Date: " + date +
+                 " ║");
+  rows.push_back("╚" + RepeatText("═", 78) + "╣");
+  rows.push_back(BlankWindowRow());
+  rows.push_back(RepeatText(" ", 30) + "░▒▓█End of File█▓▒░" + RepeatText(" ", 30) + "║");
+  for (int row = 6; row <= 22; ++row)
+    rows.push_back(BlankWindowRow());
+  rows.push_back("◄File─F1►─◄Print─F2►─◄Quick Save─F3►─◄Options─F4►─◄Quit─F12►" +
+                 RepeatText("─", 19) + "╜");
+  rows.push_back(RepeatText(" ", 80));
+  rows.push_back(NoticeRow());
+  return rows;
+}
+
+// The first 25 rows and 80 columns: the console, whatever the window's size.
+std::vector<std::string> ConsoleArea(const PtySession& session) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= 25; ++row) {
+    const std::string text = session.Row(row);
+    // Cut after the 80th glyph.
+    std::size_t at = 0;
+    for (int glyph = 0; glyph < 80 && at < text.size(); ++glyph) {
+      ++at;
+      while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+        ++at;
+    }
+    rows.push_back(text.substr(0, at));
+  }
+  return rows;
+}
+
+// The date field is taken as shown, since the day may turn over between a frame and this look;
+// the start-up test checks the date itself.
+bool ShowsStartScreen(const PtySession& session) {
+  const std::vector<std::string> shown = ConsoleArea(session);
+  // Row 2 is "║" (3 bytes) and ASCII up to the date in columns 69 to 78.
+  constexpr std::size_t dateAt = 3 + 67;
+  if (shown[1].size() < dateAt + 10) return false;
+  return shown == StartScreen(shown[1].substr(dateAt, 10));
+}
+
+bool ShowsNotice(const PtySession& session) {
+  return session.Row(25).starts_with(NoticeRow());
+}
+
+bool ShowsQuitBox(const PtySession& session) {
+  return session.Row(6).find("║     QUIT WARNING!    ║") != std::string::npos &&
+         session.Row(10).find("║    CONTINUE (Y/N)?   ║") != std::string::npos;
+}
+
+// Waits for the first frame, so that nothing typed is lost to the switch into raw mode.
+void WaitForStart(PtySession& session) {
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsNotice(session); }))
+      << "no notice line; the screen shows:\n"
+      << [&] {
+           std::string all;
+           for (const std::string& row : session.Screen())
+             all += row + "\n";
+           return all;
+         }();
+}
+
+void ExpectSameMode(const termios& actual, const termios& expected) {
+  EXPECT_EQ(actual.c_iflag, expected.c_iflag);
+  EXPECT_EQ(actual.c_oflag, expected.c_oflag);
+  EXPECT_EQ(actual.c_cflag, expected.c_cflag);
+  EXPECT_EQ(actual.c_lflag, expected.c_lflag);
+  EXPECT_EQ(cfgetispeed(&actual), cfgetispeed(&expected));
+  EXPECT_EQ(cfgetospeed(&actual), cfgetospeed(&expected));
+  for (std::size_t i = 0; i < NCCS; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(actual.c_cc[i], expected.c_cc[i]);
+  }
+}
+
+// A mode of the user's own, unlike what a terminal starts with, so a reset to defaults shows.
+void UnusualMode(termios& mode) {
+  mode.c_cc[VERASE] = 8;
+  mode.c_cc[VMIN] = 3;
+  mode.c_lflag &= ~static_cast<tcflag_t>(ECHOCTL);
+  mode.c_iflag |= IXANY;
+}
+
+// The terminal as the user had it: mode, main screen, visible cursor, nothing left on it.
+void ExpectRestored(const PtySession& session) {
+  ExpectSameMode(session.Mode(), session.ModeBeforeStart());
+  EXPECT_FALSE(session.AlternateScreen());
+  EXPECT_TRUE(session.CursorVisible());
+}
+
+TEST(Terminal, StartsWithTheEditorScreenInItsColours) {
+  PtySession session(program);
+  WaitForStart(session);
+  const std::string dayBefore = TodayText();
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsStartScreen(session); }))
+      << testing::PrintToString(ConsoleArea(session));
+  const std::string dayAfter = TodayText();
+  const std::vector<std::string> shown = ConsoleArea(session);
+  EXPECT_TRUE(shown == StartScreen(dayBefore) || shown == StartScreen(dayAfter)) << shown[1];
+
+  EXPECT_TRUE(session.AlternateScreen());
+  EXPECT_TRUE(session.CursorVisible());
+  EXPECT_EQ(session.Cursor(), std::make_pair(4, 1));
+  EXPECT_EQ(session.CursorShape(), 1) << "Overstrike is a block";
+
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      SCOPED_TRACE(testing::Message() << "row " << row << " column " << column);
+      ASSERT_EQ(session.Background(row, column), blue);
+      ASSERT_EQ(session.Foreground(row, column), row == 24 || row == 25 ? noticeColour : grey);
+    }
+  }
+  EXPECT_EQ(session.FileBytes("document.dat"), std::string("\0\0", 2));
+}
+
+TEST(Terminal, DrawsTheSameScreenInIndexedAndSixteenColours) {
+  // The nearest colours of each depth: 256-colour cube 19/145/147 and ANSI blue/white/light blue.
+  struct Case {
+    const char* term;
+    const char* colorTerm;
+  };
+  for (const Case& c : {Case{"xterm-256color", nullptr}, Case{"linux", nullptr}}) {
+    SCOPED_TRACE(c.term);
+    SessionOptions options;
+    options.environment = {{"TERM", c.term}, {"COLORTERM", std::nullopt}};
+    PtySession session(program, options);
+    WaitForStart(session);
+    ASSERT_TRUE(session.WaitFor([&] { return ShowsStartScreen(session); }));
+    // Whatever the depth, the background is one blue and the text one colour apart from it.
+    const std::uint32_t background = session.Background(1, 1);
+    const std::uint32_t text = session.Foreground(1, 1);
+    EXPECT_NE(background, text);
+    EXPECT_EQ(background & 0xFFFF00, 0u) << std::hex << background;
+    for (int row = 1; row <= 25; ++row)
+      EXPECT_EQ(session.Background(row, 40), background) << row;
+  }
+}
+
+TEST(Terminal, QuitWithYesRestoresTheTerminalExactly) {
+  for (const char* answer : {"y", "Y"}) {
+    SCOPED_TRACE(answer);
+    SessionOptions options;
+    options.adjustMode = UnusualMode;
+    PtySession session(program, options);
+    WaitForStart(session);
+    session.Send(f12);
+    ASSERT_TRUE(session.WaitFor([&] { return ShowsQuitBox(session); }));
+    session.Send(answer);
+    ASSERT_TRUE(session.WaitForExit());
+    ASSERT_TRUE(WIFEXITED(session.WaitStatus())) << session.WaitStatus();
+    EXPECT_EQ(WEXITSTATUS(session.WaitStatus()), 0);
+    ExpectRestored(session);
+    // The main screen was empty before, and a quit has nothing to say afterwards.
+    for (int row = 1; row <= 25; ++row)
+      EXPECT_EQ(session.Row(row), RepeatText(" ", 80)) << row;
+    EXPECT_EQ(session.FileBytes("document.dat"), std::string("\0\0", 2));
+  }
+}
+
+TEST(Terminal, QuitWarningDeclinedByAnyOtherKeyReturnsToTheEditor) {
+  PtySession session(program);
+  WaitForStart(session);
+  for (const char* answer : {"n", "\r", "\x1b", "\x1b[A", "\x1b[24~", "q"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(answer)));
+    session.Send(f12);
+    ASSERT_TRUE(session.WaitFor([&] { return ShowsQuitBox(session); }));
+    session.Send(answer);
+    ASSERT_TRUE(session.WaitFor([&] { return ShowsStartScreen(session); }))
+        << session.Row(6) << "\n"
+        << session.Row(2);
+    EXPECT_EQ(session.Cursor(), std::make_pair(4, 1));
+  }
+  EXPECT_FALSE(session.Exited());
+  EXPECT_EQ(session.FileBytes("document.dat"), std::string("\0\0", 2));
+}
+
+TEST(Terminal, EndSignalsRestoreTheTerminal) {
+  for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    SessionOptions options;
+    options.adjustMode = UnusualMode;
+    PtySession session(program, options);
+    WaitForStart(session);
+    session.Send("abc");
+    ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("abc "); }));
+    session.Signal(signalNumber);
+    ASSERT_TRUE(session.WaitForExit());
+    EXPECT_TRUE(WIFEXITED(session.WaitStatus())) << "ended by the signal itself";
+    ExpectRestored(session);
+  }
+}
+
+TEST(Terminal, TooSmallAWindowShowsAMessageUntilItGrowsAgain) {
+  PtySession session(program);
+  WaitForStart(session);
+  const auto showsMessage = [&] {
+    for (const std::string& row : session.Screen()) {
+      if (row.find("at least 80 x 25") != std::string::npos) return true;
+    }
+    return false;
+  };
+  const auto showsNoEditor = [&] {
+    for (const std::string& row : session.Screen()) {
+      if (row.find_first_of("╓║═") != std::string::npos) return false;
+    }
+    return true;
+  };
+  for (const auto& [rows, columns] : {std::pair{20, 60}, std::pair{25, 79}, std::pair{24, 80}}) {
+    SCOPED_TRACE(testing::Message() << columns << " x " << rows);
+    session.Resize(rows, columns);
+    ASSERT_TRUE(session.WaitFor([&] { return showsMessage() && showsNoEditor(); }));
+    session.Resize(25, 80);
+    ASSERT_TRUE(session.WaitFor([&] { return ShowsStartScreen(session); }));
+  }
+
+  // A larger window shows the console at the top left and nothing else.
+  session.Resize(30, 100);
+  ASSERT_TRUE(session.WaitFor([&] {
+    if (!ShowsStartScreen(session)) return false;
+    for (int row = 1; row <= 30; ++row) {
+      const std::string text = session.Row(row);
+      if (!text.ends_with(RepeatText(" ", row <= 25 ? 20 : 100))) return false;
+    }
+    return true;
+  }));
+  EXPECT_EQ(session.FileBytes("document.dat"), std::string("\0\0", 2));
+}
+
+TEST(Terminal, TypedCharactersReachTheScreenAndTheWorkFile) {
+  PtySession session(program);
+  WaitForStart(session);
+  // é and ░ arrive as UTF-8 and are stored as their code page 437 codes.
+  session.Send("Hello, world");
+  session.Send("\xc3\xa9\xe2\x96\x91");
+  ASSERT_TRUE(session.WaitFor([&] {
+    return session.Row(4).starts_with("Hello, worldé░ ") &&
+           session.Row(2).starts_with("║Line: 1    Column: 15 ");
+  }));
+  EXPECT_EQ(session.Cursor(), std::make_pair(4, 15));
+  EXPECT_EQ(session.Row(5).substr(0, 30), RepeatText(" ", 30)) << "End of File is still below";
+  EXPECT_EQ(session.FileBytes("document.dat"), std::string("\x0e\0Hello, world\x82\xb0", 16));
+
+  // Ins turns the cursor into the Insert shape.
+  session.Send("\x1b[2~");
+  ASSERT_TRUE(
+      session.WaitFor([&] { return session.Row(2).find("Insert    ") != std::string::npos; }));
+  EXPECT_EQ(session.CursorShape(), 2) << "Insert is an underline";
+}
+
+TEST(Terminal, DocumentBytesNeverReachTheTerminalAsTheyStand) {
+  PtySession session(program);
+  WaitForStart(session);
+  // Ctrl+A and Ctrl+B typed into the line show as their glyphs.
+  session.Send("a\x01\x02z");
+  ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("a☺☻z "); }));
+}
+
+TEST(Terminal, RefusesAStandardInputThatIsNoTerminal) {
+  int output[2];
+  int errors[2];
+  ASSERT_EQ(pipe(output), 0);
+  ASSERT_EQ(pipe(errors), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int none = open("/dev/null", O_RDONLY);
+    dup2(none, STDIN_FILENO);
+    dup2(output[1], STDOUT_FILENO);
+    dup2(errors[1], STDERR_FILENO);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(output[1]);
+  close(errors[1]);
+  const auto readAll = [](int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t count;
+    while ((count = read(fd, buffer, sizeof buffer)) > 0)
+      text.append(buffer, static_cast<std::size_t>(count));
+    close(fd);
+    return text;
+  };
+  const std::string written = readAll(output[0]);
+  const std::string message = readAll(errors[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(written, "");
+  ASSERT_FALSE(message.empty());
+  EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// Runs the real program in a pseudo-terminal of its own, in a fresh directory, and reads the
+// terminal's screen back through a terminal emulator, cell by cell.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+using namespace std::chrono_literals;
+
+struct SessionOptions {
+  int rows = 25;
+  int columns = 80;
+  // Set, or with no value removed, on top of TERM=xterm-256color and COLORTERM=truecolor.
+  std::vector<std::pair<std::string, std::optional<std::string>>> environment;
+  // Applied to the terminal before the program starts, so that restoring can be told from
+  // resetting to defaults.
+  std::function<void(termios&)> adjustMode;
+};
+
+// What the terminal was last told beyond the cells.
+struct TerminalProps {
+  bool alternateScreen = false;
+  bool cursorVisible = true;
+  int cursorShape = 1;
+};
+
+class PtySession {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  PtySession(const std::string& program, SessionOptions options = {});
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+  // Kills the program if it still runs, and removes its directory.
+  ~PtySession();
+
+  void Send(std::string_view bytes);
+  void Signal(int signalNumber);
+  // Sets the window size; the kernel tells the program with SIGWINCH.
+  void Resize(int rows, int columns);
+
+  // Reads the program's output into the screen until `condition` holds; false at the deadline.
+  bool WaitFor(const std::function<bool()>& condition, Clock::duration timeout = 10s);
+  // Reads until no byte came for `quiet`, or `timeout` passed.
+  void WaitQuiet(Clock::duration quiet, Clock::duration timeout = 10s);
+  // Reads until the program ended and all it wrote is on the screen; false at the deadline.
+  bool WaitForExit(Clock::duration timeout = 10s);
+
+  bool Exited() const { return exited_; }
+  // The raw status from wait4, and what the program used, once it exited.
+  int WaitStatus() const { return waitStatus_; }
+  const rusage& Usage() const { return usage_; }
+  pid_t Pid() const { return pid_; }
+
+  // 1-based row of the screen as UTF-8, blanks for empty cells.
+  std::string Row(int row) const;
+  std::vector<std::string> Screen() const;
+  // 0xRRGGBB of a 1-based cell.
+  std::uint32_t Foreground(int row, int column) const;
+  std::uint32_t Background(int row, int column) const;
+  bool AlternateScreen() const { return props_.alternateScreen; }
+  bool CursorVisible() const { return props_.cursorVisible; }
+  // 1 block, 2 underline, 3 bar, as the terminal was last told.
+  int CursorShape() const { return props_.cursorShape; }
+  std::pair<int, int> Cursor() const;
+
+  // The mode of the terminal as the program's side of it has it now.
+  termios Mode() const;
+  const termios& ModeBeforeStart() const { return modeBefore_; }
+
+  std::string Directory() const { return directory_; }
+  // The whole file in the program's directory; no value when it does not exist.
+  std::optional<std::string> FileBytes(const std::string& name) const;
+
+  // Every byte the program has written so far.
+  std::uint64_t BytesReceived() const { return bytesReceived_; }
+  Clock::time_point StartTime() const { return started_; }
+
+ private:
+  // Feeds what is there to read; waits at most `wait` for the first byte. False when nothing came.
+  bool Pump(Clock::duration wait);
+  void Reap(bool block);
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int waitStatus_ = 0;
+  rusage usage_{};
+  termios modeBefore_{};
+  std::string directory_;
+  VTerm* vterm_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  TerminalProps props_;
+  std::uint64_t bytesReceived_ = 0;
+  Clock::time_point started_{};
+};
+
+// `count` copies of `text`.
+std::string RepeatText(std::string_view text, int count);
+// Today's local date as the status line shows it, month-day-year.
+std::string TodayText();
