@@ -1,0 +1,170 @@
+// The editing keys through the whole editor: what reaches the screen, the cursor and the work
+// file.
+#include <gtest/gtest.h>
+
+#include "scenarios/editor_screen.hpp"
+#include "support/scenario.hpp"
+
+namespace {
+
+std::string Keys(std::string_view key, int count) {
+  return Repeat(key, count);
+}
+
+TEST(EditingScenario, InsSwitchesTheStatusFieldAndTheCursorShapeEachTime) {
+  Scenario scenario;
+  scenario.Run("<Ins><Idle 1><Ins>");
+  ASSERT_EQ(scenario.fake.terminal.shown.size(), 2u);
+  const Console& afterFirst = scenario.fake.terminal.shown[0];
+  const Console& afterSecond = scenario.fake.terminal.shown[1];
+  ExpectScreen(afterFirst, EditorScreen({""}, 1, {.insert = true}));
+  EXPECT_TRUE(afterFirst.cursorVisible);
+  EXPECT_EQ(afterFirst.cursorStart, 31);
+  EXPECT_EQ(afterFirst.cursorStop, 31);
+  ExpectScreen(afterSecond, EditorScreen({""}, 1, {.insert = false}));
+  EXPECT_EQ(afterSecond.cursorStart, 1);
+  EXPECT_EQ(afterSecond.cursorStop, 31);
+  EXPECT_EQ(scenario.state.insertMode, 0);
+}
+
+TEST(EditingScenario, TypesEscAndAltKeysIntoTheLine) {
+  const struct {
+    const char* name;
+    const char* script;
+    std::string line;
+    int column;
+  } cases[] = {
+      {"Insert", "<Ins>a<Esc><Alt+Q>", std::string("a\x1b\0\x10 ", 5), 4},
+      {"Overstrike", "a<Esc><Alt+Q>", std::string("a\x1b\0", 3), 4},
+      {"a control code", "a<Ctrl+A>b",
+       "a\x01"
+       "b",
+       4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario scenario;
+    scenario.Run(c.script);
+    EXPECT_EQ(scenario.WorkFileBytes(),
+              std::string(1, static_cast<char>(c.line.size())) + std::string(1, '\0') + c.line);
+    EXPECT_EQ(scenario.state.cursorColumn, c.column);
+    EXPECT_EQ(scenario.Row(4),
+              Glyphs(c.line) + Repeat(" ", 79 - static_cast<int>(c.line.size())) + "║");
+    EXPECT_EQ(scenario.console.bells, 0u);
+  }
+}
+
+TEST(EditingScenario, RefusedKeysBeepAndChangeNothing) {
+  const std::string letters = Repeat("a", 78);
+  Scenario scenario;
+  // Insert into a line of 78 letters would push the last one out.
+  scenario.Run(letters + "<Home><Ins>x");
+  EXPECT_EQ(scenario.console.bells, 1u);
+  EXPECT_EQ(scenario.WorkFileBytes(), std::string("\x4e\0", 2) + letters);
+  EXPECT_EQ(scenario.state.cursorColumn, 1);
+}
+
+TEST(EditingScenario, TypingPastTheEndAfterPgDnFillsTheGapWithBlanks) {
+  Scenario scenario;
+  // Forty Enters below a short first line, back up to it, then page down onto an empty line.
+  scenario.Run("Hello world" + Keys("<Enter>", 40) + Keys("<Up>", 40) + "<End><PgDn>x<PgDn>");
+  EXPECT_EQ(scenario.state.lineCount, 41);
+  EXPECT_EQ(scenario.state.topLine, 20);
+  EXPECT_EQ(scenario.state.cursorLine, 20);
+  EXPECT_EQ(scenario.state.windowRow, 1);
+  EXPECT_EQ(scenario.state.cursorColumn, 13);
+  const std::string bytes = scenario.WorkFileBytes();
+  EXPECT_EQ(StoredRecord(bytes, 1), "Hello world");
+  EXPECT_EQ(StoredRecord(bytes, 20), "           x");
+  EXPECT_EQ(StoredRecord(bytes, 21), "");
+  std::vector<std::string> lines(41);
+  lines[0] = "Hello world";
+  lines[19] = "           x";
+  ExpectScreen(scenario.console, EditorScreen(lines, 20, {.line = 20, .column = 13}));
+  EXPECT_EQ(scenario.console.cursorRow, 4);
+  EXPECT_EQ(scenario.console.cursorColumn, 13);
+
+  Scenario back;
+  back.Run("Hello world" + Keys("<Enter>", 40) + Keys("<Up>", 40) + "<End><PgDn>x<PgUp>");
+  EXPECT_EQ(back.state.topLine, 1);
+  EXPECT_EQ(back.state.cursorLine, 1);
+  EXPECT_EQ(back.state.cursorColumn, 13);
+}
+
+// Twenty numbered lines: the cursor reaches window row 20 once and the window follows it.
+TEST(EditingScenario, TheWindowScrollsByOneLineWhenTheCursorLeavesIt) {
+  std::string script;
+  std::vector<std::string> lines;
+  for (int line = 1; line <= 20; ++line) {
+    const std::string text = "Line " + std::to_string(line);
+    lines.push_back(text);
+    script += text + (line < 20 ? "<Enter>" : "");
+  }
+  Scenario scenario;
+  scenario.Run(script + "<Idle 1>" + Keys("<Up>", 18) + "<Idle 1><Up><Idle 1><Up>");
+  const auto& shown = scenario.fake.terminal.shown;
+  ASSERT_EQ(shown.size(), 4u);
+  // Line 20 on the last row, line 1 scrolled out.
+  ExpectScreen(shown[0], EditorScreen(lines, 2, {.line = 20, .column = 8}));
+  EXPECT_EQ(shown[0].cursorRow, 22);
+  // Eighteen lines up the cursor is on the first row, the window still from line 2.
+  ExpectScreen(shown[1], EditorScreen(lines, 2, {.line = 2, .column = 7}));
+  EXPECT_EQ(shown[1].cursorRow, 4);
+  // One more and the window scrolls back by one line, the End of File marker out of sight.
+  ExpectScreen(shown[2], EditorScreen(lines, 1, {.line = 1, .column = 7}));
+  EXPECT_EQ(shown[2].cursorRow, 4);
+  // Up on line 1 changes nothing.
+  ExpectScreen(shown[3], EditorScreen(lines, 1, {.line = 1, .column = 7}));
+  EXPECT_EQ(scenario.state.windowRow, 1);
+}
+
+TEST(EditingScenario, EnterSplitsLinesAndKeepsTheirParagraphEnds) {
+  // Insert-mode typing wraps "jumps" onto a soft second line.
+  const std::string first = "The quick brown fox ";
+  const std::string filler = Repeat("over ", 11);
+  const std::string typed = "<Ins>" + first + filler + "jumps";
+  // Enter in the middle of a soft line: the tail still runs on into "jumps".
+  const std::string softSplit = "<Up><Home><Right><Right><Right><Right><Enter>";
+  // Enter in the middle of the head, now a paragraph's last line: both parts end paragraphs.
+  const std::string hardSplit = "<Up><Right><Right><Enter>";
+  // Del at the start of the soft tail pulls "jumps" back up, which only a soft end allows.
+  const std::string reflow = "<Down><Del>";
+  const struct {
+    const char* name;
+    std::string script;
+    std::vector<std::string> lines;
+    std::vector<int> marks;
+    int cursorLine;
+  } cases[] = {
+      {"typed", typed, {first + filler, "jumps  "}, {0, 0}, 2},
+      {"soft split",
+       typed + softSplit,
+       {"The ", "quick brown fox " + filler, "jumps  "},
+       {1, 0, 0},
+       2},
+      {"hard split",
+       typed + softSplit + hardSplit,
+       {"Th", "e ", "quick brown fox " + filler, "jumps  "},
+       {1, 1, 0, 0},
+       2},
+      {"reflow across the soft end",
+       typed + softSplit + hardSplit + reflow,
+       {"Th", "e ", "uick brown fox " + filler + "jumps  "},
+       {1, 1, 0},
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario scenario;
+    scenario.Run(c.script);
+    EXPECT_EQ(scenario.Lines(), c.lines);
+    std::vector<int> marks;
+    for (int line = 1; line <= scenario.state.lineCount; ++line)
+      marks.push_back(scenario.marks[line]);
+    EXPECT_EQ(marks, c.marks);
+    EXPECT_EQ(scenario.state.cursorLine, c.cursorLine);
+    EXPECT_EQ(scenario.console.bells, 0u);
+  }
+}
+
+}  // namespace

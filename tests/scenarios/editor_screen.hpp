@@ -1,0 +1,77 @@
+// The editor screen as it should look, built from the document lines and the status fields, for
+// comparison with ExpectScreen.
+#pragma once
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "console/cp437.hpp"
+#include "editor/settings.hpp"
+#include "support/scenario.hpp"
+
+struct ExpectedStatus {
+  int line = 1;
+  int column = 1;
+  bool insert = false;
+};
+
+// Code page 437 bytes as the UTF-8 of their glyphs.
+inline std::string Glyphs(std::string_view bytes) {
+  std::string text;
+  for (char code : bytes)
+    AppendUtf8(text, cp437Glyphs[static_cast<unsigned char>(code)]);
+  return text;
+}
+
+inline std::string StatusRow(const ExpectedStatus& status) {
+  std::string row(80, ' ');
+  const auto put = [&row](int column, const std::string& text) {
+    row.replace(static_cast<std::size_t>(column - 1), text.size(), text);
+  };
+  put(2, "Line: " + std::to_string(status.line) + " ");
+  put(13, "Column: " + std::to_string(status.column) + " ");
+  put(24, std::string("Cursor: ") + (status.insert ? "Insert    " : "Overstrike"));
+  put(46, "Single");
+  put(55, "Today's Date: 12-23-2026");
+  return "║" + row.substr(1, 78) + "║";
+}
+
+// The whole screen with the window from `topLine` on over `lines`, the document's lines 1 to n.
+inline std::vector<std::string> EditorScreen(const std::vector<std::string>& lines, int topLine,
+                                             const ExpectedStatus& status) {
+  std::vector<std::string> rows;
+  rows.push_back("╓" + Repeat("─", 32) + " untitled.txt " + Repeat("─", 32) + "╖");
+  rows.push_back(StatusRow(status));
+  rows.push_back("╚" + Repeat("═", 78) + "╣");
+  const int lineCount = static_cast<int>(lines.size());
+  for (int line = topLine; line < topLine + 19; ++line) {
+    std::string text;
+    if (line == lineCount + 1) {
+      text = Repeat(" ", 30) + "░▒▓█End of File█▓▒░" + Repeat(" ", 30);
+    } else {
+      const std::string stored =
+          line <= lineCount ? lines[static_cast<std::size_t>(line - 1)] : std::string{};
+      text = Glyphs(stored) + Repeat(" ", 79 - static_cast<int>(stored.size()));
+    }
+    rows.push_back(text + "║");
+  }
+  rows.push_back("◄File─F1►─◄Print─F2►─◄Quick Save─F3►─◄Options─F4►─◄Quit─F12►" + Repeat("─", 19) +
+                 "╜");
+  rows.push_back(Repeat(" ", 80));
+  const int length = static_cast<int>(noticeText.size());
+  const int column = static_cast<int>(std::nearbyint(40 - length / 2.0));
+  std::string notice = Repeat(" ", column - 1) + std::string(noticeText);
+  rows.push_back(notice + Repeat(" ", 80 - static_cast<int>(notice.size())));
+  return rows;
+}
+
+// Record `line` as the work file holds it: its length and text.
+inline std::string StoredRecord(const std::string& fileBytes, int line) {
+  const std::size_t offset = static_cast<std::size_t>(line - 1) * 128;
+  if (offset + 2 > fileBytes.size()) return {};
+  const auto low = static_cast<unsigned char>(fileBytes[offset]);
+  const auto high = static_cast<unsigned char>(fileBytes[offset + 1]);
+  const std::size_t length = low | (high << 8);
+  return fileBytes.substr(offset + 2, length);
+}
