@@ -91,9 +91,10 @@ void Idle(int seconds) {
   PtySession session(program);
   Start(session);
   const long long before = CpuNanoseconds(session.Pid());
+  const std::uint64_t bytesBefore = session.BytesReceived();
   session.WaitFor([] { return false; }, std::chrono::seconds(seconds));
   const long long after = CpuNanoseconds(session.Pid());
-  const std::uint64_t idleBytes = session.BytesReceived();
+  const std::uint64_t idleBytes = session.BytesReceived() - bytesBefore;
   Quit(session);
   std::printf("idle %d s: user+sys of the whole run %.3f ms (a run that quits at once: %.3f ms)\n",
               seconds, UserAndSystem(session) * 1e3, startAndEnd * 1e3);
@@ -102,7 +103,7 @@ void Idle(int seconds) {
                 static_cast<double>(after - before) / 1e6);
   }
   std::printf("idle %d s: bytes written during the idle wait: %llu\n", seconds,
-              static_cast<unsigned long long>(session.BytesReceived() - idleBytes));
+              static_cast<unsigned long long>(idleBytes));
 }
 
 void BytesPerKey(int presses) {
