@@ -1,0 +1,633 @@
+// Word wrap, reflow and trimming on stored lines, and the check that refuses a wrap that would not
+// keep the document whole.
+#include "editor/word_wrap.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/fake_platform.hpp"
+
+namespace {
+
+std::string Chars(char character, int count) {
+  return std::string(static_cast<std::size_t>(count), character);
+}
+
+// A document held by a fake work file, the marks and the editor's state.
+struct Document {
+  FakeFiles files;
+  WorkFile workFile{files};
+  ParagraphMarks marks;
+  EditorState state;
+
+  Document() {
+    CreateParagraphMarks(marks);
+    ResetWorkFile(workFile);
+  }
+
+  // Stores `lines` from line `first` on; `lineMarks` may run past the last line, where the array
+  // keeps old entries.
+  void Load(const std::vector<std::string>& lines, const std::vector<int>& lineMarks = {},
+            int first = 1) {
+    for (std::size_t at = 0; at < lines.size(); ++at)
+      WriteRecord(workFile, first + static_cast<int>(at), lines[at]);
+    for (std::size_t at = 0; at < lineMarks.size(); ++at)
+      marks.Set(first + static_cast<int>(at), static_cast<std::int16_t>(lineMarks[at]));
+    state.lineCount = static_cast<std::int16_t>(first - 1 + static_cast<int>(lines.size()));
+  }
+
+  void Place(int line, int column) {
+    state.cursorLine = static_cast<std::int16_t>(line);
+    state.cursorColumn = static_cast<std::int16_t>(column);
+    state.topLine = 1;
+    state.bottomLine = windowRows;
+    state.windowRow = static_cast<std::int16_t>(line);
+  }
+
+  std::string Bytes() const { return files.Bytes(std::string(workFileName)); }
+  void SetBytes(const std::string& bytes) { *files.contents.at(std::string(workFileName)) = bytes; }
+
+  std::vector<std::string> Lines(int first = 1) {
+    std::vector<std::string> lines;
+    for (int line = first; line <= state.lineCount; ++line)
+      lines.push_back(ReadRecord(workFile, line));
+    return lines;
+  }
+  std::vector<int> Marks(int count, int first = 1) const {
+    std::vector<int> result;
+    for (int line = first; line < first + count; ++line)
+      result.push_back(marks[line]);
+    return result;
+  }
+};
+
+// A 78-character line whose last blank is in column 73.
+const std::string a72 = Chars('a', 72);
+const std::string line78 = a72 + " bbbbb";
+
+struct WrapCase {
+  const char* name;
+  // The document as the key left it, the cursor's line already stored.
+  std::vector<std::string> lines;
+  std::vector<int> marks;
+  int line;
+  int column;
+  std::vector<std::string> wantLines;
+  std::vector<int> wantMarks;
+  int wantLine;
+  int wantColumn;
+};
+
+const std::vector<WrapCase> wrapCases = {
+    {"TypedAtTheEndOvertyping",
+     {line78 + "x", "next"},
+     {0, 0},
+     1,
+     80,
+     {a72 + " ", "bbbbbx next"},
+     {0, 0},
+     2,
+     7},
+    {"TypedAtTheEndInserting",
+     {line78 + "x ", "next"},
+     {0, 0},
+     1,
+     80,
+     {a72 + " ", "bbbbbx next"},
+     {0, 0},
+     2,
+     7},
+    {"InsertedAtColumn76",
+     {a72 + " bbbxbb", "next"},
+     {0, 0},
+     1,
+     77,
+     {a72 + " ", "bbbxbb next"},
+     {0, 0},
+     2,
+     4},
+    {"BlankTypedIntoColumn79",
+     {line78 + " ", "next"},
+     {0, 0},
+     1,
+     80,
+     {line78 + " ", " next"},
+     {0, 0},
+     2,
+     1},
+    {"OvertypedInAFullLineEndingInABlank",
+     {line78 + " ", "next"},
+     {0, 0},
+     1,
+     11,
+     {line78 + " ", " next"},
+     {0, 0},
+     1,
+     11},
+    {"NoBlankAtAll", {Chars('a', 79)}, {}, 1, 40, {Chars('a', 78)}, {0}, 1, 79},
+    {"OnlyBlankInColumnOne",
+     {" " + Chars('a', 78), "next"},
+     {0, 1},
+     1,
+     80,
+     {" " + Chars('a', 77), "next"},
+     {0, 1},
+     1,
+     79},
+    {"LastLineOverflowsBehindTheCursor",
+     {Chars('a', 9) + "x" + Chars('a', 63) + " bbbbb"},
+     {1},
+     1,
+     11,
+     {Chars('a', 9) + "x" + Chars('a', 63) + " ", "bbbbb "},
+     {1, 0},
+     1,
+     11},
+    {"ReceivingParagraphEndGetsALineInFront",
+     {line78 + "x", "end", "below"},
+     {0, 1, 0},
+     1,
+     80,
+     {a72 + " ", "bbbbbx ", "end", "below"},
+     {0, 1, 1, 0},
+     2,
+     7},
+    {"CascadesIntoASoftLine",
+     {line78 + "x", Chars('c', 70) + " ddddddd", "tail"},
+     {0, 0, 1},
+     1,
+     80,
+     {a72 + " ", "bbbbbx " + Chars('c', 70) + " ", "ddddddd ", "tail"},
+     {0, 0, 1, 1},
+     2,
+     7},
+    {"CascadeStopsBelow79",
+     {line78 + "x", Chars('c', 70) + " ddddddd", "tail"},
+     {0, 0, 0},
+     1,
+     80,
+     {a72 + " ", "bbbbbx " + Chars('c', 70) + " ", "ddddddd tail"},
+     {0, 0, 0},
+     2,
+     7},
+    {"TailOfEnterStaysAtColumnOne",
+     {"head", line78 + "z"},
+     {1, 0},
+     2,
+     1,
+     {"head", a72 + " ", "bbbbbz "},
+     {1, 0, 0},
+     2,
+     1},
+    {"StaleMarkPastTheEndMakesNoGap",
+     {line78 + "x"},
+     {0, 1},
+     1,
+     80,
+     {a72 + " ", "bbbbbx "},
+     {0, 1},
+     2,
+     7},
+};
+
+class WrapForwardTable : public testing::TestWithParam<WrapCase> {};
+
+TEST_P(WrapForwardTable, BreaksCarriesAndMovesTheCursor) {
+  const WrapCase& c = GetParam();
+  Document doc;
+  doc.Load(c.lines, c.marks);
+  doc.Place(c.line, c.column);
+  WrapForward(doc.state, doc.workFile, doc.marks);
+
+  EXPECT_EQ(doc.Lines(), c.wantLines);
+  EXPECT_EQ(doc.Marks(static_cast<int>(c.wantMarks.size())), c.wantMarks);
+  EXPECT_EQ(doc.state.cursorLine, c.wantLine);
+  EXPECT_EQ(doc.state.windowRow, c.wantLine);
+  EXPECT_EQ(doc.state.cursorColumn, c.wantColumn);
+}
+
+INSTANTIATE_TEST_SUITE_P(WrapForward, WrapForwardTable, testing::ValuesIn(wrapCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(WrapForward, AShortLineIsLeftAlone) {
+  Document doc;
+  doc.Load({Chars('a', 78), "next"}, {0, 1});
+  doc.Place(1, 79);
+  const std::string bytes = doc.Bytes();
+  WrapForward(doc.state, doc.workFile, doc.marks);
+  EXPECT_EQ(doc.Bytes(), bytes);
+  EXPECT_EQ(doc.state.cursorColumn, 79);
+}
+
+TEST(WrapForward, EachOvertypedKeyInAFullLineAddsOneLeadingBlankBelow) {
+  Document doc;
+  doc.Load({line78 + " ", "next"}, {0, 0});
+  for (int key = 1; key <= 3; ++key) {
+    doc.Place(1, 11);
+    WrapForward(doc.state, doc.workFile, doc.marks);
+  }
+  EXPECT_EQ(doc.Lines(), (std::vector<std::string>{line78 + " ", "   next"}));
+}
+
+TEST(WrapForward, WritesEachRecordAsLengthThenText) {
+  Document doc;
+  doc.Load({line78 + "x", "next"}, {0, 0});
+  doc.Place(1, 80);
+  WrapForward(doc.state, doc.workFile, doc.marks);
+  const std::string bytes = doc.Bytes();
+  ASSERT_EQ(bytes.size(), 128u + 2 + 11);
+  EXPECT_EQ(bytes.substr(0, 2), std::string("\x49\x00", 2));
+  EXPECT_EQ(bytes.substr(2, 73), a72 + " ");
+  // The tail of the old, longer text stays in the unused part of the record.
+  EXPECT_EQ(bytes.substr(75, 6), "bbbbbx");
+  EXPECT_EQ(bytes.substr(128), std::string("\x0B\x00", 2) + "bbbbbx next");
+}
+
+struct ReflowCase {
+  const char* name;
+  std::vector<std::string> lines;
+  std::vector<int> marks;
+  int line;
+  int column;
+  std::vector<std::string> wantLines;
+  std::vector<int> wantMarks;
+};
+
+const std::vector<ReflowCase> reflowCases = {
+    {"LastLineKeepsItsMark", {"one", "two"}, {0, 1}, 2, 10, {"one", "two"}, {0, 1}},
+    {"PullsWordsThenJoinsTheLastOne",
+     {"aaa ", "bb cc dd", "next"},
+     {0, 1, 1},
+     1,
+     1,
+     {"aaa bb cc dd", "next", ""},
+     {1, 1, 0}},
+    {"PullsOnlyWhatFitsIn78",
+     {Chars('a', 70) + " ", "bbbbbb cc dd"},
+     {0, 1},
+     1,
+     1,
+     {Chars('a', 70) + " bbbbbb ", "cc dd"},
+     {0, 1}},
+    {"AWordFillingColumn79IsNotPulled",
+     {Chars('a', 70) + " ", "bbbbbbb cc"},
+     {0, 1},
+     1,
+     1,
+     {Chars('a', 70) + " ", "bbbbbbb cc"},
+     {0, 1}},
+    {"LeadingBlankLineIsJoinedWhole",
+     {"aaa ", "  bb cc", "next"},
+     {0, 1, 0},
+     1,
+     1,
+     {"aaa   bb cc", "next", ""},
+     {1, 0, 0}},
+    {"LeadingBlankLineTooLongStays",
+     {Chars('a', 70), " bb cc dd"},
+     {0, 1},
+     1,
+     1,
+     {Chars('a', 70), " bb cc dd"},
+     {0, 1}},
+    {"EmptiedParagraphEndStays",
+     {"aaa ", "bb ", "next"},
+     {0, 1, 1},
+     1,
+     1,
+     {"aaa bb ", "", "next"},
+     {0, 1, 1}},
+    {"EmptiedSoftLineTakesWordsFromBelow",
+     {"aaa ", "bb ", "cc dd", "next"},
+     {0, 0, 1, 1},
+     1,
+     1,
+     {"aaa bb ", "cc dd", "next", ""},
+     {0, 1, 1, 0}},
+    {"StopsAtTheParagraphEnd",
+     {"aaa ", "bb", "cc dd"},
+     {1, 1, 1},
+     1,
+     1,
+     {"aaa ", "bb", "cc dd"},
+     {1, 1, 1}},
+    {"CursorPastAParagraphEndClearsTheMarkOnly",
+     {"aaa", "bb cc"},
+     {1, 1},
+     1,
+     5,
+     {"aaa", "bb cc"},
+     {0, 1}},
+    {"CursorJustBehindTheTextClearsTheMark",
+     {"aaa", "bb cc"},
+     {1, 1},
+     1,
+     4,
+     {"aaa", "bb cc"},
+     {0, 1}},
+    {"CursorOnTheLastCharacterKeepsTheMark",
+     {"aaa", "bb cc"},
+     {1, 1},
+     1,
+     3,
+     {"aaa", "bb cc"},
+     {1, 1}},
+    {"JoinMovesTheLinesAndMarksBelowUp",
+     {"aaa ", "bb", "cc", "dd"},
+     {0, 0, 1, 0},
+     1,
+     1,
+     {"aaa bb", "cc", "dd", ""},
+     {0, 1, 0, 0}},
+};
+
+class ReflowUpTable : public testing::TestWithParam<ReflowCase> {};
+
+TEST_P(ReflowUpTable, PullsWordsUpWithinTheParagraph) {
+  const ReflowCase& c = GetParam();
+  Document doc;
+  doc.Load(c.lines, c.marks);
+  doc.Place(c.line, c.column);
+  const EditorState before = doc.state;
+  ReflowUp(doc.state, doc.workFile, doc.marks);
+  EXPECT_EQ(doc.state, before);
+  EXPECT_EQ(doc.Lines(), c.wantLines);
+  EXPECT_EQ(doc.Marks(static_cast<int>(c.wantMarks.size())), c.wantMarks);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReflowUp, ReflowUpTable, testing::ValuesIn(reflowCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(ReflowUp, AfterAClearedMarkTheNextCallPullsTheFollowingLineUp) {
+  Document doc;
+  doc.Load({"aaa", "bb cc", "dd"}, {1, 1, 1});
+  doc.Place(1, 5);
+  ReflowUp(doc.state, doc.workFile, doc.marks);
+  EXPECT_EQ(doc.Lines(), (std::vector<std::string>{"aaa", "bb cc", "dd"}));
+  ReflowUp(doc.state, doc.workFile, doc.marks);
+  EXPECT_EQ(doc.Lines(), (std::vector<std::string>{"aaabb cc", "dd", ""}));
+  EXPECT_EQ(doc.Marks(3), (std::vector<int>{1, 1, 0}));
+  TrimTrailingEmpty(doc.state, doc.workFile);
+  EXPECT_EQ(doc.state.lineCount, 2);
+}
+
+struct TrimCase {
+  const char* name;
+  std::vector<std::string> lines;
+  int cursorLine;
+  int wantLineCount;
+};
+
+class TrimTable : public testing::TestWithParam<TrimCase> {};
+
+TEST_P(TrimTable, DropsEmptyLinesBelowTheCursorOnly) {
+  const TrimCase& c = GetParam();
+  Document doc;
+  doc.Load(c.lines);
+  doc.Place(c.cursorLine, 1);
+  const std::string bytes = doc.Bytes();
+  const ParagraphMarks marks = doc.marks;
+  TrimTrailingEmpty(doc.state, doc.workFile);
+  EXPECT_EQ(doc.state.lineCount, c.wantLineCount);
+  EXPECT_EQ(doc.state.cursorLine, c.cursorLine);
+  EXPECT_EQ(doc.Bytes(), bytes);
+  EXPECT_EQ(doc.marks, marks);
+}
+
+INSTANTIATE_TEST_SUITE_P(TrimTrailingEmpty, TrimTable,
+                         testing::Values(TrimCase{"CursorOnTheEmptyLastLine", {"a", ""}, 2, 2},
+                                         TrimCase{"CursorAboveSeveral", {"a", "", "", ""}, 1, 1},
+                                         TrimCase{"StopsAtTheCursorsLine", {"a", "", "", ""}, 2, 2},
+                                         TrimCase{"KeepsAnEmptyLineAboveText", {"", "b"}, 1, 2},
+                                         TrimCase{"KeepsTheOnlyLine", {""}, 1, 1}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// The refusals: the key is checked against the document as it stands, nothing written.
+class WrapFitsTest : public testing::Test {
+ protected:
+  bool Fits(int line, int column, const std::string& text, const std::string& before) {
+    doc.Place(line, column);
+    return WrapFits(doc.state, doc.workFile, doc.marks, {.text = text, .before = before});
+  }
+  Document doc;
+};
+
+TEST_F(WrapFitsTest, AReceivingLineFitsUpTo126Characters) {
+  // Typed at column 79: the 78 characters after the blank in column 2 are carried.
+  const std::string line = "a " + Chars('b', 76);
+  doc.Load({line, Chars('c', 48)}, {0, 0});
+  EXPECT_TRUE(Fits(1, 80, line + "x ", line));
+  doc.Load({line, Chars('c', 49)}, {0, 0});
+  EXPECT_FALSE(Fits(1, 80, line + "x ", line));
+}
+
+TEST_F(WrapFitsTest, ACutMayDropOnlyTheKeysOwnCharacter) {
+  const std::string letters = Chars('a', 78);
+  doc.Load({letters, "next"}, {0, 1});
+  EXPECT_TRUE(Fits(1, 80, letters + "x", letters));
+  EXPECT_TRUE(Fits(1, 80, letters + "x ", letters));
+  EXPECT_FALSE(Fits(1, 11, "aaaaaaaaax" + Chars('a', 69), letters));
+}
+
+TEST(WrapFits, EnterMayNotCutTheTailOfAFullLineWithoutABlank) {
+  Document doc;
+  doc.Load({Chars('a', 79)});
+  const EditorState split{.lineCount = 2, .cursorLine = 2, .windowRow = 2};
+  EXPECT_FALSE(WrapFits(split, doc.workFile, doc.marks,
+                        {.text = Chars('a', 79), .before = Chars('a', 79), .linesMovedDown = 1}));
+  EXPECT_TRUE(WrapFits(split, doc.workFile, doc.marks,
+                       {.text = line78 + "c", .before = line78 + "c", .linesMovedDown = 1}));
+}
+
+TEST_F(WrapFitsTest, ACutFurtherDownIsRefused) {
+  // A lone carried blank in front of 78 letters leaves a line whose only blank is column 1.
+  doc.Load({line78, Chars('c', 78)}, {0, 0});
+  EXPECT_FALSE(Fits(1, 80, line78 + " ", line78));
+}
+
+class WrapFitsAtTheLimit : public WrapFitsTest {
+ protected:
+  void SetUp() override {
+    // Lines before the last few are never read by the wrap.
+    doc.Load({""});
+    WriteRecord(doc.workFile, maxLines - 3, "");
+  }
+};
+
+TEST_F(WrapFitsAtTheLimit, NoLineMayBeAddedPast30000) {
+  doc.Load({"x", "x", line78}, {1, 1, 0}, maxLines - 2);
+  EXPECT_FALSE(Fits(maxLines, 80, line78 + "x", line78));
+  EXPECT_TRUE(Fits(maxLines, 79, a72 + " bbbby", line78));
+  // A carried word in front of a paragraph end needs a line of its own.
+  doc.Load({line78, "end", "x"}, {0, 1, 1}, maxLines - 2);
+  EXPECT_FALSE(Fits(maxLines - 2, 80, line78 + "x", line78));
+  doc.Load({line78, "end", "x"}, {0, 0, 1}, maxLines - 2);
+  EXPECT_TRUE(Fits(maxLines - 2, 80, line78 + "x", line78));
+  WriteRecord(doc.workFile, maxLines, "");
+  doc.Load({line78, "end"}, {0, 1}, maxLines - 2);
+  EXPECT_TRUE(Fits(maxLines - 2, 80, line78 + "x", line78));
+}
+
+// The property behind WrapFits: it says yes exactly when the wrap, run for real, keeps every line
+// within a record, the document within maxLines, the cursor in columns 1 to 79 at most one line
+// lower, and loses no character that was in the document before the key.
+class WrapFitsProperty : public testing::Test {
+ protected:
+  std::mt19937 random{20261223};
+  // How often each outcome came up, so that a run that never reaches one shows.
+  int allowed = 0;
+  int refusedTooLong = 0;
+  int refusedLost = 0;
+  int refusedLineLimit = 0;
+
+  int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
+
+  std::string RandomLine() {
+    switch (Pick(0, 5)) {
+      case 0:
+        return {};
+      case 1:
+        return Chars('n', Pick(76, 79));  // nothing to break at
+      case 2:
+        return " " + Chars('m', Pick(75, 78));
+      default: {
+        const int length = Pick(1, 79);
+        const int blankOdds = Pick(2, 12);
+        std::string line;
+        for (int at = 0; at < length; ++at)
+          line.push_back(Pick(1, blankOdds) == 1 ? ' ' : static_cast<char>('a' + Pick(0, 25)));
+        return line;
+      }
+    }
+  }
+
+  static int NonBlanks(const std::vector<std::string>& lines) {
+    int count = 0;
+    for (const std::string& line : lines)
+      count += static_cast<int>(
+          std::count_if(line.begin(), line.end(), [](char c) { return c != ' '; }));
+    return count;
+  }
+
+  // One key on one document: returns a description of the disagreement, or empty.
+  std::string Check(const std::string& base, int first, const std::vector<std::string>& lines,
+                    const std::vector<int>& lineMarks) {
+    Document doc;
+    doc.SetBytes(base);
+    doc.Load(lines, lineMarks, first);
+    const int line = first + Pick(0, static_cast<int>(lines.size()) - 1);
+    const int column = Pick(1, 79);
+    const int kind = Pick(0, 3);  // letter, blank, two-character key, Enter
+    const bool inserting = Pick(0, 1) == 1;
+    doc.Place(line, 1);
+    doc.state.cursorColumn = static_cast<std::int16_t>(column);
+
+    const std::string before = ReadRecord(doc.workFile, line);
+    EditorState planned = doc.state;
+    PendingLine pending;
+    if (kind == 3) {
+      const std::string tail = column <= static_cast<int>(before.size())
+                                   ? before.substr(static_cast<std::size_t>(column - 1))
+                                   : std::string{};
+      pending = {.text = tail, .before = tail, .linesMovedDown = 1};
+      ++planned.lineCount;
+      ++planned.cursorLine;
+      ++planned.windowRow;
+      planned.cursorColumn = 1;
+    } else {
+      const std::string key = kind == 0 ? "q" : kind == 1 ? " " : std::string("\0;", 2);
+      std::string text = before;
+      if (static_cast<int>(text.size()) < column)
+        text.append(static_cast<std::size_t>(column) - text.size(), ' ');
+      if (inserting)
+        text.insert(static_cast<std::size_t>(column - 1), key);
+      else
+        text[static_cast<std::size_t>(column - 1)] = key[0];
+      pending = {.text = text, .before = before};
+      ++planned.cursorColumn;
+    }
+    const std::vector<std::string> documentBefore = doc.Lines(first);
+    const bool fits = WrapFits(planned, doc.workFile, doc.marks, pending);
+
+    // The key and the wrap, run for real with room for marks past the limit.
+    doc.marks.entries.resize(maxLines + 10, 0);
+    if (kind == 3) {
+      for (int moved = doc.state.lineCount; moved > line; --moved) {
+        WriteRecord(doc.workFile, moved + 1, ReadRecord(doc.workFile, moved));
+        doc.marks.Set(moved + 1, doc.marks[moved]);
+      }
+      doc.marks.Set(line + 1, doc.marks[line]);
+      doc.marks.Set(line, 1);
+      WriteRecord(doc.workFile, line,
+                  before.substr(0, std::min<std::size_t>(before.size(), column - 1u)));
+    }
+    WriteRecord(doc.workFile, planned.cursorLine, pending.text);
+    doc.state = planned;
+    const std::vector<std::string> documentPending = doc.Lines(first);
+    bool tooLong = false;
+    try {
+      WrapForward(doc.state, doc.workFile, doc.marks);
+    } catch (const Error& error) {
+      tooLong = error.code == ErrorCode::BadRecordLength;
+      if (!tooLong) return "unexpected error";
+    }
+    const std::vector<std::string> after = doc.Lines(first);
+    const int down = doc.state.cursorLine - planned.cursorLine;
+    const bool lost = NonBlanks(after) < NonBlanks(documentPending) && after != documentBefore;
+    const bool whole = !tooLong && doc.state.lineCount <= maxLines && down >= 0 && down <= 1 &&
+                       doc.state.cursorColumn >= 1 && doc.state.cursorColumn <= 79 && !lost;
+    allowed += whole ? 1 : 0;
+    refusedTooLong += tooLong ? 1 : 0;
+    refusedLost += lost ? 1 : 0;
+    refusedLineLimit += doc.state.lineCount > maxLines ? 1 : 0;
+    if (fits == whole) return {};
+
+    std::ostringstream report;
+    report << "WrapFits " << fits << " but the wrap " << (whole ? "kept" : "broke")
+           << " the document (too long " << tooLong << ", lost " << lost << ", lines "
+           << doc.state.lineCount << ", down " << down << ", column " << doc.state.cursorColumn
+           << ")\nkey kind " << kind << (inserting ? " inserting" : " overtyping") << " at line "
+           << line << " column " << column << "\n";
+    for (std::size_t at = 0; at < lines.size(); ++at)
+      report << "  " << lineMarks[at] << " |" << lines[at] << "|\n";
+    return report.str();
+  }
+
+  void CheckMany(const std::string& base, int first, int documents, int keys) {
+    for (int round = 0; round < documents; ++round) {
+      const int count = Pick(1, 4);
+      std::vector<std::string> lines;
+      std::vector<int> lineMarks;
+      for (int at = 0; at < count; ++at)
+        lines.push_back(RandomLine());
+      for (int at = 0; at < count + 2; ++at)
+        lineMarks.push_back(Pick(0, 2) == 0 ? 1 : 0);
+      for (int key = 0; key < keys; ++key) {
+        const std::string problem = Check(base, first, lines, lineMarks);
+        ASSERT_EQ(problem, "") << "round " << round;
+      }
+    }
+  }
+};
+
+TEST_F(WrapFitsProperty, AgreesWithTheWrapOnSmallDocuments) {
+  CheckMany({}, 1, 400, 25);
+  EXPECT_GT(allowed, 5000);
+  EXPECT_GT(refusedTooLong, 20);
+  EXPECT_GT(refusedLost, 20);
+}
+
+TEST_F(WrapFitsProperty, AgreesWithTheWrapAtTheLineLimit) {
+  Document doc;
+  WriteRecord(doc.workFile, maxLines - 4, "");
+  CheckMany(doc.Bytes(), maxLines - 3, 60, 5);
+  EXPECT_GT(refusedLineLimit, 10);
+  EXPECT_GT(allowed, 100);
+}
+
+}  // namespace
