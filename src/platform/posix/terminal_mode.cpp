@@ -90,8 +90,14 @@ void TerminalMode::Suspend() {
 }
 
 void TerminalMode::Resume() {
-  // Entered or not: whoever ran meanwhile may have changed the mode, so set it again.
-  Enter();
+  if (!entered_) {
+    Enter();
+    return;
+  }
+  // Still entered (stopped without a Suspend, or continued once more): whoever ran meanwhile may
+  // have changed the mode, so set it again. The alternate screen is not entered twice, since some
+  // terminals then save the cursor over the one the main screen gets back at the end.
+  SetMode(inputFd_, raw_);
 }
 
 void TerminalMode::Enter() {
