@@ -230,6 +230,71 @@ TEST(Terminal, EndSignalsRestoreTheTerminal) {
   }
 }
 
+TEST(Terminal, FaultSignalsStillRestoreTheTerminal) {
+  for (const int signalNumber : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    SessionOptions options;
+    options.adjustMode = UnusualMode;
+    PtySession session(program, options);
+    WaitForStart(session);
+    session.Signal(signalNumber);
+    ASSERT_TRUE(session.WaitForExit());
+    // The fault still ends the program as that signal, for whoever looks at the status.
+    ASSERT_TRUE(WIFSIGNALED(session.WaitStatus())) << session.WaitStatus();
+    EXPECT_EQ(WTERMSIG(session.WaitStatus()), signalNumber);
+    ExpectRestored(session);
+  }
+}
+
+// 'T' when the process is stopped.
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t end = line.rfind(')');
+  return end == std::string::npos || end + 2 >= line.size() ? '?' : line[end + 2];
+}
+
+TEST(Terminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
+  SessionOptions options;
+  options.adjustMode = UnusualMode;
+  options.jobControl = true;
+  PtySession session(program, options);
+  WaitForStart(session);
+  session.Send("abc");
+  ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("abc "); }));
+
+  session.Signal(SIGTSTP);
+  ASSERT_TRUE(session.WaitFor([&] { return ProcessState(session.Pid()) == 'T'; }));
+  session.WaitQuiet(50ms);
+  {
+    SCOPED_TRACE("stopped");
+    ExpectRestored(session);
+  }
+
+  session.Signal(SIGCONT);
+  ASSERT_TRUE(session.WaitFor(
+      [&] { return session.AlternateScreen() && session.Row(4).starts_with("abc "); }));
+  EXPECT_EQ(session.Mode().c_lflag & (ECHO | ICANON | ISIG), 0u);
+  session.Send("d");
+  ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("abcd "); }));
+  EXPECT_EQ(session.Row(25), NoticeRow()) << "the whole console is back";
+
+  // Stopped without a word and continued, it takes the terminal again all the same.
+  session.Signal(SIGSTOP);
+  ASSERT_TRUE(session.WaitFor([&] { return ProcessState(session.Pid()) == 'T'; }));
+  session.Signal(SIGCONT);
+  session.Send("e");
+  ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("abcde "); }));
+
+  session.Send(f12);
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsQuitBox(session); }));
+  session.Send("y");
+  ASSERT_TRUE(session.WaitForExit());
+  EXPECT_TRUE(WIFEXITED(session.WaitStatus()) && WEXITSTATUS(session.WaitStatus()) == 0);
+  ExpectRestored(session);
+}
+
 TEST(Terminal, TooSmallAWindowShowsAMessageUntilItGrowsAgain) {
   PtySession session(program);
   WaitForStart(session);

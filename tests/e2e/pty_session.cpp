@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -107,6 +108,32 @@ void AppendUtf8(std::string& out, std::uint32_t code) {
   }
 }
 
+// Stands where a shell would: the program runs in a process group of its own in the foreground,
+// whose parent in another group of the session keeps it from being orphaned, so that stop
+// signals stop it. Ends as the program ended.
+[[noreturn]] void RunAsShell(char* const argv[], char* const envp[], int reportFd) {
+  const pid_t program = fork();
+  if (program < 0) _exit(126);
+  if (program == 0) {
+    setpgid(0, 0);
+    signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(STDIN_FILENO, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    execve(argv[0], argv, envp);
+    _exit(127);
+  }
+  setpgid(program, program);
+  [[maybe_unused]] const ssize_t reported = write(reportFd, &program, sizeof program);
+  close(reportFd);
+  int status = 0;
+  while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+  signal(WTERMSIG(status), SIG_DFL);
+  raise(WTERMSIG(status));
+  _exit(128 + WTERMSIG(status));
+}
+
 }  // namespace
 
 std::string RepeatText(std::string_view text, int count) {
@@ -157,21 +184,37 @@ PtySession::PtySession(const std::string& program, SessionOptions options) {
     envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
 
+  int report[2] = {-1, -1};
+  if (options.jobControl && pipe2(report, O_CLOEXEC) != 0) Fail("pipe");
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+
   started_ = Clock::now();
   pid_ = fork();
   if (pid_ < 0) Fail("fork");
   if (pid_ == 0) {
     // Only async-signal-safe calls from here on.
+    // A fatal signal under test leaves no core file behind.
+    const rlimit noCore{.rlim_cur = 0, .rlim_max = 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     if (login_tty(slave_) != 0 || chdir(directory_.c_str()) != 0) _exit(126);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    if (options.jobControl) RunAsShell(argv, envp.data(), report[1]);
     execve(program.c_str(), argv, envp.data());
     _exit(127);
+  }
+  programPid_ = pid_;
+  if (options.jobControl) {
+    close(report[1]);
+    pid_t reported = -1;
+    if (read(report[0], &reported, sizeof reported) != sizeof reported) Fail("program start");
+    close(report[0]);
+    programPid_ = reported;
   }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
 PtySession::~PtySession() {
   if (!exited_) {
+    if (programPid_ != pid_) kill(programPid_, SIGKILL);
     kill(pid_, SIGKILL);
     Reap(true);
   }
@@ -197,7 +240,7 @@ void PtySession::Send(std::string_view bytes) {
 }
 
 void PtySession::Signal(int signalNumber) {
-  kill(pid_, signalNumber);
+  kill(programPid_, signalNumber);
 }
 
 void PtySession::Resize(int rows, int columns) {
@@ -221,6 +264,7 @@ bool PtySession::Pump(Clock::duration wait) {
     if (count <= 0) break;
     any = true;
     bytesReceived_ += static_cast<std::uint64_t>(count);
+    transcript_.append(buffer, static_cast<std::size_t>(count));
     vterm_input_write(vterm_, buffer, static_cast<std::size_t>(count));
   }
   return any;

@@ -28,6 +28,9 @@ struct SessionOptions {
   // Applied to the terminal before the program starts, so that restoring can be told from
   // resetting to defaults.
   std::function<void(termios&)> adjustMode;
+  // Runs the program below a stand-in shell, in a foreground process group of its own, as job
+  // control does; without it the program leads its own session and stop signals are discarded.
+  bool jobControl = false;
 };
 
 // What the terminal was last told beyond the cells.
@@ -63,7 +66,8 @@ class PtySession {
   // The raw status from wait4, and what the program used, once it exited.
   int WaitStatus() const { return waitStatus_; }
   const rusage& Usage() const { return usage_; }
-  pid_t Pid() const { return pid_; }
+  // The program's process; the status and usage above are of its parent under job control.
+  pid_t Pid() const { return programPid_; }
 
   // 1-based row of the screen as UTF-8, blanks for empty cells.
   std::string Row(int row) const;
@@ -87,6 +91,8 @@ class PtySession {
 
   // Every byte the program has written so far.
   std::uint64_t BytesReceived() const { return bytesReceived_; }
+  // Those bytes, for a look when a test fails.
+  const std::string& Transcript() const { return transcript_; }
   Clock::time_point StartTime() const { return started_; }
 
  private:
@@ -97,6 +103,7 @@ class PtySession {
   int master_ = -1;
   int slave_ = -1;
   pid_t pid_ = -1;
+  pid_t programPid_ = -1;
   bool exited_ = false;
   int waitStatus_ = 0;
   rusage usage_{};
@@ -106,6 +113,7 @@ class PtySession {
   VTermScreen* screen_ = nullptr;
   TerminalProps props_;
   std::uint64_t bytesReceived_ = 0;
+  std::string transcript_;
   Clock::time_point started_{};
 };
 
