@@ -1,0 +1,198 @@
+// Word wrap and reflow as the user meets them: typed keys, the records of the work file, the
+// paragraph marks, the cursor, the screen and the bell.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scenarios/editor_screen.hpp"
+#include "support/scenario.hpp"
+
+namespace {
+
+std::string Chars(char character, int count) {
+  return std::string(static_cast<std::size_t>(count), character);
+}
+
+// 78 characters whose last blank is in column 73; the cursor is in column 79 after typing it.
+const std::string a72 = Chars('a', 72);
+const std::string line78 = a72 + " bbbbb";
+
+std::vector<int> Marks(const Scenario& scenario) {
+  std::vector<int> marks;
+  for (int line = 1; line <= scenario.state.lineCount; ++line)
+    marks.push_back(scenario.marks[line]);
+  return marks;
+}
+
+struct WrapScript {
+  const char* name;
+  std::string keys;
+  std::vector<std::string> lines;
+  std::vector<int> marks;
+  int line;
+  int column;
+};
+
+const std::vector<WrapScript> wrapScripts = {
+    {"CarriesTheLastWordDownWithTheCursor", line78 + "x", {a72 + " ", "bbbbbx "}, {0, 0}, 2, 7},
+    {"InsertedCharacterKeepsTheCursorBehindIt",
+     line78 + "<Ins><Left><Left><Left>x",
+     {a72 + " ", "bbxbbb "},
+     {0, 0},
+     2,
+     4},
+    {"BlankInColumn79MovesTheCursorToTheNextLine", line78 + " ", {line78 + " ", " "}, {0, 0}, 2, 1},
+    {"OvertypingAFullLineAddsLeadingBlanksBelow",
+     line78 + " <Up><Home>ab",
+     {"ab" + line78.substr(2) + " ", "   "},
+     {0, 0},
+     1,
+     3},
+    {"CutAtTheEndDropsOnlyTheTypedCharacter", Chars('a', 78) + "x", {Chars('a', 78)}, {0}, 1, 79},
+    {"LastLineOverflowsBehindTheCursor",
+     line78 + "<Home><Ins>z",
+     {"z" + a72 + " ", "bbbbb "},
+     {0, 0},
+     1,
+     2},
+    {"ParagraphEndReceivesALineInFront",
+     line78 + "<Enter>end<Enter>below<Up><Up><End>x",
+     {a72 + " ", "bbbbbx ", "end", "below"},
+     {1, 1, 1, 0},
+     2,
+     7},
+    {"DelPastAParagraphEndOnlyClearsItsMark",
+     "aaa<Enter>bb cc<Up><Del>",
+     {"aaa", "bb cc"},
+     {0, 0},
+     1,
+     4},
+    {"TheNextDelPullsTheFollowingLineUp", "aaa<Enter>bb cc<Up><Del><Del>", {"aaabb cc"}, {0}, 1, 4},
+    {"BackspaceAtTheEndClearsTheMarkToo",
+     "aaa<Enter>bb cc<Up><Backspace>",
+     {"aa", "bb cc"},
+     {0, 0},
+     1,
+     3},
+    {"TheNextBackspacePulls", "aaa<Enter>bb cc<Up><Backspace><Backspace>", {"abb cc"}, {0}, 1, 2},
+    {"EmptyLinesBelowTheCursorAreDropped",
+     "ab<Enter><Enter><Enter><Up><Up><Up><End><Backspace>",
+     {"a"},
+     {0},
+     1,
+     2},
+    {"TheCursorsEmptyLastLineStays",
+     "ab<Enter><Enter><Backspace>",
+     {"ab", "", ""},
+     {1, 1, 0},
+     3,
+     1},
+};
+
+class WrapScripts : public testing::TestWithParam<WrapScript> {};
+
+TEST_P(WrapScripts, LeaveTheRecordsMarksAndCursor) {
+  const WrapScript& c = GetParam();
+  Scenario scenario;
+  scenario.Run(c.keys);
+  EXPECT_EQ(scenario.Lines(), c.lines);
+  EXPECT_EQ(Marks(scenario), c.marks);
+  EXPECT_EQ(scenario.state.cursorLine, c.line);
+  EXPECT_EQ(scenario.state.cursorColumn, c.column);
+  EXPECT_EQ(scenario.console.cursorRow, c.line + 3);
+  EXPECT_EQ(scenario.console.cursorColumn, c.column);
+  EXPECT_EQ(scenario.console.bells, 0u);
+  // Every record of the document is its length, then its text, at its offset.
+  const std::string bytes = scenario.WorkFileBytes();
+  for (int line = 1; line <= scenario.state.lineCount; ++line)
+    EXPECT_EQ(StoredRecord(bytes, line), c.lines[static_cast<std::size_t>(line - 1)]) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Wrap, WrapScripts, testing::ValuesIn(wrapScripts),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(WrapScenario, TheCarriedWordShowsOnTheNextRow) {
+  Scenario scenario;
+  scenario.Run(line78 + "x");
+  ExpectScreen(scenario.console, EditorScreen({a72 + " ", "bbbbbx "}, 1, {.line = 2, .column = 7}));
+  // Record 1 keeps the end of its longer text behind the new length; record 2 follows at 128.
+  const std::string bytes = scenario.WorkFileBytes();
+  EXPECT_EQ(bytes, std::string("\x49\x00", 2) + a72 + " " + "bbbbbx" + std::string(47, '\0') +
+                       std::string("\x07\x00", 2) + "bbbbbx ");
+}
+
+TEST(WrapScenario, DelPullsTheNextLineUpOnScreen) {
+  Scenario scenario;
+  scenario.Run("aaa<Enter>bb cc<Up><Del><Del>");
+  ExpectScreen(scenario.console, EditorScreen({"aaabb cc"}, 1, {.line = 1, .column = 4}));
+}
+
+TEST(WrapScenario, InsertingAtTheStartCascadesThroughTheParagraph) {
+  Scenario scenario;
+  scenario.Run(Repeat("abcd ", 48) + "<Up><Up><Up><Home><Ins>zzzzzz ");
+  ASSERT_EQ(scenario.state.lineCount, 4);
+  EXPECT_EQ(scenario.state.cursorLine, 1);
+  EXPECT_EQ(scenario.state.cursorColumn, 8);
+  // When the fourth z filled line 1 up to the blank in column 79, that blank alone was carried:
+  // line 2 keeps it as a second blank after its first word.
+  EXPECT_EQ(scenario.Lines(), (std::vector<std::string>{"zzzzzz " + Repeat("abcd ", 14),
+                                                        "abcd  " + Repeat("abcd ", 14),
+                                                        Repeat("abcd ", 15), Repeat("abcd ", 4)}));
+  EXPECT_EQ(Marks(scenario), (std::vector<int>{0, 0, 0, 0}));
+  EXPECT_EQ(scenario.console.bells, 0u);
+}
+
+// A refused key rings the bell and leaves the work file, the marks and the state as they were.
+void ExpectRefused(const std::string& keys, const std::string& refused) {
+  Scenario before;
+  before.Run(keys);
+  Scenario after;
+  after.Run(keys + refused);
+  EXPECT_EQ(after.console.bells, before.console.bells + 1);
+  EXPECT_EQ(after.WorkFileBytes(), before.WorkFileBytes());
+  EXPECT_EQ(after.marks, before.marks);
+  EXPECT_EQ(after.state, before.state);
+}
+
+TEST(WrapScenario, InsertingIntoAFullLineWithoutABlankIsRefused) {
+  ExpectRefused(Chars('a', 78) + "<Ins><Home>", "x");
+  ExpectRefused(Chars('a', 78) + "<Ins><Left>", "<Alt+Q>");
+}
+
+TEST(WrapScenario, ACarriedWordThatOverfillsTheRecordBelowIsRefused) {
+  // Line 1 breaks at its blank in column 2 and carries 78 characters onto 60 in line 2.
+  const std::string keys = "a " + Chars('b', 76) + " " + Chars('c', 60) + "<Up><Ins>";
+  ExpectRefused(keys, "x");
+  // 48 characters below still fit: the wrap goes through.
+  Scenario scenario;
+  scenario.Run("a " + Chars('b', 76) + " " + Chars('c', 48) + "<Up><Ins>x");
+  EXPECT_EQ(scenario.console.bells, 0u);
+  EXPECT_EQ(scenario.Lines(),
+            (std::vector<std::string>{"a ", Chars('b', 46) + "x" + Chars('b', 30) + " ",
+                                      Chars('c', 48) + " "}));
+}
+
+TEST(WrapScenario, KeysThatWouldMakeLine30001AreRefused) {
+  std::string keys;
+  for (int line = 1; line < maxLines; ++line)
+    keys += "<Enter>";
+  // Line 29998 then ends a paragraph before the paragraph end 29999, and line 30000 is the last.
+  keys += line78;
+  Scenario scenario;
+  scenario.Run(keys + "x<Enter><Up><Up>" + line78 + "x");
+  EXPECT_EQ(scenario.console.bells, 3u);
+  EXPECT_EQ(scenario.state.lineCount, maxLines);
+  EXPECT_EQ(scenario.state.cursorLine, maxLines - 2);
+  EXPECT_EQ(scenario.state.cursorColumn, 79);
+  // Only what was typed before each refusal is stored.
+  std::string expected(static_cast<std::size_t>(maxLines - 3) * 128, '\0');
+  expected += std::string("\x4E\x00", 2) + line78 + std::string(48, '\0');
+  expected += std::string(128, '\0');
+  expected += std::string("\x4E\x00", 2) + line78;
+  EXPECT_EQ(scenario.WorkFileBytes(), expected);
+  EXPECT_EQ(scenario.marks[maxLines - 1], 1);
+  EXPECT_EQ(scenario.marks[maxLines], 0);
+}
+
+}  // namespace
