@@ -39,8 +39,9 @@ termios RawFrom(const termios& saved) {
   return raw;
 }
 
-void SetMode(int fd, const termios& mode) {
-  while (tcsetattr(fd, TCSAFLUSH, &mode) != 0 && errno == EINTR) {
+// TCSAFLUSH drops what was typed for the mode being left; TCSADRAIN keeps it.
+void SetMode(int fd, const termios& mode, int when = TCSAFLUSH) {
+  while (tcsetattr(fd, when, &mode) != 0 && errno == EINTR) {
   }
 }
 
@@ -95,9 +96,10 @@ void TerminalMode::Resume() {
     return;
   }
   // Still entered (stopped without a Suspend, or continued once more): whoever ran meanwhile may
-  // have changed the mode, so set it again. The alternate screen is not entered twice, since some
-  // terminals then save the cursor over the one the main screen gets back at the end.
-  SetMode(inputFd_, raw_);
+  // have changed the mode, so set it again, keeping keys already typed for the editor. The
+  // alternate screen is not entered twice, since some terminals then save the cursor over the one
+  // the main screen gets back at the end.
+  SetMode(inputFd_, raw_, TCSADRAIN);
 }
 
 void TerminalMode::Enter() {
