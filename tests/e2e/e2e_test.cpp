@@ -121,7 +121,7 @@ void UnusualMode(termios& mode) {
   mode.c_iflag |= IXANY;
 }
 
-// The terminal as the user had it: mode, main screen, visible cursor, nothing left on it.
+// The terminal as the user had it: mode, main screen, visible cursor.
 void ExpectRestored(const PtySession& session) {
   ExpectSameMode(session.Mode(), session.ModeBeforeStart());
   EXPECT_FALSE(session.AlternateScreen());
@@ -129,9 +129,9 @@ void ExpectRestored(const PtySession& session) {
 }
 
 TEST(Terminal, StartsWithTheEditorScreenInItsColours) {
+  const std::string dayBefore = TodayText();
   PtySession session(program);
   WaitForStart(session);
-  const std::string dayBefore = TodayText();
   ASSERT_TRUE(session.WaitFor([&] { return ShowsStartScreen(session); }))
       << testing::PrintToString(ConsoleArea(session));
   const std::string dayAfter = TodayText();
@@ -153,26 +153,28 @@ TEST(Terminal, StartsWithTheEditorScreenInItsColours) {
   EXPECT_EQ(session.FileBytes("document.dat"), std::string("\0\0", 2));
 }
 
-TEST(Terminal, DrawsTheSameScreenInIndexedAndSixteenColours) {
-  // The nearest colours of each depth: 256-colour cube 19/145/147 and ANSI blue/white/light blue.
+TEST(Terminal, TakesTheNearestColoursOnTerminalsWithoutTrueColour) {
+  // Blue 0000AA, grey AAAAAA and the notice's AAAAFF: in the 256 colours the cube's 0000AF, the
+  // grey ramp's A8A8A8 and the cube's AFAFFF; in the 16 ANSI colours blue and white, the notice
+  // also white, the nearest of them.
   struct Case {
     const char* term;
-    const char* colorTerm;
+    int background;
+    int text;
+    int notice;
   };
-  for (const Case& c : {Case{"xterm-256color", nullptr}, Case{"linux", nullptr}}) {
+  for (const Case& c : {Case{"xterm-256color", 19, 248, 147}, Case{"linux", 4, 7, 7}}) {
     SCOPED_TRACE(c.term);
     SessionOptions options;
     options.environment = {{"TERM", c.term}, {"COLORTERM", std::nullopt}};
     PtySession session(program, options);
     WaitForStart(session);
     ASSERT_TRUE(session.WaitFor([&] { return ShowsStartScreen(session); }));
-    // Whatever the depth, the background is one blue and the text one colour apart from it.
-    const std::uint32_t background = session.Background(1, 1);
-    const std::uint32_t text = session.Foreground(1, 1);
-    EXPECT_NE(background, text);
-    EXPECT_EQ(background & 0xFFFF00, 0u) << std::hex << background;
-    for (int row = 1; row <= 25; ++row)
-      EXPECT_EQ(session.Background(row, 40), background) << row;
+    for (int row = 1; row <= 25; ++row) {
+      SCOPED_TRACE(row);
+      EXPECT_EQ(session.BackgroundIndex(row, 40), c.background);
+      EXPECT_EQ(session.ForegroundIndex(row, 40), row >= 24 ? c.notice : c.text);
+    }
   }
 }
 

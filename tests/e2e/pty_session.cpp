@@ -343,7 +343,23 @@ std::uint32_t CellColour(VTermScreen* screen, int row, int column, bool backgrou
   return static_cast<std::uint32_t>(colour.rgb.red << 16 | colour.rgb.green << 8 | colour.rgb.blue);
 }
 
+std::optional<int> CellIndex(VTermScreen* screen, int row, int column, bool background) {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen, VTermPos{.row = row - 1, .col = column - 1}, &cell);
+  const VTermColor& colour = background ? cell.bg : cell.fg;
+  if (!VTERM_COLOR_IS_INDEXED(&colour)) return std::nullopt;
+  return colour.indexed.idx;
+}
+
 }  // namespace
+
+std::optional<int> PtySession::ForegroundIndex(int row, int column) const {
+  return CellIndex(screen_, row, column, false);
+}
+
+std::optional<int> PtySession::BackgroundIndex(int row, int column) const {
+  return CellIndex(screen_, row, column, true);
+}
 
 std::uint32_t PtySession::Foreground(int row, int column) const {
   return CellColour(screen_, row, column, false);

@@ -75,6 +75,9 @@ class PtySession {
   // 0xRRGGBB of a 1-based cell.
   std::uint32_t Foreground(int row, int column) const;
   std::uint32_t Background(int row, int column) const;
+  // The palette index a cell was given, when it was given one rather than an RGB colour.
+  std::optional<int> ForegroundIndex(int row, int column) const;
+  std::optional<int> BackgroundIndex(int row, int column) const;
   bool AlternateScreen() const { return props_.alternateScreen; }
   bool CursorVisible() const { return props_.cursorVisible; }
   // 1 block, 2 underline, 3 bar, as the terminal was last told.
