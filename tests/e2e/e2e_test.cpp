@@ -128,6 +128,15 @@ void ExpectRestored(const PtySession& session) {
   EXPECT_TRUE(session.CursorVisible());
 }
 
+// 'T' when the process is stopped.
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t end = line.rfind(')');
+  return end == std::string::npos || end + 2 >= line.size() ? '?' : line[end + 2];
+}
+
 TEST(Terminal, StartsWithTheEditorScreenInItsColours) {
   const std::string dayBefore = TodayText();
   PtySession session(program);
@@ -248,15 +257,6 @@ TEST(Terminal, FaultSignalsStillRestoreTheTerminal) {
   }
 }
 
-// 'T' when the process is stopped.
-char ProcessState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const std::size_t end = line.rfind(')');
-  return end == std::string::npos || end + 2 >= line.size() ? '?' : line[end + 2];
-}
-
 TEST(Terminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   SessionOptions options;
   options.adjustMode = UnusualMode;
@@ -360,6 +360,17 @@ TEST(Terminal, DocumentBytesNeverReachTheTerminalAsTheyStand) {
   // Ctrl+A and Ctrl+B typed into the line show as their glyphs.
   session.Send("a\x01\x02z");
   ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("a☺☻z "); }));
+}
+
+TEST(Terminal, CtrlCAndCtrlZAreKeysNotSignals) {
+  PtySession session(program);
+  WaitForStart(session);
+  session.Send("\x03\x1a\x1c");
+  ASSERT_TRUE(session.WaitFor([&] {
+    return session.Row(4).starts_with("♥→") && session.Row(2).starts_with("║Line: 1    Column: 4 ");
+  }));
+  EXPECT_FALSE(session.WaitForExit(200ms));
+  EXPECT_NE(ProcessState(session.Pid()), 'T');
 }
 
 TEST(Terminal, RefusesAStandardInputThatIsNoTerminal) {
