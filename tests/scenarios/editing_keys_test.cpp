@@ -36,10 +36,7 @@ TEST(EditingScenario, TypesEscAndAltKeysIntoTheLine) {
   } cases[] = {
       {"Insert", "<Ins>a<Esc><Alt+Q>", std::string("a\x1b\0\x10 ", 5), 4},
       {"Overstrike", "a<Esc><Alt+Q>", std::string("a\x1b\0", 3), 4},
-      {"a control code", "a<Ctrl+A>b",
-       "a\x01"
-       "b",
-       4},
+      {"a control code", "a<Ctrl+A>b", "a\001b", 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
