@@ -36,7 +36,9 @@ struct Document {
             int first = 1) {
     for (std::size_t at = 0; at < lines.size(); ++at)
       WriteRecord(workFile, first + static_cast<int>(at), lines[at]);
-    for (std::size_t at = 0; at < lineMarks.size(); ++at)
+    // The array has no entries past the last line it can hold.
+    for (std::size_t at = 0; at < lineMarks.size() && first + static_cast<int>(at) <= maxLines;
+         ++at)
       marks.Set(first + static_cast<int>(at), static_cast<std::int16_t>(lineMarks[at]));
     state.lineCount = static_cast<std::int16_t>(first - 1 + static_cast<int>(lines.size()));
   }
@@ -493,8 +495,11 @@ class WrapFitsProperty : public testing::Test {
         return {};
       case 1:
         return Chars('n', Pick(76, 79));  // nothing to break at
-      case 2:
-        return " " + Chars('m', Pick(75, 78));
+      case 2: {
+        std::string line = Chars('m', Pick(76, 79));
+        line.front() = ' ';  // a blank in column 1 only
+        return line;
+      }
       default: {
         const int length = Pick(1, 79);
         const int blankOdds = Pick(2, 12);
@@ -515,10 +520,13 @@ class WrapFitsProperty : public testing::Test {
   }
 
   // One key on one document: returns a description of the disagreement, or empty.
-  std::string Check(const std::string& base, int first, const std::vector<std::string>& lines,
-                    const std::vector<int>& lineMarks) {
-    Document doc;
-    doc.SetBytes(base);
+  std::string Check(Document& doc, const std::string& base, int first,
+                    const std::vector<std::string>& lines, const std::vector<int>& lineMarks) {
+    // Nothing before line `first` is ever written, so only the end of the file is put back.
+    std::string& bytes = *doc.files.contents.at(std::string(workFileName));
+    bytes.resize(std::min(bytes.size(), base.size()));
+    bytes.append(base, bytes.size());
+    CreateParagraphMarks(doc.marks);
     doc.Load(lines, lineMarks, first);
     const int line = first + Pick(0, static_cast<int>(lines.size()) - 1);
     const int column = Pick(1, 79);
@@ -599,6 +607,8 @@ class WrapFitsProperty : public testing::Test {
   }
 
   void CheckMany(const std::string& base, int first, int documents, int keys) {
+    Document doc;
+    doc.SetBytes(base);
     for (int round = 0; round < documents; ++round) {
       const int count = Pick(1, 4);
       std::vector<std::string> lines;
@@ -608,7 +618,7 @@ class WrapFitsProperty : public testing::Test {
       for (int at = 0; at < count + 2; ++at)
         lineMarks.push_back(Pick(0, 2) == 0 ? 1 : 0);
       for (int key = 0; key < keys; ++key) {
-        const std::string problem = Check(base, first, lines, lineMarks);
+        const std::string problem = Check(doc, base, first, lines, lineMarks);
         ASSERT_EQ(problem, "") << "round " << round;
       }
     }

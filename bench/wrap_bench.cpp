@@ -1,0 +1,180 @@
+// Cost of a wrap that cascades through a long paragraph, of the check that comes before it, and
+// of a reflow join that moves every line below it up, on the disk and in memory.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "editor/word_wrap.hpp"
+#include "platform/posix/posix_files.hpp"
+
+namespace {
+
+class MemoryRecordFile : public RecordFile {
+ public:
+  explicit MemoryRecordFile(std::shared_ptr<std::string> bytes) : bytes_(std::move(bytes)) {}
+
+  std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) override {
+    if (offset >= bytes_->size()) return 0;
+    const std::size_t count = std::min<std::size_t>(buffer.size(), bytes_->size() - offset);
+    std::memcpy(buffer.data(), bytes_->data() + offset, count);
+    return count;
+  }
+  void WriteAt(std::uint64_t offset, std::string_view bytes) override {
+    if (bytes_->size() < offset + bytes.size()) bytes_->resize(offset + bytes.size(), '\0');
+    std::memcpy(bytes_->data() + offset, bytes.data(), bytes.size());
+  }
+
+ private:
+  std::shared_ptr<std::string> bytes_;
+};
+
+class MemoryFiles : public Files {
+ public:
+  std::unique_ptr<RecordFile> CreateRecordFile(const std::string& name) override {
+    auto bytes = std::make_shared<std::string>();
+    contents_[name] = bytes;
+    return std::make_unique<MemoryRecordFile>(bytes);
+  }
+  void DeleteIfExists(const std::string& name) override { contents_.erase(name); }
+
+ private:
+  std::map<std::string, std::shared_ptr<std::string>> contents_;
+};
+
+// The work file in a directory of its own, removed afterwards.
+class DiskFiles : public PosixFiles {
+ public:
+  DiskFiles() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "wrap_bench.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    directory_ = pattern;
+  }
+  ~DiskFiles() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+  std::string Path() const { return directory_ + "/" + std::string(workFileName); }
+
+ private:
+  std::string directory_;
+};
+
+template <class Backend>
+struct Bench {
+  Backend files;
+  WorkFile workFile{files};
+  ParagraphMarks marks;
+  EditorState state;
+  std::string original;
+
+  Bench() {
+    if constexpr (std::is_same_v<Backend, DiskFiles>) workFile.name = files.Path();
+    CreateParagraphMarks(marks);
+    ResetWorkFile(workFile);
+  }
+
+  // Keeps the document as it stands, to be put back before each run.
+  void Keep(int lineCount) {
+    state.lineCount = static_cast<std::int16_t>(lineCount);
+    original.clear();
+    for (int line = 1; line <= lineCount + 1; ++line) {
+      std::string record(recordSize, '\0');
+      const std::string text = ReadRecord(workFile, line);
+      record[0] = static_cast<char>(text.size());
+      record.replace(2, text.size(), text);
+      original += record;
+    }
+  }
+  void Restore() { workFile.file->WriteAt(0, original); }
+};
+
+const std::string fullLine = [] {
+  std::string line;
+  for (int word = 0; word < 15; ++word)
+    line += "abcd ";
+  return line;
+}();
+
+// `lines` soft lines of 75 characters, then a short soft line and a paragraph end: a word typed
+// at the start of line 1 pushes one word down through every line.
+template <class Backend>
+void SetUpParagraph(Bench<Backend>& bench, int lines) {
+  for (int line = 1; line <= lines; ++line)
+    WriteRecord(bench.workFile, line, fullLine);
+  WriteRecord(bench.workFile, lines + 1, "abcd ");
+  WriteRecord(bench.workFile, lines + 2, "end");
+  bench.marks.Set(lines + 2, 1);
+  bench.Keep(lines + 2);
+}
+
+template <class Backend>
+void BM_CascadingWrap(benchmark::State& run) {
+  Bench<Backend> bench;
+  const int lines = static_cast<int>(run.range(0));
+  SetUpParagraph(bench, lines);
+  const ParagraphMarks marks = bench.marks;
+  for (auto _ : run) {
+    run.PauseTiming();
+    bench.Restore();
+    bench.marks = marks;
+    bench.state.lineCount = static_cast<std::int16_t>(lines + 2);
+    bench.state.cursorLine = 1;
+    bench.state.windowRow = 1;
+    bench.state.cursorColumn = 6;
+    run.ResumeTiming();
+    WriteRecord(bench.workFile, 1, "wxyz " + fullLine);
+    WrapForward(bench.state, bench.workFile, bench.marks);
+  }
+  if (ReadRecord(bench.workFile, lines + 1) != "abcd abcd ") run.SkipWithError("no cascade");
+  run.SetItemsProcessed(run.iterations() * lines);
+}
+
+template <class Backend>
+void BM_WrapFitsCascade(benchmark::State& run) {
+  Bench<Backend> bench;
+  const int lines = static_cast<int>(run.range(0));
+  SetUpParagraph(bench, lines);
+  bench.state.cursorColumn = 6;
+  const PendingLine pending{.text = "wxyz " + fullLine, .before = fullLine};
+  for (auto _ : run)
+    benchmark::DoNotOptimize(WrapFits(bench.state, bench.workFile, bench.marks, pending));
+  run.SetItemsProcessed(run.iterations() * lines);
+}
+
+// Line 1 runs on into a line without a blank that fits whole: joining it moves every line below
+// one record up.
+template <class Backend>
+void BM_ReflowJoinNearTop(benchmark::State& run) {
+  Bench<Backend> bench;
+  const int lines = static_cast<int>(run.range(0));
+  WriteRecord(bench.workFile, 1, "aaa ");
+  for (int line = 2; line <= lines; ++line)
+    WriteRecord(bench.workFile, line, line == 2 ? "bb" : fullLine);
+  bench.marks.Set(2, 1);
+  bench.Keep(lines);
+  const ParagraphMarks marks = bench.marks;
+  for (auto _ : run) {
+    run.PauseTiming();
+    bench.Restore();
+    bench.marks = marks;
+    run.ResumeTiming();
+    ReflowUp(bench.state, bench.workFile, bench.marks);
+  }
+  if (ReadRecord(bench.workFile, 1) != "aaa bb") run.SkipWithError("no join");
+  run.SetItemsProcessed(run.iterations() * lines);
+}
+
+BENCHMARK(BM_CascadingWrap<MemoryFiles>)->Arg(10)->Arg(100)->Arg(1000);
+BENCHMARK(BM_CascadingWrap<DiskFiles>)->Arg(10)->Arg(100)->Arg(1000);
+BENCHMARK(BM_WrapFitsCascade<MemoryFiles>)->Arg(10)->Arg(100)->Arg(1000);
+BENCHMARK(BM_WrapFitsCascade<DiskFiles>)->Arg(10)->Arg(100)->Arg(1000);
+BENCHMARK(BM_ReflowJoinNearTop<MemoryFiles>)->Arg(1000)->Arg(10000)->Arg(30000);
+BENCHMARK(BM_ReflowJoinNearTop<DiskFiles>)->Arg(1000)->Arg(10000)->Arg(30000);
+
+}  // namespace
