@@ -452,7 +452,7 @@ TEST_F(WrapFitsTest, ACutFurtherDownIsRefused) {
   EXPECT_FALSE(Fits(1, 80, line78 + " ", line78));
 }
 
-class WrapFitsAtTheLimit : public WrapFitsTest {
+class AtTheLineLimit : public WrapFitsTest {
  protected:
   void SetUp() override {
     // Lines before the last few are never read by the wrap.
@@ -461,7 +461,7 @@ class WrapFitsAtTheLimit : public WrapFitsTest {
   }
 };
 
-TEST_F(WrapFitsAtTheLimit, NoLineMayBeAddedPast30000) {
+TEST_F(AtTheLineLimit, NoLineMayBeAddedPast30000) {
   doc.Load({"x", "x", line78}, {1, 1, 0}, maxLines - 2);
   EXPECT_FALSE(Fits(maxLines, 80, line78 + "x", line78));
   EXPECT_TRUE(Fits(maxLines, 79, a72 + " bbbby", line78));
@@ -473,6 +473,16 @@ TEST_F(WrapFitsAtTheLimit, NoLineMayBeAddedPast30000) {
   WriteRecord(doc.workFile, maxLines, "");
   doc.Load({line78, "end"}, {0, 1}, maxLines - 2);
   EXPECT_TRUE(Fits(maxLines - 2, 80, line78 + "x", line78));
+}
+
+TEST_F(AtTheLineLimit, AJoinInTheLastLinesReadsNoMarkPastTheArray) {
+  doc.Load({"aaa ", "bb", "cc"}, {0, 0, 1}, maxLines - 2);
+  doc.Place(maxLines - 2, 1);
+  ReflowUp(doc.state, doc.workFile, doc.marks);
+  EXPECT_EQ(doc.Lines(maxLines - 2), (std::vector<std::string>{"aaa bb", "cc", ""}));
+  EXPECT_EQ(doc.Marks(3, maxLines - 2), (std::vector<int>{0, 1, 0}));
+  TrimTrailingEmpty(doc.state, doc.workFile);
+  EXPECT_EQ(doc.state.lineCount, maxLines - 1);
 }
 
 // The property behind WrapFits: it says yes exactly when the wrap, run for real, keeps every line
