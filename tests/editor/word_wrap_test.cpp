@@ -452,6 +452,36 @@ TEST_F(WrapFitsTest, ACutFurtherDownIsRefused) {
   EXPECT_FALSE(Fits(1, 80, line78 + " ", line78));
 }
 
+TEST_F(WrapFitsTest, ACarriedTextMayOverflowTheLineInsertedForIt) {
+  // A two-character key typed at column 79 behind a blank in column 2: the 79 characters carried
+  // fill the line inserted in front of the paragraph end, whose last blank goes on alone.
+  const std::string line = "k " + Chars('k', 76);
+  const std::string typed = line + std::string("\0;", 2) + " ";
+  doc.Load({line, "end", Chars('n', 78)}, {0, 1, 0});
+  EXPECT_TRUE(Fits(1, 80, typed, line));
+  WriteRecord(doc.workFile, 1, typed);
+  WrapForward(doc.state, doc.workFile, doc.marks);
+  EXPECT_EQ(doc.Lines(),
+            (std::vector<std::string>{"k ", typed.substr(2), " ", "end", Chars('n', 78)}));
+  EXPECT_EQ(doc.Marks(5), (std::vector<int>{0, 1, 1, 1, 0}));
+  EXPECT_EQ(doc.state.cursorLine, 2);
+  EXPECT_EQ(doc.state.cursorColumn, 79);
+}
+
+TEST_F(WrapFitsTest, TheTailOfEnterWrapsIntoTheLinesMovedDownWithTheirMarks) {
+  // Enter at column 1: the tail carries 78 characters into the old line 2, which ends a
+  // paragraph and so gets a line in front; the mark of the old line 3 plays no part.
+  const std::string line = "x " + Chars('y', 77);
+  doc.Load({line, Chars('z', 60), "w"}, {0, 1, 0});
+  const EditorState split{.lineCount = 4, .cursorLine = 2, .windowRow = 2};
+  EXPECT_TRUE(WrapFits(split, doc.workFile, doc.marks,
+                       {.text = line, .before = line, .linesMovedDown = 1}));
+  doc.marks.Set(1, 0);
+  doc.Load({line, Chars('z', 60), "w"}, {0, 0, 1});
+  EXPECT_FALSE(WrapFits(split, doc.workFile, doc.marks,
+                        {.text = line, .before = line, .linesMovedDown = 1}));
+}
+
 class AtTheLineLimit : public WrapFitsTest {
  protected:
   void SetUp() override {
@@ -500,7 +530,7 @@ class WrapFitsProperty : public testing::Test {
   int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
 
   std::string RandomLine() {
-    switch (Pick(0, 5)) {
+    switch (Pick(0, 6)) {
       case 0:
         return {};
       case 1:
@@ -508,6 +538,13 @@ class WrapFitsProperty : public testing::Test {
       case 2: {
         std::string line = Chars('m', Pick(76, 79));
         line.front() = ' ';  // a blank in column 1 only
+        return line;
+      }
+      case 3: {
+        // A blank in column 2 only: nearly the whole line is carried, and a carried text can itself
+        // overflow the line inserted for it.
+        std::string line = Chars('k', Pick(77, 79));
+        line[1] = ' ';
         return line;
       }
       default: {
@@ -539,8 +576,9 @@ class WrapFitsProperty : public testing::Test {
     CreateParagraphMarks(doc.marks);
     doc.Load(lines, lineMarks, first);
     const int line = first + Pick(0, static_cast<int>(lines.size()) - 1);
-    const int column = Pick(1, 79);
     const int kind = Pick(0, 3);  // letter, blank, two-character key, Enter
+    // Enter wraps only a long tail, so it is tried at column 1 half of the time.
+    const int column = kind == 3 && Pick(0, 1) == 0 ? 1 : Pick(1, 79);
     const bool inserting = Pick(0, 1) == 1;
     doc.Place(line, 1);
     doc.state.cursorColumn = static_cast<std::int16_t>(column);
