@@ -122,6 +122,20 @@ TEST(WrapScenario, TheCarriedWordShowsOnTheNextRow) {
                        std::string("\x07\x00", 2) + "bbbbbx ");
 }
 
+TEST(WrapScenario, ACarriedCursorLeavingTheWindowScrollsItByOneLine) {
+  Scenario scenario;
+  scenario.Run(Repeat("<Enter>", 18) + line78 + "x");
+  std::vector<std::string> lines(18);
+  lines.push_back(a72 + " ");
+  lines.push_back("bbbbbx ");
+  EXPECT_EQ(scenario.Lines(), lines);
+  EXPECT_EQ(scenario.state.topLine, 2);
+  EXPECT_EQ(scenario.state.windowRow, 19);
+  ExpectScreen(scenario.console, EditorScreen(lines, 2, {.line = 20, .column = 7}));
+  EXPECT_EQ(scenario.console.cursorRow, 22);
+  EXPECT_EQ(scenario.console.cursorColumn, 7);
+}
+
 TEST(WrapScenario, DelPullsTheNextLineUpOnScreen) {
   Scenario scenario;
   scenario.Run("aaa<Enter>bb cc<Up><Del><Del>");
