@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/error.hpp"
+#include "support/raised.hpp"
 
 using namespace std::string_literals;
 
@@ -17,16 +18,6 @@ namespace {
 
 // Cells that no case writes carry this attribute, so written and scrolled-in cells stand out.
 constexpr std::uint8_t oldAttribute = 0x1F;
-
-template <typename Action>
-std::optional<ErrorCode> RaisedCode(Action&& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.code;
-  }
-  return std::nullopt;
-}
 
 // Every row holds its own letter ('a' on row 1 ... 'y' on row 25), so a scroll shows.
 Console LetteredConsole() {

@@ -10,20 +10,11 @@
 #include <string>
 
 #include "platform/error.hpp"
+#include "support/raised.hpp"
 
 using namespace std::string_literals;
 
 namespace {
-
-template <typename Action>
-std::optional<ErrorCode> RaisedCode(Action&& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.code;
-  }
-  return std::nullopt;
-}
 
 TEST(RoundToInteger, TiesGoToTheEvenInteger) {
   EXPECT_EQ(RoundToInteger(37.5), 38);

@@ -10,20 +10,11 @@
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
 #include "support/fake_platform.hpp"
+#include "support/raised.hpp"
 
 using namespace std::string_literals;
 
 namespace {
-
-template <typename Action>
-std::optional<ErrorCode> RaisedCode(Action&& action) {
-  try {
-    action();
-  } catch (const Error& error) {
-    return error.code;
-  }
-  return std::nullopt;
-}
 
 // A short record as it lies in the file: its length in two bytes, low byte first, then the text.
 std::string Stored(std::string_view text) {

@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+#include "support/raised.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -19,15 +21,6 @@ namespace fs = std::filesystem;
 std::string Contents(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), {}};
-}
-
-void ExpectRaises(ErrorCode expected, const std::function<void()>& operation) {
-  try {
-    operation();
-    ADD_FAILURE() << "nothing raised, expected " << expected;
-  } catch (const Error& error) {
-    EXPECT_EQ(error.code, expected);
-  }
 }
 
 class LpPrinterTest : public ::testing::Test {

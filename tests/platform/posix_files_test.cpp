@@ -15,18 +15,11 @@
 #include <functional>
 #include <string>
 
+#include "support/raised.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-void ExpectRaises(ErrorCode expected, const std::function<void()>& operation) {
-  try {
-    operation();
-    ADD_FAILURE() << "nothing raised, expected " << expected;
-  } catch (const Error& error) {
-    EXPECT_EQ(error.code, expected);
-  }
-}
 
 std::string Contents(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
