@@ -511,7 +511,7 @@ TEST(EditingKeys, TypingThatWouldCarryIntoLine30001IsRefused) {
   // Typing inside the line, short of the margin, still works.
   document.Place(maxLines, 1, 19);
   EXPECT_TRUE(document.PressKeys("c"));
-  EXPECT_EQ(ReadRecord(document.workFile, maxLines), "c" + last.substr(1));
+  EXPECT_EQ(ReadRecord(document.workFile, maxLines), last.substr(1).insert(0, 1, 'c'));
 }
 
 }  // namespace
