@@ -3,63 +3,18 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <memory>
+
 #include <string>
 
+#include "bench_files.hpp"
 #include "editor/editing_keys.hpp"
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
 #include "editor/work_file.hpp"
-#include "platform/posix/posix_files.hpp"
 
 namespace {
 
 constexpr int documentLines = 5000;
-
-// The work file in memory, to tell the editor's own work from the disk's.
-class MemoryRecordFile : public RecordFile {
- public:
-  explicit MemoryRecordFile(std::string& bytes) : bytes_(bytes) {}
-  std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) override {
-    if (offset >= bytes_.size()) return 0;
-    const std::size_t count = std::min<std::size_t>(buffer.size(), bytes_.size() - offset);
-    std::memcpy(buffer.data(), bytes_.data() + offset, count);
-    return count;
-  }
-  void WriteAt(std::uint64_t offset, std::string_view bytes) override {
-    if (bytes_.size() < offset + bytes.size()) bytes_.resize(offset + bytes.size());
-    std::memcpy(bytes_.data() + offset, bytes.data(), bytes.size());
-  }
-
- private:
-  std::string& bytes_;
-};
-
-class MemoryFiles : public Files {
- public:
-  std::unique_ptr<RecordFile> CreateRecordFile(const std::string&) override {
-    bytes_.clear();
-    return std::make_unique<MemoryRecordFile>(bytes_);
-  }
-  void DeleteIfExists(const std::string&) override { bytes_.clear(); }
-
- private:
-  std::string bytes_;
-};
-
-// A scratch directory for the work file on disk, removed at the end.
-struct ScratchDirectory {
-  std::filesystem::path path;
-  ScratchDirectory() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "editing-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path = pattern;
-  }
-  ~ScratchDirectory() { std::filesystem::remove_all(path); }
-};
 
 // Paragraphs of four lines of prose, 60 to 70 characters each.
 struct Document {
@@ -131,27 +86,24 @@ void BM_EnterNearTheTop_Memory(benchmark::State& state) {
   EnterNearTheTop(state, files, "document.dat");
 }
 void BM_EnterNearTheTop_Disk(benchmark::State& state) {
-  ScratchDirectory directory;
-  PosixFiles files;
-  EnterNearTheTop(state, files, (directory.path / "document.dat").string());
+  DiskFiles files;
+  EnterNearTheTop(state, files, files.Path());
 }
 void BM_TypeALine_Memory(benchmark::State& state) {
   MemoryFiles files;
   TypeALine(state, files, "document.dat", false);
 }
 void BM_TypeALine_Disk(benchmark::State& state) {
-  ScratchDirectory directory;
-  PosixFiles files;
-  TypeALine(state, files, (directory.path / "document.dat").string(), false);
+  DiskFiles files;
+  TypeALine(state, files, files.Path(), false);
 }
 void BM_TypeALineAtTheEnd_Memory(benchmark::State& state) {
   MemoryFiles files;
   TypeALine(state, files, "document.dat", true);
 }
 void BM_TypeALineAtTheEnd_Disk(benchmark::State& state) {
-  ScratchDirectory directory;
-  PosixFiles files;
-  TypeALine(state, files, (directory.path / "document.dat").string(), true);
+  DiskFiles files;
+  TypeALine(state, files, files.Path(), true);
 }
 
 BENCHMARK(BM_EnterNearTheTop_Memory)->Iterations(200)->Unit(benchmark::kMillisecond);

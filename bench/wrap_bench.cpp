@@ -2,68 +2,13 @@
 // of a reflow join that moves every line below it up, on the disk and in memory.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <map>
-#include <memory>
 #include <string>
 #include <type_traits>
 
+#include "bench_files.hpp"
 #include "editor/word_wrap.hpp"
-#include "platform/posix/posix_files.hpp"
 
 namespace {
-
-class MemoryRecordFile : public RecordFile {
- public:
-  explicit MemoryRecordFile(std::shared_ptr<std::string> bytes) : bytes_(std::move(bytes)) {}
-
-  std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) override {
-    if (offset >= bytes_->size()) return 0;
-    const std::size_t count = std::min<std::size_t>(buffer.size(), bytes_->size() - offset);
-    std::memcpy(buffer.data(), bytes_->data() + offset, count);
-    return count;
-  }
-  void WriteAt(std::uint64_t offset, std::string_view bytes) override {
-    if (bytes_->size() < offset + bytes.size()) bytes_->resize(offset + bytes.size(), '\0');
-    std::memcpy(bytes_->data() + offset, bytes.data(), bytes.size());
-  }
-
- private:
-  std::shared_ptr<std::string> bytes_;
-};
-
-class MemoryFiles : public Files {
- public:
-  std::unique_ptr<RecordFile> CreateRecordFile(const std::string& name) override {
-    auto bytes = std::make_shared<std::string>();
-    contents_[name] = bytes;
-    return std::make_unique<MemoryRecordFile>(bytes);
-  }
-  void DeleteIfExists(const std::string& name) override { contents_.erase(name); }
-
- private:
-  std::map<std::string, std::shared_ptr<std::string>> contents_;
-};
-
-// The work file in a directory of its own, removed afterwards.
-class DiskFiles : public PosixFiles {
- public:
-  DiskFiles() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "wrap_bench.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    directory_ = pattern;
-  }
-  ~DiskFiles() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
-  }
-  std::string Path() const { return directory_ + "/" + std::string(workFileName); }
-
- private:
-  std::string directory_;
-};
 
 template <class Backend>
 struct Bench {
