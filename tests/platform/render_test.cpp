@@ -174,7 +174,7 @@ void ExpectShowsConsole(const MiniTerminal& terminal, const Console& console) {
     EXPECT_EQ(terminal.row, console.cursorRow);
     EXPECT_EQ(terminal.column, std::min(console.cursorColumn, consoleColumns));
   }
-  EXPECT_EQ(terminal.shape, console.cursorStart >= 16 ? "4 q" : "2 q");
+  EXPECT_EQ(terminal.shape, console.cursorStart > 16 ? "4 q" : "2 q");
 }
 
 // A console already shown once on a terminal.
@@ -256,10 +256,13 @@ TEST_F(RenderFrameTest, CursorShapeAndVisibilitySentWhenTheyChange) {
   console.cursorVisible = true;
   console.cursorStart = console.cursorStop = 31;
   EXPECT_EQ(Render(), Framed("\x1b[4 q\x1b[1;1H\x1b[?25h"));
-  console.cursorStart = 16;
+  // The shape turns at the middle of the 32 scan lines: a start further down is an underline.
+  console.cursorStart = 17;
   EXPECT_EQ(Render(), "");
-  console.cursorStart = 1;
+  console.cursorStart = 16;
   EXPECT_EQ(Render(), Framed("\x1b[2 q"));
+  console.cursorStart = 1;
+  EXPECT_EQ(Render(), "");
   console.cursorVisible = false;
   EXPECT_EQ(Render(), Framed("\x1b[?25l"));
   ExpectShowsConsole(terminal, console);

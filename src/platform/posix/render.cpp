@@ -151,9 +151,10 @@ void MoveCursor(std::string& out, int row, int column) {
   out += 'H';
 }
 
-// Start lines from 16 on leave the lower half of the cell: the thin Insert cursor.
+// A cursor starting more than half the cell down, like the Insert shape's line 31, is a thin
+// line; one starting at the middle or higher, like the Overstrike shape, is a block.
 bool IsUnderline(const Console& console) {
-  return console.cursorStart >= 16;
+  return console.cursorStart > 16;
 }
 
 // More bells at once are a burst that would only drone on.
