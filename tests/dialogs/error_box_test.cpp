@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console/cp437.hpp"
+#include "console/keys.hpp"
 #include "support/fake_platform.hpp"
 #include "support/scenario.hpp"
 
@@ -179,4 +180,13 @@ TEST(ErrorTrap, EndsWhenThePaletteCannotBeChanged) {
   scenario.Run("x");
   EXPECT_TRUE(scenario.ended);
   EXPECT_EQ(scenario.farewell, "Undefinened Error! Error Code: 5");
+}
+
+TEST(ShowErrorBox, WaitsForEverForItsKey) {
+  FakePlatform fake;
+  Console console;
+  fake.terminal.Script("<Idle 100000>xy");
+  ShowErrorBox(console, fake.platform, ErrorCode::FileNotFound);
+  ASSERT_EQ(fake.terminal.events.size(), 1u);
+  EXPECT_EQ(std::get<ConsoleKey>(fake.terminal.events.front()), CharacterKey('y'));
 }
