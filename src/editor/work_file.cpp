@@ -25,11 +25,12 @@ std::string ReadRecord(WorkFile& workFile, int line) {
   RecordFile& file = OpenFile(workFile, line);
   std::array<char, recordSize> record{};
   const std::size_t got = file.ReadAt(RecordOffset(line), record);
-  if (got < 2) return {};
+  if (got == 0) return {};
+  // A record cut short by the end of the file cannot have come from this program.
+  if (got < 2) Raise(ErrorCode::DiskMediaError);
   const int length = static_cast<unsigned char>(record[0]) | static_cast<unsigned char>(record[1])
                                                                  << 8;
   if (length > maxRecordText) Raise(ErrorCode::BadRecordLength);
-  // A record cut short by the end of the file cannot have come from this program.
   if (got < static_cast<std::size_t>(2 + length)) Raise(ErrorCode::DiskMediaError);
   return std::string(record.data() + 2, static_cast<std::size_t>(length));
 }

@@ -110,6 +110,26 @@ TEST_F(WorkFileTest, AStoredLengthOver126FailsOnRead) {
   }
 }
 
+TEST_F(WorkFileTest, ARecordCutShortByTheEndOfTheFileFailsOnRead) {
+  const struct {
+    const char* name;
+    std::string record2;
+  } cases[] = {
+      {"one byte of the length", "\x05"s},
+      {"three of five characters", Stored("hello").substr(0, 5)},
+      {"all but the last character", Stored("hello").substr(0, 6)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteRecord(workFile, 1, "line");
+    StoredBytes().resize(recordSize);
+    StoredBytes() += c.record2;
+    EXPECT_EQ(RaisedCode([&] { ReadRecord(workFile, 2); }), ErrorCode::DiskMediaError);
+    EXPECT_EQ(ReadRecord(workFile, 1), "line");
+    EXPECT_EQ(ReadRecord(workFile, 3), "");
+  }
+}
+
 TEST_F(WorkFileTest, AShorterTextLeavesTheRestOfTheRecordAsItWas) {
   WriteRecord(workFile, 1, "abcdef");
   WriteRecord(workFile, 2, "next");
