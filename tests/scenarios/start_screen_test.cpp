@@ -157,10 +157,28 @@ TEST(QuitWarning, AnyOtherKeyReturnsToTheEditorUnchanged) {
 }
 
 TEST(MainLoop, IdleTimeOutRedrawsAndDropsTheKeyOfThatPass) {
-  Scenario scenario;
-  // After the time-out the whole screen is drawn again; the idle pass's key never reaches the
-  // document.
-  scenario.Run("<Idle 120>x");
-  EXPECT_EQ(scenario.state, EditorState{});
-  ExpectScreen(scenario.console, StartScreen());
+  constexpr double morning = 9 * 3600.0;
+  constexpr double beforeMidnight = 86400.0 - 60;
+  const struct {
+    const char* name;
+    double start;
+    const char* script;
+    const char* line;
+  } cases[] = {
+      {"just short of 120 s the key is typed", morning, "<Idle 119.9>x", "x"},
+      {"at 120 s the key of that pass is dropped", morning, "<Idle 120>x", ""},
+      {"the dropped key is the only one lost", morning, "<Idle 120>xy", "y"},
+      {"every key starts a new period", morning, "<Idle 100>x<Idle 100>y", "xy"},
+      {"a wait across midnight still times out", beforeMidnight, "<Idle 120>x", ""},
+      {"a wait across midnight short of 120 s", beforeMidnight, "<Idle 119.9>x", "x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario scenario;
+    scenario.fake.clock.seconds = c.start;
+    scenario.Run(c.script);
+    EXPECT_EQ(scenario.Lines(), std::vector<std::string>{c.line});
+    EXPECT_EQ(scenario.state.cursorColumn, 1 + static_cast<int>(std::string_view(c.line).size()));
+    EXPECT_EQ(scenario.Row(4).substr(0, std::string_view(c.line).size()), c.line);
+  }
 }
