@@ -103,12 +103,29 @@ TEST(ShowErrorBox, UndefinedCodeShowsItsNumberAndEndsAfterAKey) {
     } catch (const ProgramEnd& end) {
       EXPECT_EQ(end.farewell, c.farewell);
     }
-    EXPECT_EQ(BoxColumns(console, 8), "║  Undefinened Error!  ║");
-    EXPECT_EQ(BoxColumns(console, 9), "║  The Quillnote can't ║");
-    EXPECT_EQ(BoxColumns(console, 15), "║This information ASAP!║");
-    EXPECT_EQ(BoxColumns(console, 17), "║      Error Code:     ║");
-    EXPECT_EQ(BoxColumns(console, 18), c.codeRow);
-    EXPECT_EQ(BoxColumns(console, 19), "╚══════════════════════╝");
+    const std::string rows[] = {
+        head[0],
+        head[1],
+        head[2],
+        "║  Undefinened Error!  ║",
+        "║  The Quillnote can't ║",
+        "║ handle this type of  ║",
+        "║ error. Write down the║",
+        "║error code shown below║",
+        "║ and what caused the  ║",
+        "║error. Contact us with║",
+        "║This information ASAP!║",
+        "║                      ║",
+        "║      Error Code:     ║",
+        c.codeRow,
+        "╚══════════════════════╝",
+    };
+    for (int row = 5; row <= 19; ++row) {
+      EXPECT_EQ(BoxColumns(console, row), rows[row - 5]) << "row " << row;
+    }
+    EXPECT_EQ(BoxColumns(console, 20), Repeat(" ", 24));
+    EXPECT_EQ(console.At(18, 27), Cell{});
+    EXPECT_EQ(console.At(18, 52), Cell{});
     EXPECT_EQ(console.bells, 2u);
     EXPECT_TRUE(fake.terminal.events.empty());
   }
@@ -122,7 +139,13 @@ TEST(ErrorTrap, ResumesWithAFullRedrawAfterTheBox) {
   EXPECT_FALSE(scenario.ended);
   // The box was shown, dismissed by a key the editor never saw, and the screen drawn anew.
   ASSERT_GE(scenario.fake.terminal.shown.size(), 2u);
-  EXPECT_EQ(BoxColumns(scenario.fake.terminal.shown.front(), 8), "║    Disk not Ready!   ║");
+  const Console& box = scenario.fake.terminal.shown.front();
+  EXPECT_EQ(BoxColumns(box, 8), "║    Disk not Ready!   ║");
+  // In the editor's colours, which were in effect when the error was raised.
+  for (int row = 5; row <= 12; ++row) {
+    EXPECT_EQ(box.At(row, 28).attribute, 0x23) << "row " << row;
+    EXPECT_EQ(box.At(row, 51).attribute, 0x23) << "row " << row;
+  }
   EXPECT_EQ(scenario.Row(5).substr(0, 30), Repeat(" ", 30));
   EXPECT_EQ(scenario.state, EditorState{});
   EXPECT_EQ(scenario.console.bells, 2u);
@@ -189,4 +212,18 @@ TEST(ShowErrorBox, WaitsForEverForItsKey) {
   ShowErrorBox(console, fake.platform, ErrorCode::FileNotFound);
   ASSERT_EQ(fake.terminal.events.size(), 1u);
   EXPECT_EQ(std::get<ConsoleKey>(fake.terminal.events.front()), CharacterKey('y'));
+}
+
+TEST(ErrorMessageLines, OnlyEightCodesHaveABoxOfTheirOwn) {
+  for (const ErrorCode code :
+       {ErrorCode::IllegalFunctionCall, ErrorCode::DeviceTimeout, ErrorCode::DeviceFault,
+        ErrorCode::FileAlreadyOpen, ErrorCode::DeviceIoError, ErrorCode::BadRecordLength,
+        ErrorCode::BadRecordNumber, ErrorCode::TooManyFiles, ErrorCode::DeviceUnavailable,
+        ErrorCode::PermissionDenied, ErrorCode::DiskMediaError, ErrorCode::PathFileAccessError,
+        static_cast<ErrorCode>(0), static_cast<ErrorCode>(-1)}) {
+    EXPECT_TRUE(ErrorMessageLines(code).empty()) << code;
+  }
+  for (const BoxCase& c : boxCases) {
+    EXPECT_EQ(ErrorMessageLines(c.code).size(), c.message.size()) << c.name;
+  }
 }
