@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -197,6 +198,24 @@ TEST(PrintText, FollowsTheWritingRules) {
        {5, 5}, "\x1f", No, Kept, {}, {6, 5}},
       {"code 31 on row 24 does nothing",
        {24, 5}, "\x1f", No, Kept, {}, {24, 5}},
+      {"control codes count in the length that must fit the row",
+       {6, 75}, "ab\a\a\a\a\a", No, Kept, {{7, 1, "ab"}}, {7, 3}, 5},
+      {"a line end at the pending wrap of row 24 scrolls only once",
+       {24, 1}, eighty, Yes, ScrolledUp, {{23, 1, eighty}}, {24, 1}},
+      {"code 10 at the pending wrap leaves no empty row",
+       {5, 1}, eighty + "\nB", No, Kept, {{5, 1, eighty}, {6, 1, "B"}}, {6, 2}},
+      {"code 9 at the pending wrap writes a tab of blanks on the next row",
+       {5, 1}, eighty + "\t", No, Kept, {{5, 1, eighty}, {6, 1, "        "}}, {6, 9}},
+      {"code 28 at the pending wrap goes on at column 1 of the next row",
+       {5, 1}, eighty + "\x1c", No, Kept, {{5, 1, eighty}}, {6, 1}},
+      {"code 29 at the pending wrap moves left of the visible column 80",
+       {5, 1}, eighty + "\x1d", No, Kept, {{5, 1, eighty}}, {5, 79}},
+      {"code 29 from column 1 of row 25 does nothing",
+       {25, 1}, "\x1d", No, Kept, {}, {25, 1}},
+      {"code 30 on row 25 does nothing",
+       {25, 5}, "\x1e", No, Kept, {}, {25, 5}},
+      {"code 31 on row 25 does nothing",
+       {25, 5}, "\x1f", No, Kept, {}, {25, 5}},
       {"codes outside the control table are written as glyphs",
        {5, 5}, "\x00\x01\x08\x1b\xcd"s, No, Kept, {{5, 5, "\x00\x01\x08\x1b\xcd"s}}, {5, 10}},
   };
@@ -252,12 +271,36 @@ TEST(PrintNumber, WritesSignDigitsAndOneBlank) {
   }
 }
 
+// The trailing blank belongs to the text that must fit, so a number never splits from it.
+TEST(PrintNumber, StartsOnTheNextRowWhenNumberAndBlankDoNotFit) {
+  Console console;
+  SetCursor(console, {.row = 2, .column = 79});
+  PrintNumber(console, 5, LineEnd::No);
+  EXPECT_EQ(console.At(2, 79).code, ' ');
+  EXPECT_EQ(console.At(3, 2).code, '5');
+  EXPECT_EQ(console.cursorRow, 3);
+  EXPECT_EQ(console.cursorColumn, 4);
+}
+
 TEST(PrintNumber, EndsTheLineWhenAsked) {
   Console console;
   SetCursor(console, {.row = 2, .column = 10});
   PrintNumber(console, 12, LineEnd::Yes);
   EXPECT_EQ(console.cursorRow, 3);
   EXPECT_EQ(console.cursorColumn, 1);
+}
+
+TEST(Console, StartsHomedAndHiddenInLightGreyOnBlackWithTheInitialPalette) {
+  const Console console;
+  EXPECT_EQ(console.cursorRow, 1);
+  EXPECT_EQ(console.cursorColumn, 1);
+  EXPECT_FALSE(console.cursorVisible);
+  EXPECT_EQ(console.cursorStart, 7);
+  EXPECT_EQ(console.cursorStop, 7);
+  EXPECT_EQ(int{CurrentAttribute(console)}, 0x07);
+  const std::array<std::uint8_t, 16> palette = {0,  1,  2,  3,  4,  5,  20, 7,
+                                                56, 57, 58, 59, 60, 61, 62, 63};
+  EXPECT_EQ(console.palette, palette);
 }
 
 TEST(SetCursor, MovesAndShapesTheCursor) {

@@ -57,6 +57,19 @@ TEST(ElapsedSeconds, CountsAcrossOneMidnight) {
   }
 }
 
+TEST(ReadKey, NeverWaitsAndGivesEachKeyOnce) {
+  FakePlatform fake;
+  fake.terminal.Script("a<F12><Idle 5>b");
+  EXPECT_EQ(ReadKey(fake.platform), CharacterKey('a'));
+  const ConsoleKey f12 = ReadKey(fake.platform);
+  ASSERT_EQ(f12.size(), 2u);
+  EXPECT_EQ(f12[0], '\0');
+  EXPECT_EQ(static_cast<unsigned char>(f12[1]), scanF12);
+  EXPECT_EQ(ReadKey(fake.platform), ConsoleKey{});
+  EXPECT_EQ(ReadKey(fake.platform), ConsoleKey{});
+  EXPECT_EQ(fake.terminal.waits, 0);
+}
+
 TEST(WaitForKey, ShowsTheConsoleAndSleepsUntilAKeyComes) {
   FakePlatform fake;
   fake.terminal.Script("<Idle 300>x");

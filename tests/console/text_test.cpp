@@ -172,6 +172,7 @@ TEST(MadeTexts, BlanksRepeatCharAndCharText) {
     std::string expected;
   } cases[] = {
       {"no blanks", [] { return Blanks(0); }, ""},
+      {"the longest text of blanks", [] { return Blanks(32767); }, std::string(32767, ' ')},
       {"three blanks", [] { return Blanks(3); }, "   "},
       {"copies of the first character", [] { return RepeatChar(3, "xyz"); }, "xxx"},
       {"no copies", [] { return RepeatChar(0, "x"); }, ""},
@@ -208,6 +209,23 @@ TEST(Overwrite, ReplacesInPlaceAndKeepsTheLength) {
   }
 }
 
+// Texts compare as the program's std::string values do; codes above 127 must sort after ASCII.
+TEST(TextComparison, GoesByUnsignedBytesAndPutsAPrefixFirst) {
+  const struct {
+    const char* name;
+    std::string less, greater;
+  } cases[] = {
+      {"by the first differing byte", "abc", "abd"}, {"codes above 127 after ASCII", "z", "\x80"},
+      {"code 255 after code 254", "\xfe", "\xff"},   {"code 0 before everything", "\x00"s, "\x01"},
+      {"a beginning before the whole", "ab", "abc"}, {"the empty text first", "", "\x00"s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_LT(c.less, c.greater);
+    EXPECT_GT(c.greater, c.less);
+  }
+}
+
 TEST(TextFailure, RaisesIllegalFunctionCallAndLeavesTheTextAsItWas) {
   std::string target = "abcdef";
   std::string empty;
@@ -223,6 +241,8 @@ TEST(TextFailure, RaisesIllegalFunctionCallAndLeavesTheTextAsItWas) {
       {"negative Blanks", [] { Blanks(-1); }},
       {"RepeatChar of a negative count", [] { RepeatChar(-1, "x"); }},
       {"RepeatChar of the empty text", [] { RepeatChar(2, ""); }},
+      {"Blanks longer than a text can be", [] { Blanks(32768); }},
+      {"RepeatChar longer than a text can be", [] { RepeatChar(32768, "x"); }},
       {"CharText of 256", [] { CharText(256); }},
       {"CharText of -1", [] { CharText(-1); }},
       {"Overwrite from 0", [&] { Overwrite(target, 0, 1, "X"); }},
