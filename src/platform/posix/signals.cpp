@@ -33,7 +33,10 @@ std::array<char, 512> fatalBytes{};
 std::size_t fatalLength = 0;
 
 constexpr std::array watchedSignals = {SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT, SIGWINCH};
-constexpr std::array fatalSignals = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Faults, and the other signals that end the process by default when sent from outside;
+// SIGPROF stays with whatever profiler set it.
+constexpr std::array fatalSignals = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,  SIGILL,  SIGQUIT, SIGTRAP,
+                                     SIGSYS,  SIGXCPU, SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2};
 
 struct sigaction previousWatched[watchedSignals.size()];
 struct sigaction previousFatal[fatalSignals.size()];
