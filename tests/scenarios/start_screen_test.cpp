@@ -182,3 +182,28 @@ TEST(MainLoop, IdleTimeOutRedrawsAndDropsTheKeyOfThatPass) {
     EXPECT_EQ(scenario.Row(4).substr(0, std::string_view(c.line).size()), c.line);
   }
 }
+
+TEST(MainLoop, AfterTheTimeOutTheScreenIsDrawnAgainWithTheCursorWhereItWas) {
+  const std::string keys = "<Ins>abc<Enter>de<Up><Left>";
+  Scenario editing;
+  editing.Run(keys);
+  Scenario idle;
+  idle.Run(keys + "<Idle 120>");
+  EXPECT_EQ(idle.state, editing.state);
+  ExpectScreen(idle.console, editing.Screen());
+  EXPECT_EQ(idle.console.cursorRow, editing.console.cursorRow);
+  EXPECT_EQ(idle.console.cursorColumn, editing.console.cursorColumn);
+  EXPECT_EQ(idle.console.cursorStart, 31);
+}
+
+TEST(MainLoop, AnErrorAfterAKeyResumesEvenWhenTheLastBoxCameBeforeAnyKey) {
+  Scenario scenario;
+  // The first drawing of the window fails; later the typed character cannot be written.
+  scenario.fake.files.readFailure = InjectedFailure{ErrorCode::DiskNotReady, 0, 1};
+  scenario.fake.files.writeFailure = InjectedFailure{ErrorCode::DiskFull, 1, 1};
+  scenario.Run("<Esc>x<Esc>");
+  EXPECT_FALSE(scenario.ended);
+  EXPECT_EQ(scenario.console.bells, 4u);
+  EXPECT_TRUE(scenario.fake.terminal.events.empty());
+  ExpectScreen(scenario.console, StartScreen());
+}
