@@ -1,7 +1,6 @@
 // Drawing the editor screen.
 #include "editor/screen.hpp"
 
-#include <cstdint>
 #include <string>
 
 #include "console/cp437.hpp"
@@ -87,33 +86,17 @@ void DrawStatusLine(Console& console, const EditorState& state, Platform& platfo
   PrintText(console, DateText(platform), LineEnd::Yes);
 }
 
-namespace {
-
-// Document bytes are shown as their glyphs, never obeyed: a form feed or a carriage return typed
-// into a line would otherwise wipe or shift the screen, and a bell ring, each time it is drawn.
-// Columns 1 to 79 only, so the border survives any record; the cursor ends on the next row.
-void DrawWindowRow(Console& console, std::string_view text) {
-  const std::uint8_t attribute = CurrentAttribute(console);
-  const int row = console.cursorRow;
-  for (int column = 1; column <= textColumns; ++column) {
-    const auto at = static_cast<std::size_t>(column - 1);
-    const auto code = at < text.size() ? static_cast<std::uint8_t>(text[at]) : std::uint8_t{' '};
-    console.At(row, column) = Cell{code, attribute};
-  }
-  console.cursorRow = row + 1;
-  console.cursorColumn = 1;
-}
-
-}  // namespace
-
 void DrawTextWindow(Console& console, const EditorState& state, WorkFile& workFile) {
   SetCursor(console, {.row = firstWindowRow, .column = 1, .visible = 0});
   for (int line = state.topLine; line <= state.bottomLine; ++line) {
     if (line == state.lineCount + 1) {
-      DrawWindowRow(console, Blanks(30) + std::string(endOfFileMarker) + Blanks(30));
+      PrintText(console, Blanks(30) + std::string(endOfFileMarker) + Blanks(30), LineEnd::Yes);
       continue;
     }
-    DrawWindowRow(console, ReadRecord(workFile, line));
+    const std::string text = ReadRecord(workFile, line);
+    const int length = static_cast<int>(text.size());
+    PrintText(console, length < textColumns ? text + Blanks(textColumns - length) : text,
+              LineEnd::Yes);
   }
 }
 
