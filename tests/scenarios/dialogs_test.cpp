@@ -68,3 +68,13 @@ TEST(QuitFromAnEditedDocument, TheBoxWaitsThroughTheIdleTime) {
   scenario.Run("<F12><Idle 600>y");
   EXPECT_TRUE(scenario.ended);
 }
+
+TEST(QuitFromAnEditedDocument, TheBoxIsInTheEditorColours) {
+  Scenario scenario;
+  scenario.Run(std::string(editing) + "<F12>");
+  for (int row = 5; row <= 11; ++row) {
+    EXPECT_EQ(AttributeRow(scenario.console, row).substr(27 * 2, 24 * 2), Repeat("23", 24))
+        << "row " << row;
+  }
+  EXPECT_FALSE(scenario.console.cursorVisible);
+}
