@@ -241,8 +241,8 @@ TEST(Terminal, EndSignalsRestoreTheTerminal) {
   }
 }
 
-TEST(Terminal, FaultSignalsStillRestoreTheTerminal) {
-  for (const int signalNumber : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
+TEST(Terminal, FatalSignalsStillRestoreTheTerminal) {
+  for (const int signalNumber : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT, SIGUSR1}) {
     SCOPED_TRACE(strsignal(signalNumber));
     SessionOptions options;
     options.adjustMode = UnusualMode;
@@ -250,7 +250,7 @@ TEST(Terminal, FaultSignalsStillRestoreTheTerminal) {
     WaitForStart(session);
     session.Signal(signalNumber);
     ASSERT_TRUE(session.WaitForExit());
-    // The fault still ends the program as that signal, for whoever looks at the status.
+    // The signal still ends the program, for whoever looks at the status.
     ASSERT_TRUE(WIFSIGNALED(session.WaitStatus())) << session.WaitStatus();
     EXPECT_EQ(WTERMSIG(session.WaitStatus()), signalNumber);
     ExpectRestored(session);
