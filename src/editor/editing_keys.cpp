@@ -121,7 +121,7 @@ void SwitchInsertMode(EditorState& state) {
   state.insertMode = state.insertMode == 0 ? 1 : 0;
 }
 
-bool DeleteLeft(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
+void DeleteLeft(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
   // At column 1 nothing is removed and the line is not joined to the one above; only the reflow
   // runs.
   if (state.cursorColumn > 1) {
@@ -133,16 +133,14 @@ bool DeleteLeft(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
   }
   ReflowUp(state, workFile, marks);
   TrimTrailingEmpty(state, workFile);
-  return true;
 }
 
-bool DeleteUnder(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
+void DeleteUnder(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
   const std::string line = ReadRecord(workFile, state.cursorLine);
   WriteRecord(workFile, state.cursorLine,
               Substring(line, 1, state.cursorColumn - 1) + From(line, state.cursorColumn + 1));
   ReflowUp(state, workFile, marks);
   TrimTrailingEmpty(state, workFile);
-  return true;
 }
 
 bool SplitLine(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {

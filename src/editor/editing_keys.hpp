@@ -18,9 +18,10 @@ void CursorDown(EditorState& state, WorkFile& workFile);
 void TabRight(EditorState& state);
 void SwitchInsertMode(EditorState& state);
 
+void DeleteLeft(EditorState& state, WorkFile& workFile, ParagraphMarks& marks);
+void DeleteUnder(EditorState& state, WorkFile& workFile, ParagraphMarks& marks);
+
 // The handlers that can lengthen the document return false when they refused the key before
 // writing anything (the document would outgrow its limits); the caller then beeps.
-bool DeleteLeft(EditorState& state, WorkFile& workFile, ParagraphMarks& marks);
-bool DeleteUnder(EditorState& state, WorkFile& workFile, ParagraphMarks& marks);
 bool SplitLine(EditorState& state, WorkFile& workFile, ParagraphMarks& marks);
 bool TypeKey(EditorState& state, WorkFile& workFile, ParagraphMarks& marks, const ConsoleKey& key);

@@ -55,9 +55,9 @@ struct KeyDocument {
     } else if (key == ExtendedKey(scanEnd)) {
       CursorEnd(state, workFile);
     } else if (key == CharacterKey(keyBackspace)) {
-      done = DeleteLeft(state, workFile, marks);
+      DeleteLeft(state, workFile, marks);
     } else if (key == ExtendedKey(scanDelete)) {
-      done = DeleteUnder(state, workFile, marks);
+      DeleteUnder(state, workFile, marks);
     } else if (key == ExtendedKey(scanInsert)) {
       SwitchInsertMode(state);
     } else if (key == ExtendedKey(scanLeft)) {
