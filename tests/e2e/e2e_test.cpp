@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "editor/settings.hpp"
 #include "pty_session.hpp"
+#include "support/editor_screen.hpp"
 
 namespace {
 
@@ -24,32 +24,8 @@ constexpr std::uint32_t blue = 0x0000AA;
 constexpr std::uint32_t grey = 0xAAAAAA;
 constexpr std::uint32_t noticeColour = 0xAAAAFF;
 
-std::string NoticeRow() {
-  const int length = static_cast<int>(noticeText.size());
-  const int column = static_cast<int>(std::nearbyint(40 - length / 2.0));
-  return RepeatText(" ", column - 1) + std::string(noticeText) +
-         RepeatText(" ", 80 - (column - 1) - length);
-}
-
-std::string BlankWindowRow() {
-  return RepeatText(" ", 79) + "║";
-}
-
 std::vector<std::string> StartScreen(const std::string& date) {
-  std::vector<std::string> rows;
-  rows.push_back("╓" + RepeatText("─", 32) + " untitled.txt " + RepeatText("─", 32) + "╖");
-  rows.push_back("║Line: 1    Column: 1  Cursor: Overstrike    Single   Today's Date: " + date +
-                 " ║");
-  rows.push_back("╚" + RepeatText("═", 78) + "╣");
-  rows.push_back(BlankWindowRow());
-  rows.push_back(RepeatText(" ", 30) + "░▒▓█End of File█▓▒░" + RepeatText(" ", 30) + "║");
-  for (int row = 6; row <= 22; ++row)
-    rows.push_back(BlankWindowRow());
-  rows.push_back("◄File─F1►─◄Print─F2►─◄Quick Save─F3►─◄Options─F4►─◄Quit─F12►" +
-                 RepeatText("─", 19) + "╜");
-  rows.push_back(RepeatText(" ", 80));
-  rows.push_back(NoticeRow());
-  return rows;
+  return EditorScreen({""}, 1, {.date = date});
 }
 
 // The first 25 rows and 80 columns: the console, whatever the window's size.
@@ -203,7 +179,7 @@ TEST(Terminal, QuitWithYesRestoresTheTerminalExactly) {
     ExpectRestored(session);
     // The main screen was empty before, and a quit has nothing to say afterwards.
     for (int row = 1; row <= 25; ++row)
-      EXPECT_EQ(session.Row(row), RepeatText(" ", 80)) << row;
+      EXPECT_EQ(session.Row(row), Repeat(" ", 80)) << row;
     EXPECT_EQ(session.FileBytes("document.dat"), std::string("\0\0", 2));
   }
 }
@@ -326,7 +302,7 @@ TEST(Terminal, TooSmallAWindowShowsAMessageUntilItGrowsAgain) {
     if (!ShowsStartScreen(session)) return false;
     for (int row = 1; row <= 30; ++row) {
       const std::string text = session.Row(row);
-      if (!text.ends_with(RepeatText(" ", row <= 25 ? 20 : 100))) return false;
+      if (!text.ends_with(Repeat(" ", row <= 25 ? 20 : 100))) return false;
     }
     return true;
   }));
@@ -344,7 +320,7 @@ TEST(Terminal, TypedCharactersReachTheScreenAndTheWorkFile) {
            session.Row(2).starts_with("║Line: 1    Column: 15 ");
   }));
   EXPECT_EQ(session.Cursor(), std::make_pair(4, 15));
-  EXPECT_EQ(session.Row(5).substr(0, 30), RepeatText(" ", 30)) << "End of File is still below";
+  EXPECT_EQ(session.Row(5).substr(0, 30), Repeat(" ", 30)) << "End of File is still below";
   EXPECT_EQ(session.FileBytes("document.dat"), std::string("\x0e\0Hello, world\x82\xb0", 16));
 
   // Ins turns the cursor into the Insert shape.

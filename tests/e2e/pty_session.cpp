@@ -136,13 +136,6 @@ void AppendUtf8(std::string& out, std::uint32_t code) {
 
 }  // namespace
 
-std::string RepeatText(std::string_view text, int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i)
-    out += text;
-  return out;
-}
-
 std::string TodayText() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};

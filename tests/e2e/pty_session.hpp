@@ -120,7 +120,5 @@ class PtySession {
   Clock::time_point started_{};
 };
 
-// `count` copies of `text`.
-std::string RepeatText(std::string_view text, int count);
 // Today's local date as the status line shows it, month-day-year.
 std::string TodayText();

@@ -2,7 +2,7 @@
 // file.
 #include <gtest/gtest.h>
 
-#include "scenarios/editor_screen.hpp"
+#include "support/editor_screen.hpp"
 #include "support/scenario.hpp"
 
 namespace {

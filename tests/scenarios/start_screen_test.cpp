@@ -1,10 +1,9 @@
 // The editor as it first appears, the keys that change nothing, and quitting.
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "console/cp437.hpp"
 #include "editor/settings.hpp"
+#include "support/editor_screen.hpp"
 #include "support/scenario.hpp"
 
 namespace {
@@ -14,13 +13,6 @@ std::string Border() {
 }
 std::string BlankWindowRow() {
   return Repeat(" ", 79) + Border();
-}
-
-std::string NoticeRow() {
-  const int length = static_cast<int>(noticeText.size());
-  const int column = static_cast<int>(std::nearbyint(40 - length / 2.0));
-  std::string row = Repeat(" ", column - 1) + std::string(noticeText);
-  return row + Repeat(" ", 80 - static_cast<int>(row.size()));
 }
 
 std::vector<std::string> StartScreen() {

@@ -1,7 +1,7 @@
 // A page of prose typed into a fresh editor and corrected, record for record.
 #include <gtest/gtest.h>
 
-#include "scenarios/editor_screen.hpp"
+#include "support/editor_screen.hpp"
 #include "support/scenario.hpp"
 
 namespace {

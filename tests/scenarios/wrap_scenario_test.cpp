@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "scenarios/editor_screen.hpp"
+#include "support/editor_screen.hpp"
 #include "support/scenario.hpp"
 
 namespace {

@@ -14,6 +14,8 @@ struct ExpectedStatus {
   int line = 1;
   int column = 1;
   bool insert = false;
+  // The fake clock's day; a real terminal shows the host's.
+  std::string date = "12-23-2026";
 };
 
 // Code page 437 bytes as the UTF-8 of their glyphs.
@@ -33,8 +35,16 @@ inline std::string StatusRow(const ExpectedStatus& status) {
   put(13, "Column: " + std::to_string(status.column) + " ");
   put(24, std::string("Cursor: ") + (status.insert ? "Insert    " : "Overstrike"));
   put(46, "Single");
-  put(55, "Today's Date: 12-23-2026");
+  put(55, "Today's Date: " + status.date);
   return "║" + row.substr(1, 78) + "║";
+}
+
+// Row 25: the notice, centred.
+inline std::string NoticeRow() {
+  const int length = static_cast<int>(noticeText.size());
+  const int column = static_cast<int>(std::nearbyint(40 - length / 2.0));
+  std::string notice = Repeat(" ", column - 1) + std::string(noticeText);
+  return notice + Repeat(" ", 80 - static_cast<int>(notice.size()));
 }
 
 // The whole screen with the window from `topLine` on over `lines`, the document's lines 1 to n.
@@ -59,10 +69,7 @@ inline std::vector<std::string> EditorScreen(const std::vector<std::string>& lin
   rows.push_back("◄File─F1►─◄Print─F2►─◄Quick Save─F3►─◄Options─F4►─◄Quit─F12►" + Repeat("─", 19) +
                  "╜");
   rows.push_back(Repeat(" ", 80));
-  const int length = static_cast<int>(noticeText.size());
-  const int column = static_cast<int>(std::nearbyint(40 - length / 2.0));
-  std::string notice = Repeat(" ", column - 1) + std::string(noticeText);
-  rows.push_back(notice + Repeat(" ", 80 - static_cast<int>(notice.size())));
+  rows.push_back(NoticeRow());
   return rows;
 }
 
