@@ -19,8 +19,6 @@
 namespace {
 
 constexpr std::string_view tooSmallText = "Please make the window at least 80 x 25";
-// More bells than this in one go are one long noise, not news.
-constexpr std::uint32_t maxBellsAtOnce = 3;
 
 int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
   const auto left = deadline - std::chrono::steady_clock::now();

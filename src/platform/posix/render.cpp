@@ -157,9 +157,6 @@ bool IsUnderline(const Console& console) {
   return console.cursorStart > 16;
 }
 
-// More bells at once are a burst that would only drone on.
-constexpr std::uint32_t maxBellsPerFrame = 3;
-
 }  // namespace
 
 ColourDepth DetectColourDepth(const char* colorTerm, const char* sty, const char* term,
@@ -244,7 +241,7 @@ std::string RenderFrame(TerminalScreen& shown, const Console& console, ColourDep
   }
 
   if (console.bells > shown.bells) {
-    const std::uint32_t bells = std::min(console.bells - shown.bells, maxBellsPerFrame);
+    const std::uint32_t bells = std::min(console.bells - shown.bells, maxBellsAtOnce);
     out.append(bells, '\a');  // BEL, once for each new Beep
   }
 

@@ -8,6 +8,9 @@
 
 #include "console/console.hpp"
 
+// More bells than this at once are one long noise, not news; the rest are dropped.
+inline constexpr std::uint32_t maxBellsAtOnce = 3;
+
 enum class ColourDepth { TrueColour, Indexed256, Ansi16 };
 
 // The depth a terminal offers, from COLORTERM, STY, TERM and the colours terminfo reports (0 or
