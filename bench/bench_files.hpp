@@ -12,7 +12,7 @@
 
 #include "editor/work_file.hpp"
 #include "platform/platform.hpp"
-#include "platform/posix/posix_files.hpp"
+#include "posix/posix_files.hpp"
 
 class MemoryRecordFile : public RecordFile {
  public:

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "platform/posix/render.hpp"
+#include "posix/render.hpp"
 
 namespace {
 

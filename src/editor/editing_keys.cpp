@@ -200,3 +200,45 @@ bool TypeKey(EditorState& state, WorkFile& workFile, ParagraphMarks& marks, cons
   if (state.cursorLine > state.lineCount) state.lineCount = Narrow(state.lineCount + 1);
   return true;
 }
+
+bool HandleEditingKey(EditorState& state, WorkFile& workFile, ParagraphMarks& marks,
+                      const ConsoleKey& key) {
+  using Handler = bool (*)(EditorState&, WorkFile&, ParagraphMarks&);
+  struct Row {
+    ConsoleKey key;
+    Handler handler;
+  };
+  // In the dispatch table's order; the first row that matches applies.
+  static const Row rows[] = {
+      {ExtendedKey(scanPageUp),
+       [](EditorState& s, WorkFile&, ParagraphMarks&) { return PageUp(s), true; }},
+      {ExtendedKey(scanPageDown),
+       [](EditorState& s, WorkFile&, ParagraphMarks&) { return PageDown(s), true; }},
+      {ExtendedKey(scanHome),
+       [](EditorState& s, WorkFile&, ParagraphMarks&) { return CursorHome(s), true; }},
+      {ExtendedKey(scanEnd),
+       [](EditorState& s, WorkFile& w, ParagraphMarks&) { return CursorEnd(s, w), true; }},
+      {CharacterKey(keyBackspace),
+       [](EditorState& s, WorkFile& w, ParagraphMarks& m) { return DeleteLeft(s, w, m), true; }},
+      {ExtendedKey(scanDelete),
+       [](EditorState& s, WorkFile& w, ParagraphMarks& m) { return DeleteUnder(s, w, m), true; }},
+      {ExtendedKey(scanInsert),
+       [](EditorState& s, WorkFile&, ParagraphMarks&) { return SwitchInsertMode(s), true; }},
+      {ExtendedKey(scanLeft),
+       [](EditorState& s, WorkFile& w, ParagraphMarks&) { return CursorLeft(s, w), true; }},
+      {ExtendedKey(scanUp),
+       [](EditorState& s, WorkFile& w, ParagraphMarks&) { return CursorUp(s, w), true; }},
+      {ExtendedKey(scanDown),
+       [](EditorState& s, WorkFile& w, ParagraphMarks&) { return CursorDown(s, w), true; }},
+      {ExtendedKey(scanRight),
+       [](EditorState& s, WorkFile& w, ParagraphMarks&) { return CursorRight(s, w), true; }},
+      {CharacterKey(keyEnter),
+       [](EditorState& s, WorkFile& w, ParagraphMarks& m) { return SplitLine(s, w, m); }},
+      {CharacterKey(keyTab),
+       [](EditorState& s, WorkFile&, ParagraphMarks&) { return TabRight(s), true; }},
+  };
+  for (const Row& row : rows) {
+    if (row.key == key) return row.handler(state, workFile, marks);
+  }
+  return TypeKey(state, workFile, marks, key);
+}

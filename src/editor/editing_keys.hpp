@@ -5,7 +5,7 @@
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
 #include "editor/work_file.hpp"
-#include "platform/platform.hpp"
+#include "platform/keys.hpp"
 
 void PageUp(EditorState& state);
 void PageDown(EditorState& state);
@@ -25,3 +25,8 @@ void DeleteUnder(EditorState& state, WorkFile& workFile, ParagraphMarks& marks);
 // writing anything (the document would outgrow its limits); the caller then beeps.
 bool SplitLine(EditorState& state, WorkFile& workFile, ParagraphMarks& marks);
 bool TypeKey(EditorState& state, WorkFile& workFile, ParagraphMarks& marks, const ConsoleKey& key);
+
+// Rows 13 to 26 of the dispatch table: the handler of `key`, every key that is no command. False
+// when the key was refused (the caller beeps).
+bool HandleEditingKey(EditorState& state, WorkFile& workFile, ParagraphMarks& marks,
+                      const ConsoleKey& key);

@@ -11,11 +11,10 @@
 #include <string_view>
 
 #include "platform/error.hpp"
+#include "platform/keys.hpp"
 
 struct Console;
 
-// One keyboard read: empty when no key waits, one character, or code 0 followed by a scan code.
-using ConsoleKey = std::string;
 
 class Terminal {
  public:

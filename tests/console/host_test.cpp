@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "console/keys.hpp"
+#include "platform/keys.hpp"
 #include "support/fake_platform.hpp"
 
 namespace {

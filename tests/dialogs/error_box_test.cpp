@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console/cp437.hpp"
-#include "console/keys.hpp"
+#include "platform/keys.hpp"
 #include "support/fake_platform.hpp"
 #include "support/scenario.hpp"
 

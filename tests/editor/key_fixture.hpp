@@ -8,11 +8,11 @@
 #include <variant>
 #include <vector>
 
-#include "console/keys.hpp"
 #include "editor/editing_keys.hpp"
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
 #include "editor/work_file.hpp"
+#include "platform/keys.hpp"
 #include "support/fake_platform.hpp"
 
 struct KeyDocument {
@@ -45,36 +45,7 @@ struct KeyDocument {
   // The key's handler as the dispatch table picks it, then AdjustWindow. False when the key was
   // refused (the main loop beeps).
   bool Press(const ConsoleKey& key) {
-    bool done = true;
-    if (key == ExtendedKey(scanPageUp)) {
-      PageUp(state);
-    } else if (key == ExtendedKey(scanPageDown)) {
-      PageDown(state);
-    } else if (key == ExtendedKey(scanHome)) {
-      CursorHome(state);
-    } else if (key == ExtendedKey(scanEnd)) {
-      CursorEnd(state, workFile);
-    } else if (key == CharacterKey(keyBackspace)) {
-      DeleteLeft(state, workFile, marks);
-    } else if (key == ExtendedKey(scanDelete)) {
-      DeleteUnder(state, workFile, marks);
-    } else if (key == ExtendedKey(scanInsert)) {
-      SwitchInsertMode(state);
-    } else if (key == ExtendedKey(scanLeft)) {
-      CursorLeft(state, workFile);
-    } else if (key == ExtendedKey(scanUp)) {
-      CursorUp(state, workFile);
-    } else if (key == ExtendedKey(scanDown)) {
-      CursorDown(state, workFile);
-    } else if (key == ExtendedKey(scanRight)) {
-      CursorRight(state, workFile);
-    } else if (key == CharacterKey(keyEnter)) {
-      done = SplitLine(state, workFile, marks);
-    } else if (key == CharacterKey(keyTab)) {
-      TabRight(state);
-    } else {
-      done = TypeKey(state, workFile, marks, key);
-    }
+    const bool done = HandleEditingKey(state, workFile, marks, key);
     AdjustWindow(state.topLine, state.bottomLine, state.windowRow);
     return done;
   }

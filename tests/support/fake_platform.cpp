@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "console/keys.hpp"
+#include "platform/keys.hpp"
 
 namespace {
 
@@ -51,20 +51,6 @@ const std::vector<NamedKey>& NamedKeys() {
   return keys;
 }
 
-// Alt with a letter or digit reports the PC scan code of that key.
-int AltScanCode(char key) {
-  static constexpr std::string_view rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  static constexpr int firstCodes[] = {16, 30, 44};
-  const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(key)));
-  for (int row = 0; row < 3; ++row) {
-    const auto at = rows[row].find(lower);
-    if (at != std::string_view::npos) return firstCodes[row] + static_cast<int>(at);
-  }
-  if (key >= '1' && key <= '9') return 120 + key - '1';
-  if (key == '0') return 129;
-  throw std::invalid_argument("no Alt key for this character");
-}
-
 ScriptEvent ParseNamed(std::string_view name) {
   for (const NamedKey& named : NamedKeys()) {
     if (named.name == name) return named.key;
@@ -75,12 +61,9 @@ ScriptEvent ParseNamed(std::string_view name) {
   if (name.starts_with("Scan ")) {
     return ExtendedKey(static_cast<std::uint8_t>(std::stoi(std::string(name.substr(5)))));
   }
-  if (name.starts_with("Ctrl+") && name.size() == 6) {
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[5])));
-    return CharacterKey(static_cast<char>(letter - '@'));
-  }
+  if (name.starts_with("Ctrl+") && name.size() == 6) return ControlKey(name[5]);
   if (name.starts_with("Alt+") && name.size() == 5) {
-    return ExtendedKey(static_cast<std::uint8_t>(AltScanCode(name[4])));
+    if (const auto scanCode = AltScanCode(name[4])) return ExtendedKey(*scanCode);
   }
   throw std::invalid_argument("unknown key name in script: " + std::string(name));
 }

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "console/cp437.hpp"
-#include "editor/main_loop.hpp"
+#include "app/main_loop.hpp"
 
 void Scenario::Run(std::string_view script) {
   fake.terminal.Script(script);

@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "platform/platform.hpp"
-#include "platform/posix/key_decoder.hpp"
-#include "platform/posix/render.hpp"
-#include "platform/posix/signals.hpp"
-#include "platform/posix/terminal_mode.hpp"
+#include "posix/key_decoder.hpp"
+#include "posix/render.hpp"
+#include "posix/signals.hpp"
+#include "posix/terminal_mode.hpp"
 
 // The depth this terminal offers, from its environment and terminfo entry.
 ColourDepth DetectHostColourDepth();

@@ -1,4 +1,4 @@
-// Start-up and the main loop: the one place that knows every command.
+// Everything the editor works on, built once by main or by a test and handed to every command.
 #pragma once
 
 #include <string_view>
@@ -10,7 +10,6 @@
 #include "editor/work_file.hpp"
 #include "platform/platform.hpp"
 
-// Everything the editor works on, built once by main or by a test.
 struct Editor {
   Platform& platform;
   Console& console;
@@ -19,7 +18,3 @@ struct Editor {
   WorkFile& workFile;
   std::string_view notice = noticeText;
 };
-
-// Runs start-up and then the main loop for good. The program ends only by ProgramEnd, which
-// passes through to the caller.
-[[noreturn]] void RunEditor(Editor& editor);

@@ -1,5 +1,5 @@
 // The frame renderer: what it sends, checked byte for byte and through a small terminal model.
-#include "platform/posix/render.hpp"
+#include "posix/render.hpp"
 
 #include <gtest/gtest.h>
 

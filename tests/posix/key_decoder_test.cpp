@@ -1,5 +1,5 @@
 // Decoding terminal input: every form of the key table, split input, and what is dropped.
-#include "platform/posix/key_decoder.hpp"
+#include "posix/key_decoder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/keys.hpp"
+#include "platform/keys.hpp"
 
 namespace {
 

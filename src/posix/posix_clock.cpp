@@ -1,5 +1,5 @@
 // The host's local time and date.
-#include "platform/posix/posix_clock.hpp"
+#include "posix/posix_clock.hpp"
 
 #include <ctime>
 

@@ -1,13 +1,13 @@
 // Key decoding: UTF-8 into code page 437, and the escape sequences of common terminals into scan
 // codes.
-#include "platform/posix/key_decoder.hpp"
+#include "posix/key_decoder.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
 #include "console/cp437.hpp"
-#include "console/keys.hpp"
+#include "platform/keys.hpp"
 
 namespace {
 
@@ -70,26 +70,6 @@ constexpr EscapeSequence escapeSequences[] = {
     {"[5;5~", scanCtrlPageUp},
     {"[6;5~", scanCtrlPageDown},
 };
-
-// PC scan codes of the letters and digits, which Alt reports instead of the character.
-constexpr std::optional<std::uint8_t> AltScanCode(unsigned char byte) {
-  constexpr std::string_view topRow = "qwertyuiop";
-  constexpr std::string_view middleRow = "asdfghjkl";
-  constexpr std::string_view bottomRow = "zxcvbnm";
-  if (byte >= '1' && byte <= '9') return static_cast<std::uint8_t>(120 + (byte - '1'));
-  if (byte == '0') return 129;
-  if (byte >= 'A' && byte <= 'Z') byte = static_cast<unsigned char>(byte - 'A' + 'a');
-  if (const auto at = topRow.find(static_cast<char>(byte)); at != std::string_view::npos) {
-    return static_cast<std::uint8_t>(16 + at);
-  }
-  if (const auto at = middleRow.find(static_cast<char>(byte)); at != std::string_view::npos) {
-    return static_cast<std::uint8_t>(30 + at);
-  }
-  if (const auto at = bottomRow.find(static_cast<char>(byte)); at != std::string_view::npos) {
-    return static_cast<std::uint8_t>(44 + at);
-  }
-  return std::nullopt;
-}
 
 std::optional<ConsoleKey> SequenceKey(std::string_view afterEscape) {
   for (const EscapeSequence& sequence : escapeSequences) {
@@ -185,7 +165,8 @@ class Decoder {
     if (next == escape) return Key(1, CharacterKey(keyEscape));
     if (next == '[') return ControlSequence(at);
     if (next == 'O') return SingleShift(at);
-    if (const auto scanCode = AltScanCode(next)) return Key(2, ExtendedKey(*scanCode));
+    if (const auto scanCode = AltScanCode(static_cast<char>(next)))
+      return Key(2, ExtendedKey(*scanCode));
     // Alt with a character that is not ASCII has no key: the character is consumed as it would
     // decode alone, bells and all, and its key dropped.
     if (next >= 0x80) {

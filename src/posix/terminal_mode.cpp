@@ -1,6 +1,6 @@
 // Raw mode and the alternate screen for as long as the program runs, and exactly the terminal
 // the user had afterwards.
-#include "platform/posix/terminal_mode.hpp"
+#include "posix/terminal_mode.hpp"
 
 #include <poll.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/posix/signals.hpp"
+#include "posix/signals.hpp"
 
 namespace {
 

@@ -1,10 +1,13 @@
-// Key codes as the keyboard read reports them: characters, and code 0 with a PC scan code.
+// Keys as the keyboard read reports them: empty when none waits, one character, or code 0 followed
+// by a PC scan code. Depends on nothing, so every layer and every test can name keys.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
-#include "platform/platform.hpp"
+using ConsoleKey = std::string;
 
 inline constexpr char keyBackspace = 8;
 inline constexpr char keyTab = 9;
@@ -45,4 +48,24 @@ inline ConsoleKey CharacterKey(char code) {
 }
 inline ConsoleKey ExtendedKey(std::uint8_t scanCode) {
   return ConsoleKey{'\0', static_cast<char>(scanCode)};
+}
+// Ctrl with a letter: Ctrl+A is 1.
+inline ConsoleKey ControlKey(char letter) {
+  const char upper =
+      letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+  return CharacterKey(static_cast<char>(upper - '@'));
+}
+
+// The PC scan code that Alt with a letter or digit reports instead of the character.
+constexpr std::optional<std::uint8_t> AltScanCode(char key) {
+  constexpr std::string_view rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  constexpr std::uint8_t firstCodes[] = {16, 30, 44};
+  if (key >= '1' && key <= '9') return static_cast<std::uint8_t>(120 + (key - '1'));
+  if (key == '0') return 129;
+  if (key >= 'A' && key <= 'Z') key = static_cast<char>(key - 'A' + 'a');
+  for (int row = 0; row < 3; ++row) {
+    if (const auto at = rows[row].find(key); at != std::string_view::npos)
+      return static_cast<std::uint8_t>(firstCodes[row] + at);
+  }
+  return std::nullopt;
 }

@@ -1,6 +1,6 @@
 // The console on the terminal of standard input and output: decoded keys, frames as diffs, and
 // sleeping in poll until a key, a signal or the deadline.
-#include "platform/posix/posix_terminal.hpp"
+#include "posix/posix_terminal.hpp"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -14,7 +14,7 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "platform/posix/terminfo.hpp"
+#include "posix/terminfo.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // How host failures (errno values) become the program's error codes.
-#include "platform/posix/errno_codes.hpp"
+#include "posix/errno_codes.hpp"
 
 #include <sys/stat.h>
 

@@ -1,5 +1,5 @@
 // Print jobs through stub spoolers put first on PATH.
-#include "platform/posix/lp_printer.hpp"
+#include "posix/lp_printer.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The number of colours a terminal's compiled terminfo entry reports, read without a library.
-#include "platform/posix/terminfo.hpp"
+#include "posix/terminfo.hpp"
 
 #include <cstdint>
 #include <cstdio>

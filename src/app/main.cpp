@@ -4,18 +4,18 @@
 #include <cstdio>
 #include <string>
 
+#include "app/main_loop.hpp"
 #include "console/console.hpp"
 #include "console/cp437.hpp"
 #include "editor/editor_state.hpp"
-#include "editor/main_loop.hpp"
 #include "editor/paragraph_marks.hpp"
 #include "editor/work_file.hpp"
-#include "platform/posix/lp_printer.hpp"
-#include "platform/posix/posix_clock.hpp"
-#include "platform/posix/posix_files.hpp"
-#include "platform/posix/posix_terminal.hpp"
-#include "platform/posix/signals.hpp"
-#include "platform/posix/terminal_mode.hpp"
+#include "posix/lp_printer.hpp"
+#include "posix/posix_clock.hpp"
+#include "posix/posix_files.hpp"
+#include "posix/posix_terminal.hpp"
+#include "posix/signals.hpp"
+#include "posix/terminal_mode.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Print jobs spooled through `lp`: one job per Finish, its bytes on lp's standard input.
-#include "platform/posix/lp_printer.hpp"
+#include "posix/lp_printer.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "platform/posix/errno_codes.hpp"
+#include "posix/errno_codes.hpp"
 
 extern char** environ;
 

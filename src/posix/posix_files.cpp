@@ -1,5 +1,5 @@
 // Files on the host's disk: the locked record file and deletion that respects another's lock.
-#include "platform/posix/posix_files.hpp"
+#include "posix/posix_files.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <limits>
 
-#include "platform/posix/errno_codes.hpp"
+#include "posix/errno_codes.hpp"
 
 namespace {
 

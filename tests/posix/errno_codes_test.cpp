@@ -1,5 +1,5 @@
 // The errno values of file and device operations, and the codes the user sees for them.
-#include "platform/posix/errno_codes.hpp"
+#include "posix/errno_codes.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

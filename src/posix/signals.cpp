@@ -1,6 +1,6 @@
 // Signals: handlers that only flag and wake the waiting loop, and the last-resort terminal restore
 // for signals that mean a fault in the program.
-#include "platform/posix/signals.hpp"
+#include "posix/signals.hpp"
 
 #include <fcntl.h>
 #include <signal.h>

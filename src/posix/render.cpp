@@ -1,5 +1,5 @@
 // The frame renderer: cell diff, colours for each terminal depth, cursor, shape and bell.
-#include "platform/posix/render.hpp"
+#include "posix/render.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,5 +1,5 @@
 // The record file and deletion on a real disk, each test in a fresh directory of its own.
-#include "platform/posix/posix_files.hpp"
+#include "posix/posix_files.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

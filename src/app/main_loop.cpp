@@ -1,16 +1,16 @@
 // Start-up, the main loop and its dispatch table.
-#include "editor/main_loop.hpp"
+#include "app/main_loop.hpp"
 
 #include <cassert>
 #include <new>
 #include <optional>
 
 #include "console/host.hpp"
-#include "console/keys.hpp"
 #include "dialogs/error_box.hpp"
 #include "dialogs/warning_box.hpp"
 #include "editor/editing_keys.hpp"
 #include "editor/screen.hpp"
+#include "platform/keys.hpp"
 
 namespace {
 
@@ -34,6 +34,7 @@ void BeepUnless(Editor& editor, bool done) {
   if (!done) Beep(editor.console);
 }
 
+// Rows 1 to 12, the commands; every other key is an editing key and returns to the cycle.
 const std::vector<DispatchRow>& DispatchTable() {
   static const std::vector<DispatchRow> table = {
       {ExtendedKey(scanF1), Nothing, After::Top},
@@ -48,22 +49,6 @@ const std::vector<DispatchRow>& DispatchTable() {
       {ExtendedKey(scanF10), Nothing, After::Cycle},
       {ExtendedKey(scanF11), Nothing, After::Cycle},
       {ExtendedKey(scanF12), [](Editor& e) { QuitWarning(e.console, e.platform); }, After::Top},
-      {ExtendedKey(scanPageUp), [](Editor& e) { PageUp(e.state); }, After::Cycle},
-      {ExtendedKey(scanPageDown), [](Editor& e) { PageDown(e.state); }, After::Cycle},
-      {ExtendedKey(scanHome), [](Editor& e) { CursorHome(e.state); }, After::Cycle},
-      {ExtendedKey(scanEnd), [](Editor& e) { CursorEnd(e.state, e.workFile); }, After::Cycle},
-      {CharacterKey(keyBackspace), [](Editor& e) { DeleteLeft(e.state, e.workFile, e.marks); },
-       After::Cycle},
-      {ExtendedKey(scanDelete), [](Editor& e) { DeleteUnder(e.state, e.workFile, e.marks); },
-       After::Cycle},
-      {ExtendedKey(scanInsert), [](Editor& e) { SwitchInsertMode(e.state); }, After::Cycle},
-      {ExtendedKey(scanLeft), [](Editor& e) { CursorLeft(e.state, e.workFile); }, After::Cycle},
-      {ExtendedKey(scanUp), [](Editor& e) { CursorUp(e.state, e.workFile); }, After::Cycle},
-      {ExtendedKey(scanDown), [](Editor& e) { CursorDown(e.state, e.workFile); }, After::Cycle},
-      {ExtendedKey(scanRight), [](Editor& e) { CursorRight(e.state, e.workFile); }, After::Cycle},
-      {CharacterKey(keyEnter),
-       [](Editor& e) { BeepUnless(e, SplitLine(e.state, e.workFile, e.marks)); }, After::Cycle},
-      {CharacterKey(keyTab), [](Editor& e) { TabRight(e.state); }, After::Cycle},
   };
   return table;
 }
@@ -74,7 +59,7 @@ After Dispatch(Editor& editor, const ConsoleKey& key) {
     row.action(editor);
     return row.after;
   }
-  BeepUnless(editor, TypeKey(editor.state, editor.workFile, editor.marks, key));
+  BeepUnless(editor, HandleEditingKey(editor.state, editor.workFile, editor.marks, key));
   return After::Cycle;
 }
 

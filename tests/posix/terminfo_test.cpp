@@ -1,5 +1,5 @@
 // Colours read from compiled terminfo entries of both number widths.
-#include "platform/posix/terminfo.hpp"
+#include "posix/terminfo.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,0 +1,50 @@
+// The menu loop shared by the File menu and the Options menu.
+#include "dialogs/menu_box.hpp"
+
+#include <cassert>
+
+#include "console/cp437.hpp"
+#include "console/host.hpp"
+#include "editor/screen.hpp"
+
+namespace {
+
+constexpr int topRow = 5;
+constexpr int frameAttribute = 3;
+constexpr int highlightAttribute = 4;
+
+void DrawBox(Console& console, const MenuBoxShape& shape, std::span<const std::string_view> items,
+             int selection) {
+  SetColors(console, {.foreground = frameAttribute});
+  CenterText(console, topRow, "╔══════════════════════╗"_cp);
+  CenterText(console, topRow + 1, shape.titleLine);
+  CenterText(console, topRow + 2, "╠══════════════════════╣"_cp);
+  for (int row = 1; row <= shape.interiorRows; ++row)
+    CenterText(console, topRow + 2 + row, "║                      ║"_cp);
+  CenterText(console, topRow + 3 + shape.interiorRows, "╚══════════════════════╝"_cp);
+  // The colour the last item leaves stays in effect for whatever the caller draws next.
+  for (int item = 1; item <= static_cast<int>(items.size()); ++item) {
+    SetColors(console, {.foreground = item == selection ? highlightAttribute : frameAttribute});
+    CenterText(console, topRow + 2 + item, items[static_cast<std::size_t>(item) - 1]);
+  }
+}
+
+}  // namespace
+
+void RunMenuBox(Console& console, Platform& platform, const MenuBoxShape& shape,
+                std::span<const std::string_view> items, std::int16_t& selection) {
+  assert(!items.empty() && static_cast<int>(items.size()) <= shape.interiorRows);
+  const auto count = static_cast<std::int16_t>(items.size());
+  for (;;) {
+    DrawBox(console, shape, items, selection);
+    const ConsoleKey key = WaitForKey(platform, console);
+    if (key == ExtendedKey(scanDown)) {
+      selection = selection >= count ? std::int16_t{1} : static_cast<std::int16_t>(selection + 1);
+    } else if (key == ExtendedKey(scanUp)) {
+      selection = selection <= 1 ? count : static_cast<std::int16_t>(selection - 1);
+    } else if (key == CharacterKey(keyEnter)) {
+      return;
+    }
+    // Every other key, Escape included, only redraws the box.
+  }
+}
