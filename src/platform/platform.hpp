@@ -51,6 +51,26 @@ class RecordFile {
   virtual void WriteAt(std::uint64_t offset, std::string_view bytes) = 0;
 };
 
+// A text file opened for reading, read in blocks of the caller's size.
+class TextSource {
+ public:
+  virtual ~TextSource() = default;
+  // Reads up to buffer.size() bytes; 0 only at the end of the file.
+  virtual std::size_t Read(std::span<char> buffer) = 0;
+};
+
+// A text file being written. The target on disk is untouched until Commit succeeds; a sink
+// destroyed without Commit leaves the target as it was and no temporary file behind.
+class TextSink {
+ public:
+  virtual ~TextSink() = default;
+  // Buffered: a failure may show here or only at Commit.
+  virtual void Write(std::string_view bytes) = 0;
+  // Writes out what is buffered, flushes it to the disk and puts the file in place.
+  virtual void Commit() = 0;
+};
+
+// Names are the host's bytes (UTF-8 on POSIX), relative to the current directory or a path.
 class Files {
  public:
   virtual ~Files() = default;
@@ -59,6 +79,17 @@ class Files {
   virtual std::unique_ptr<RecordFile> CreateRecordFile(const std::string& name) = 0;
   // Deletes `name` when it exists. Raises PermissionDenied when another program holds it locked.
   virtual void DeleteIfExists(const std::string& name) = 0;
+  // Opens a regular file for reading without ever blocking on it. Raises FileNotFound,
+  // PathNotFound (directory part missing), PathFileAccessError (a directory, a FIFO, a device,
+  // no read permission), FileAlreadyOpen (the work file itself, by any name), and the like.
+  virtual std::unique_ptr<TextSource> OpenTextFile(const std::string& name) = 0;
+  // Prepares to create or replace `name`, following a symbolic link to the file it names.
+  // Raises before anything is written: PathFileAccessError for a target that may not be
+  // written or is not a regular file, FileAlreadyOpen for the work file, PathNotFound, ...
+  virtual std::unique_ptr<TextSink> CreateTextFile(const std::string& name) = 0;
+  // Creates `name` only if nothing by that name exists; empty when something does. Written in
+  // place (no temporary), for the emergency copy of unsaved work.
+  virtual std::unique_ptr<TextSink> CreateNewTextFile(const std::string& name) = 0;
 };
 
 // Each job starts with the first byte sent and ends with Finish.

@@ -77,6 +77,16 @@ class FakeFiles : public Files {
 
   std::unique_ptr<RecordFile> CreateRecordFile(const std::string& name) override;
   void DeleteIfExists(const std::string& name) override;
+  // Not built yet.
+  std::unique_ptr<TextSource> OpenTextFile(const std::string&) override {
+    Raise(ErrorCode::FileNotFound);
+  }
+  std::unique_ptr<TextSink> CreateTextFile(const std::string&) override {
+    Raise(ErrorCode::PathFileAccessError);
+  }
+  std::unique_ptr<TextSink> CreateNewTextFile(const std::string&) override {
+    Raise(ErrorCode::PathFileAccessError);
+  }
   // The bytes of a file, or an empty text when there is none.
   std::string Bytes(const std::string& name) const;
   bool Exists(const std::string& name) const { return contents.contains(name); }
