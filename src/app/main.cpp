@@ -19,13 +19,18 @@
 
 namespace {
 
-// The last words as the normal screen shows them: code page 437 glyphs in UTF-8, one line.
-std::string FarewellLine(const std::string& farewell) {
-  std::string line;
-  for (const char code : farewell)
-    AppendUtf8(line, cp437Glyphs[static_cast<unsigned char>(code)]);
-  line += '\n';
-  return line;
+// The last words as the normal screen shows them: code page 437 glyphs in UTF-8, line by line.
+std::string FarewellLines(const std::string& farewell) {
+  std::string lines;
+  for (const char code : farewell) {
+    if (code == '\n') {
+      lines += '\n';
+      continue;
+    }
+    AppendUtf8(lines, cp437Glyphs[static_cast<unsigned char>(code)]);
+  }
+  lines += '\n';
+  return lines;
 }
 
 // Runs the editor until it ends; returns what it left to say.
@@ -58,6 +63,6 @@ int main() {
     return 1;
   }
   const std::string farewell = RunOnTerminal();
-  if (!farewell.empty()) WriteAll(STDOUT_FILENO, FarewellLine(farewell));
+  if (!farewell.empty()) WriteAll(STDOUT_FILENO, FarewellLines(farewell));
   return 0;
 }

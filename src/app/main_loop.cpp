@@ -8,6 +8,9 @@
 #include "console/host.hpp"
 #include "dialogs/error_box.hpp"
 #include "dialogs/warning_box.hpp"
+#include "documents/emergency_save.hpp"
+#include "documents/file_menu.hpp"
+#include "documents/save_file.hpp"
 #include "editor/editing_keys.hpp"
 #include "editor/screen.hpp"
 #include "platform/keys.hpp"
@@ -37,10 +40,10 @@ void BeepUnless(Editor& editor, bool done) {
 // Rows 1 to 12, the commands; every other key is an editing key and returns to the cycle.
 const std::vector<DispatchRow>& DispatchTable() {
   static const std::vector<DispatchRow> table = {
-      {ExtendedKey(scanF1), Nothing, After::Top},
+      {ExtendedKey(scanF1), FileMenu, After::Top},
       {ExtendedKey(scanF2), Nothing, After::Top},
       {ExtendedKey(scanF5), Nothing, After::Cycle},
-      {ExtendedKey(scanF3), Nothing, After::Top},
+      {ExtendedKey(scanF3), QuickSave, After::Top},
       {ExtendedKey(scanF4), Nothing, After::Top},
       {ExtendedKey(scanF6), Nothing, After::Cycle},
       {ExtendedKey(scanF7), Nothing, After::Cycle},
@@ -108,9 +111,8 @@ void RunFromTop(Editor& editor, bool& keyRead) {
   }
 }
 
-}  // namespace
-
-void RunEditor(Editor& editor) {
+// Runs the editor, resuming at the top after every error, until the program ends.
+[[noreturn]] void RunResuming(Editor& editor) {
   bool startedUp = false;
   // Cleared at each resumption: an error before the next key means the redraw itself fails, and
   // showing its box again and again would hold the user for ever.
@@ -137,5 +139,19 @@ void RunEditor(Editor& editor) {
       // The box itself could not be shown; there is nothing left to report it with.
       EndProgram("QuillNote: error " + std::to_string(static_cast<int>(error.code)));
     }
+  }
+}
+
+}  // namespace
+
+void RunEditor(Editor& editor) {
+  try {
+    RunResuming(editor);
+  } catch (ProgramEnd& end) {
+    if (!end.chosen && editor.workFile.unsavedChanges) {
+      if (!end.farewell.empty()) end.farewell += '\n';
+      end.farewell += SaveUnsavedWork(editor.platform.files, editor.state, editor.workFile);
+    }
+    throw;
   }
 }
