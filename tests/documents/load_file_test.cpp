@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "editor/screen.hpp"
 #include "support/editor_screen.hpp"
 #include "support/scenario.hpp"
 
@@ -29,6 +30,16 @@ Loaded LoadBytes(const std::string& bytes, std::size_t readLimit) {
   EXPECT_EQ(scenario.state.fileName, "in.txt");
   return loaded;
 }
+
+std::vector<std::string> MenuBox() {
+  return {"╔══════════════════════╗", "║       File Menu      ║", "╠══════════════════════╣",
+          "║       Load File      ║", "║       Save File      ║", "║       New File       ║",
+          "║         Exit         ║", "╚══════════════════════╝"};
+}
+
+const std::string barTop = "╔" + Repeat("═", 33) + "Load a file" + Repeat("═", 34) + "╗";
+const std::string barMiddle = "║" + Repeat(" ", 78) + "║";
+const std::string barBottom = "╚" + Repeat("═", 78) + "╝";
 
 std::string Xs(int count) {
   return std::string(static_cast<std::size_t>(count), 'x');
@@ -151,4 +162,91 @@ TEST(LoadTextFile, TakesThirtyThousandLinesAndRefusesOneMoreWithNothingChanged) 
     EXPECT_EQ(scenario.state.cursorColumn, 6);
     EXPECT_EQ(StoredRecord(scenario.WorkFileBytes(), 1), "typed");
   }
+}
+
+TEST(LoadTextFile, AsksForTheNameInABarOverTheMenu) {
+  Scenario scenario;
+  scenario.Run("<F1><Enter>");
+  std::vector<std::string> expected = EditorScreen({""}, 1, {});
+  for (int line = 0; line < 8; ++line)
+    Overlay(expected, 5 + line, 28, MenuBox()[static_cast<std::size_t>(line)]);
+  expected[5] = barTop;
+  expected[6] = barMiddle;
+  expected[7] = barBottom;
+  ExpectScreen(scenario.console, expected);
+  EXPECT_EQ(scenario.console.cursorRow, 7);
+  EXPECT_EQ(scenario.console.cursorColumn, 2);
+  EXPECT_TRUE(scenario.console.cursorVisible);
+  EXPECT_EQ(AttributeRow(scenario.console, 7), Repeat("23", 80));
+}
+
+TEST(LoadTextFile, EchoesTheNameInTheBarAndAsksAgainBelowItForTwoItems) {
+  Scenario typing;
+  typing.Run("<F1><Enter>in.txt");
+  EXPECT_EQ(typing.Row(7), "║in.txt" + Repeat(" ", 72) + "║");
+
+  Scenario twoItems;
+  twoItems.fake.files.contents["in.txt"] = std::make_shared<std::string>("text\r\n");
+  twoItems.Run("<F1><Enter>in.txt,more<Enter>");
+  EXPECT_EQ(twoItems.Row(9).substr(0, 15), "Redo from start");
+  EXPECT_EQ(twoItems.console.cursorRow, 10);
+  EXPECT_EQ(twoItems.console.cursorColumn, 1);
+
+  Scenario again;
+  again.fake.files.contents["in.txt"] = std::make_shared<std::string>("text\r\n");
+  again.Run("<F1><Enter>in.txt,more<Enter>  \"in.txt\"  <Enter>y");
+  EXPECT_EQ(again.state.fileName, "in.txt");
+  EXPECT_EQ(again.Lines(), std::vector<std::string>{"text"});
+}
+
+TEST(LoadTextFile, ShowsTheWarningOverTheBarAndChangesNothingUnlessYes) {
+  const std::string editing = "abc<Enter>def<Left>";
+  Scenario before;
+  before.fake.files.contents["in.txt"] = std::make_shared<std::string>("text\r\n");
+  before.Run(editing);
+  for (const char* answer : {"", "n", "<Esc>", "<Enter>"}) {
+    SCOPED_TRACE(answer);
+    Scenario scenario;
+    scenario.fake.files.contents["in.txt"] = std::make_shared<std::string>("text\r\n");
+    scenario.Run(editing + "<F1><Enter>in.txt<Enter>" + answer);
+    if (std::string_view(answer).empty()) {
+      // The warning's rows 5 to 11 stand over the bar and the menu.
+      std::vector<std::string> bar{barTop};
+      Overlay(bar, 1, 28, "║       WARNING!       ║");
+      EXPECT_EQ(scenario.Row(6), bar[0]);
+      EXPECT_EQ(SplitGlyphs(scenario.Row(11))[27], "╚");
+      EXPECT_EQ(SplitGlyphs(scenario.Row(12))[27], "╚");
+      continue;
+    }
+    EXPECT_EQ(scenario.state, before.state);
+    EXPECT_EQ(scenario.WorkFileBytes(), before.WorkFileBytes());
+    EXPECT_EQ(scenario.marks, before.marks);
+    EXPECT_TRUE(scenario.workFile.unsavedChanges);
+  }
+  Scenario emptyName;
+  emptyName.Run(editing + "<F1><Enter>   <Enter>");
+  EXPECT_EQ(emptyName.state, before.state);
+  EXPECT_EQ(emptyName.WorkFileBytes(), before.WorkFileBytes());
+  ExpectScreen(emptyName.console, EditorScreen({"abc", "def"}, 1, {.line = 2, .column = 3}));
+}
+
+TEST(LoadTextFile, ShowsTheLoadingNoticeBeforeOpeningTheFile) {
+  Scenario scenario;
+  scenario.Run("<F1><Enter>missing.txt<Enter>y");
+  // The error box covers the notice's middle; its ends stand on either side.
+  const std::vector<std::string> row6 = SplitGlyphs(scenario.Row(6));
+  const std::vector<std::string> row7 = SplitGlyphs(scenario.Row(7));
+  EXPECT_EQ(row6[25] + row6[26] + row6[52] + row6[53], "╔══╗");
+  EXPECT_EQ(row7[25] + row7[26] + row7[52] + row7[53], "║  ║");
+  EXPECT_EQ(row6[24] + row6[54], "══") << "the bar's border beyond the notice";
+}
+
+TEST(LoadTextFile, ShowsTheLoadedDocumentUnderItsName) {
+  Scenario scenario;
+  scenario.fake.files.contents["in.txt"] = std::make_shared<std::string>("first\r\nsecond");
+  scenario.Run(std::string(loadScript));
+  std::vector<std::string> expected = EditorScreen({"first", "second"}, 1, {});
+  expected[0] = Glyphs(TitleBar("in.txt"));
+  ExpectScreen(scenario.console, expected);
+  EXPECT_FALSE(scenario.workFile.unsavedChanges);
 }
