@@ -13,6 +13,7 @@
 #include "posix/lp_printer.hpp"
 #include "posix/posix_clock.hpp"
 #include "posix/posix_files.hpp"
+#include "posix/posix_system_calls.hpp"
 #include "posix/posix_terminal.hpp"
 #include "posix/signals.hpp"
 #include "posix/terminal_mode.hpp"
@@ -39,7 +40,9 @@ std::string RunOnTerminal() {
   TerminalMode mode{STDIN_FILENO, STDOUT_FILENO};
   PosixTerminal terminal{mode, signals, DetectHostColourDepth()};
   PosixClock clock;
-  PosixFiles files;
+  // After the signal watch, whose handler for SIGXFSZ it replaces by ignoring the signal.
+  PosixSystemCalls systemCalls;
+  PosixFiles files{systemCalls};
   LpPrinter printer;
   Platform platform{terminal, clock, files, printer};
   Console console;

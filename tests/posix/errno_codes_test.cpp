@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "posix/posix_system_calls.hpp"
+
 TEST(ErrorCodeForErrno, MapsEachHostFailureToItsCode) {
   struct Case {
     const char* name;
@@ -73,7 +75,8 @@ TEST(DirectoryPartMissing, TellsAMissingPathFromAMissingFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(DirectoryPartMissing(c.name), c.expected);
+    PosixSystemCalls calls;
+    EXPECT_EQ(DirectoryPartMissing(calls, c.name), c.expected);
   }
   std::filesystem::remove_all(directory);
 }

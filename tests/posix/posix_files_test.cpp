@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "posix/posix_system_calls.hpp"
 #include "support/raised.hpp"
 
 namespace {
@@ -41,7 +42,8 @@ class PosixFilesTest : public ::testing::Test {
     fs::remove_all(directory_);
   }
 
-  PosixFiles files;
+  PosixSystemCalls calls;
+  PosixFiles files{calls};
   fs::path directory_;
   fs::path previous_;
 };
@@ -113,7 +115,7 @@ TEST_F(PosixFilesTest, LeavesAFileThatIsLockedElsewhere) {
 
 TEST_F(PosixFilesTest, KeepsItsRecordFileLockedWhileOpen) {
   auto file = files.CreateRecordFile("document.dat");
-  PosixFiles secondEditor;
+  PosixFiles secondEditor{calls};
   ExpectRaises(ErrorCode::PermissionDenied, [&] { secondEditor.DeleteIfExists("document.dat"); });
   EXPECT_TRUE(fs::exists("document.dat"));
 
