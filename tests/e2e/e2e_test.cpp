@@ -349,6 +349,64 @@ TEST(Terminal, CtrlCAndCtrlZAreKeysNotSignals) {
   EXPECT_NE(ProcessState(session.Pid()), 'T');
 }
 
+TEST(Terminal, LoadsEditsSavesUnderANewNameAndQuickSavesARealFile) {
+  PtySession session(program);
+  WaitForStart(session);
+  const std::string original = "first line\r\nsecond line\r\n";
+  {
+    std::ofstream file(session.Directory() + "/notes.txt", std::ios::binary);
+    file << original;
+  }
+  const auto shows = [&](int row, std::string_view text) {
+    return session.WaitFor([&] { return session.Row(row).find(text) != std::string::npos; });
+  };
+  constexpr std::string_view f1 = "\x1bOP";
+  constexpr std::string_view f3 = "\x1bOR";
+  constexpr std::string_view down = "\x1b[B";
+
+  session.Send(f1);
+  ASSERT_TRUE(shows(6, "File Menu"));
+  session.Send("\r");
+  ASSERT_TRUE(shows(6, "Load a file"));
+  session.Send("notes.txt\r");
+  ASSERT_TRUE(shows(6, "WARNING!"));
+  session.Send("y");
+  ASSERT_TRUE(shows(1, " notes.txt "));
+  ASSERT_TRUE(shows(5, "second line"));
+  session.Send("X");
+  ASSERT_TRUE(shows(4, "Xirst line"));
+
+  // The name as typed in UTF-8 is the field's code page 437 and the same name on disk.
+  session.Send(f1);
+  ASSERT_TRUE(shows(6, "File Menu"));
+  session.Send(down);
+  session.Send("\r");
+  ASSERT_TRUE(shows(6, "Save a file"));
+  session.Send("r\xc3\xa9sum\xc3\xa9.txt\r");
+  ASSERT_TRUE(shows(1, " résumé.txt "));
+  EXPECT_EQ(session.FileBytes("résumé.txt"), "Xirst line\r\nsecond line\r\n");
+  EXPECT_EQ(session.FileBytes("notes.txt"), original);
+
+  session.Send("Y");
+  ASSERT_TRUE(shows(4, "XYrst line"));
+  session.Send(f3);
+  ASSERT_TRUE(session.WaitFor(
+      [&] { return session.FileBytes("résumé.txt") == "XYrst line\r\nsecond line\r\n"; }));
+  EXPECT_EQ(session.FileBytes("notes.txt"), original);
+
+  // Work typed after the last save outlives an end from outside.
+  session.Send("Z");
+  ASSERT_TRUE(shows(4, "XYZst line"));
+  session.Signal(SIGTERM);
+  ASSERT_TRUE(session.WaitForExit());
+  EXPECT_EQ(session.FileBytes("résumé.txt.save"), "XYZst line\r\nsecond line\r\n");
+  EXPECT_EQ(session.FileBytes("résumé.txt"), "XYrst line\r\nsecond line\r\n");
+  bool told = false;
+  for (const std::string& row : session.Screen())
+    told = told || row.starts_with("Unsaved work was kept in résumé.txt.save");
+  EXPECT_TRUE(told) << session.Transcript();
+}
+
 TEST(Terminal, RefusesAStandardInputThatIsNoTerminal) {
   int output[2];
   int errors[2];
