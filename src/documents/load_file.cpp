@@ -16,8 +16,8 @@ namespace {
 constexpr int noticeRow = 6;
 
 // An empty untitled document over the work file just emptied: whatever fails from here on leaves
-// a document that agrees with its records.
-void StartUntitled(EditorState& state, ParagraphMarks& marks) {
+// a document that agrees with its records, and the lines read are its only changes.
+void StartUntitled(EditorState& state, ParagraphMarks& marks, WorkFile& workFile) {
   state.fileName = untitledName;
   state.lineCount = 1;
   state.cursorLine = 1;
@@ -26,6 +26,7 @@ void StartUntitled(EditorState& state, ParagraphMarks& marks) {
   state.topLine = 1;
   state.bottomLine = windowRows;
   ClearParagraphMarks(marks);
+  workFile.unsavedChanges = false;
 }
 
 }  // namespace
@@ -74,7 +75,7 @@ void LoadTextFile(Editor& editor) {
 
   EditorState& state = editor.state;
   ResetWorkFile(editor.workFile);
-  StartUntitled(state, editor.marks);
+  StartUntitled(state, editor.marks, editor.workFile);
   TextLineReader reader{*source};
   std::string text;
   std::string previous;
