@@ -1,6 +1,8 @@
 // Loading a text file.
 #include "documents/load_file.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -29,16 +31,27 @@ void StartUntitled(EditorState& state, ParagraphMarks& marks, WorkFile& workFile
   workFile.unsavedChanges = false;
 }
 
-}  // namespace
+constexpr std::string_view loadingNotice[] = {
+    "╔═══════════════════════════╗"_cp,
+    "║  Loading, Please Wait...  ║"_cp,
+    "╚═══════════════════════════╝"_cp,
+};
 
-std::string_view LoadingNotice(int row) {
-  constexpr std::string_view lines[] = {
-      "╔═══════════════════════════╗"_cp,
-      "║  Loading, Please Wait...  ║"_cp,
-      "╚═══════════════════════════╝"_cp,
-  };
-  return lines[row - noticeRow];
+// The number of document lines the text holds: up to its last line that is not empty. Stops
+// reading once the text holds more than a document can.
+int CountDocumentLines(TextSource& source) {
+  TextLineReader reader{source};
+  std::string line;
+  std::int64_t count = 0;
+  std::int64_t lastFilled = 0;
+  while (lastFilled <= maxLines && reader.NextLine(line)) {
+    ++count;
+    if (!DocumentLine(line).empty()) lastFilled = count;
+  }
+  return static_cast<int>(std::min<std::int64_t>(lastFilled, maxLines + 1));
 }
+
+}  // namespace
 
 std::int16_t EndsParagraph(std::string_view line, std::string_view next) {
   if (next.starts_with(' ')) return 1;
@@ -48,24 +61,13 @@ std::int16_t EndsParagraph(std::string_view line, std::string_view next) {
   return room > static_cast<int>(blank) + 1 ? 1 : 0;
 }
 
-int CountDocumentLines(TextSource& source) {
-  TextLineReader reader{source};
-  std::string line;
-  int count = 0;
-  int lastFilled = 0;
-  while (reader.NextLine(line)) {
-    ++count;
-    if (!DocumentLine(line).empty()) lastFilled = count;
-  }
-  return lastFilled;
-}
-
 void LoadTextFile(Editor& editor) {
   const std::string name = FileNameBar(editor.console, editor.platform, LoadBarTitle());
   if (name.empty()) return;
   if (!WarningBox(editor.console, editor.platform, WarningTitle())) return;
-  for (int row = noticeRow; row < noticeRow + 3; ++row)
-    CenterText(editor.console, row, LoadingNotice(row));
+  int row = noticeRow;
+  for (const std::string_view line : loadingNotice)
+    CenterText(editor.console, row++, line);
   CheckFileName(name);
   const std::string hostName = HostFileName(name);
   // A first pass finds the length, so that a file the document cannot hold is refused whole.

@@ -5,17 +5,10 @@
 #include <string_view>
 
 #include "editor/editor.hpp"
-#include "platform/platform.hpp"
-
-// The notice box shown while a file loads, rows 6 to 8.
-std::string_view LoadingNotice(int row);
 
 // 1 when line `next` shows that `line` ends a paragraph: `next` starts with a blank, or its first
 // word and the blank after it would have fitted at the end of `line`.
 std::int16_t EndsParagraph(std::string_view line, std::string_view next);
-
-// The number of document lines the text holds: up to its last line that is not empty.
-int CountDocumentLines(TextSource& source);
 
 // The "Load File" item: asks for a name and, once the user agreed to lose the document, replaces
 // it by the file's lines. The file is opened, and a file too long for the document is refused,

@@ -20,16 +20,13 @@ std::unique_ptr<TextSink> CreateNamed(Files& files, std::string_view name) {
   return files.CreateTextFile(HostFileName(name));
 }
 
-}  // namespace
+constexpr std::string_view savingNotice[] = {
+    "╔═══════════════════════════╗"_cp,
+    "║   Saving, Please Wait...  ║"_cp,
+    "╚═══════════════════════════╝"_cp,
+};
 
-std::string_view SavingNotice(int row) {
-  constexpr std::string_view lines[] = {
-      "╔═══════════════════════════╗"_cp,
-      "║   Saving, Please Wait...  ║"_cp,
-      "╚═══════════════════════════╝"_cp,
-  };
-  return lines[row - noticeRow];
-}
+}  // namespace
 
 void WriteDocument(TextSink& sink, WorkFile& workFile, std::int16_t lineCount) {
   std::string text;
@@ -44,8 +41,9 @@ void WriteDocument(TextSink& sink, WorkFile& workFile, std::int16_t lineCount) {
 void SaveTextFile(Editor& editor) {
   TrimTrailingEmpty(editor.state, editor.workFile);
   const std::string name = FileNameBar(editor.console, editor.platform, SaveBarTitle());
-  for (int row = noticeRow; row < noticeRow + 3; ++row)
-    CenterText(editor.console, row, SavingNotice(row));
+  int row = noticeRow;
+  for (const std::string_view line : savingNotice)
+    CenterText(editor.console, row++, line);
   const std::unique_ptr<TextSink> sink = CreateNamed(editor.platform.files, name);
   WriteDocument(*sink, editor.workFile, editor.state.lineCount);
   editor.state.fileName = name;

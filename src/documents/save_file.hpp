@@ -8,9 +8,6 @@
 #include "editor/work_file.hpp"
 #include "platform/platform.hpp"
 
-// The notice box shown while a file is saved, rows 6 to 8.
-std::string_view SavingNotice(int row);
-
 // Lines 1 to `lineCount`, each as stored and followed by CR LF, then puts the file in place.
 void WriteDocument(TextSink& sink, WorkFile& workFile, std::int16_t lineCount);
 
