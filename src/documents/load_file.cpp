@@ -68,6 +68,10 @@ void LoadTextFile(Editor& editor) {
   int row = noticeRow;
   for (const std::string_view line : loadingNotice)
     CenterText(editor.console, row++, line);
+  LoadNamedFile(editor, name);
+}
+
+void LoadNamedFile(Editor& editor, const std::string& name) {
   CheckFileName(name);
   const std::string hostName = HostFileName(name);
   // A first pass finds the length, so that a file the document cannot hold is refused whole.
