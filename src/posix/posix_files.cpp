@@ -265,8 +265,10 @@ enum class SaveRoad {
 
 class PosixTextSink : public TextSink {
  public:
-  // `written` is the file the bytes go to; `aside` the temporary (Replace) or the copy of the
-  // old contents (InPlace); `target` the name the file ends up under.
+  // `written` is the descriptor the bytes go to and `writtenFile` the file to remove if the save
+  // does not complete (the temporary, or the fresh file); `aside` and `asideFd` the copy of the
+  // old contents and `old` the target's status, for writing in place; `target` the name the
+  // file ends up under.
   PosixTextSink(SystemCalls& calls, SaveRoad road, std::string target, Descriptor written,
                 PendingFile writtenFile, PendingFile aside = {}, Descriptor asideFd = {},
                 FileStatus old = {})
@@ -307,7 +309,7 @@ class PosixTextSink : public TextSink {
     writtenFile_.Keep();
     // The old contents are no longer needed once the new ones are on the disk.
     aside_.Remove();
-    if (road_ == SaveRoad::Replace) SyncDirectory();
+    if (road_ != SaveRoad::InPlace) SyncDirectory();
   }
 
  private:
@@ -371,8 +373,8 @@ class PosixTextSink : public TextSink {
     aside_.Keep();
   }
 
-  // Makes the rename itself last. The new file is already in place, so a failure here has
-  // nothing left to undo and is not reported.
+  // Makes the new name itself last. The file is already in place, so a failure here has nothing
+  // left to undo and is not reported.
   void SyncDirectory() {
     std::string directory = DirectoryPrefix(target_);
     if (directory.empty()) directory = ".";

@@ -116,7 +116,9 @@ TEST_F(TextFilesTest, ReportsMissingFilesAndPaths) {
 
 TEST_F(TextFilesTest, RefusesTheWorkFileByAnyName) {
   auto workFile = files.CreateRecordFile("document.dat");
-  workFile->WriteAt(0, std::string("\x02\x00ab", 4));
+  workFile->WriteAt(0, std::string("\x02\x00"
+                                   "ab",
+                                   4));
   fs::create_hard_link("document.dat", "alias.txt");
   fs::create_symlink("document.dat", "link.txt");
   const Snapshot before = TakeSnapshot(".");
@@ -131,7 +133,9 @@ TEST_F(TextFilesTest, RefusesTheWorkFileByAnyName) {
 
   // Once the editor has let go of it, it is a file like any other.
   workFile.reset();
-  EXPECT_EQ(ReadAll(*files.OpenTextFile("alias.txt"), 64), std::string("\x02\x00ab", 4));
+  EXPECT_EQ(ReadAll(*files.OpenTextFile("alias.txt"), 64), std::string("\x02\x00"
+                                                                       "ab",
+                                                                       4));
 }
 
 TEST_F(TextFilesTest, CreatesANewFileOnlyAtCommit) {
