@@ -137,7 +137,8 @@ std::pair<PendingFile, Descriptor> CreateSibling(SystemCalls& calls, const std::
   static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device entropy;
   std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
-  const std::string stem = DirectoryPrefix(target) + "." + BaseName(target) + ".";
+  // Cut, so that a name near the longest allowed still leaves room for the additions.
+  const std::string stem = DirectoryPrefix(target) + "." + BaseName(target).substr(0, 100) + ".";
   for (int attempt = 0;; ++attempt) {
     std::string path = stem;
     for (int i = 0; i < 12; ++i)

@@ -55,6 +55,9 @@ TEST(ErrorCodeForErrno, MapsEachHostFailureToItsCode) {
        {.regularFileOnly = true},
        ErrorCode::PathFileAccessError},
       {"out of memory", ENOMEM, {}, ErrorCode::OutOfMemory},
+      {"no medium in the drive", ENOMEDIUM, {}, ErrorCode::DiskNotReady},
+      {"file server not answering", ETIMEDOUT, {}, ErrorCode::DiskNotReady},
+      {"device not answering", ETIMEDOUT, {.device = true}, ErrorCode::DeviceTimeout},
       {"anything else", EPROTO, {}, ErrorCode::DeviceIoError},
   };
   for (const Case& c : cases) {

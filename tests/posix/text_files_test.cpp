@@ -171,6 +171,14 @@ TEST_F(TextFilesTest, ReplacesAFileKeepingItsMode) {
   EXPECT_NE(saved.inode, before.at("doc.txt").inode);
 }
 
+TEST_F(TextFilesTest, SavesUnderTheLongestNameAllowed) {
+  const std::string name(255, 'n');
+  Save(files, name, "new\r\n");
+  Save(files, name, "newer\r\n");
+  EXPECT_EQ(Contents(name), "newer\r\n");
+  EXPECT_EQ(TakeSnapshot(".").size(), 1u);
+}
+
 TEST_F(TextFilesTest, WritesInPlaceAFileWithSeveralLinks) {
   WriteFile("doc.txt", "old\r\n", 0604);
   fs::create_hard_link("doc.txt", "other.txt");
