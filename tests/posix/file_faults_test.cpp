@@ -218,6 +218,38 @@ TEST_F(FileFaultsTest, ADiskThatStaysFullKeepsTheOldContents) {
   }
 }
 
+// A write that takes only part of its bytes is followed by one for the rest; one that takes
+// nothing means the disk is full.
+TEST_F(FileFaultsTest, ShortWritesAreCompletedOrReportedAsAFullDisk) {
+  for (const Operation& operation : Operations()) {
+    for (const std::size_t taken : {std::size_t{0}, std::size_t{1}, std::size_t{999}}) {
+      for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(std::string(operation.name) + ", write " + std::to_string(nth) + " takes " +
+                     std::to_string(taken) + " bytes");
+        ASSERT_LT(nth, 500);
+        Prepare(operation.setUp);
+        const Snapshot before = TakeSnapshot(".");
+        faulty.ShortenWriteAt(nth, taken);
+        const std::optional<ErrorCode> raised = RaisedCode([&] { operation.run(faultyFiles); });
+        const bool reached = faulty.FaultReached();
+        faulty.ClearFault();
+        if (!reached) break;
+        if (taken == 0) {
+          EXPECT_EQ(raised, std::optional{ErrorCode::DiskFull});
+          EXPECT_EQ(TakeSnapshot("."), before);
+          continue;
+        }
+        EXPECT_EQ(raised, std::nullopt);
+        Snapshot completed = before;
+        for (auto& [name, entry] : completed)
+          entry.inode = 0;
+        operation.complete(completed);
+        EXPECT_EQ(TakeSnapshot(".", false), completed);
+      }
+    }
+  }
+}
+
 // The code each failing call gives, where it is not simply the errno's own.
 TEST_F(FileFaultsTest, EachFailingCallRaisesItsCode) {
   struct Case {
