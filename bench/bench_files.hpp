@@ -73,7 +73,9 @@ class DiskFiles : private HostCalls, public PosixFiles {
     std::error_code ignored;
     std::filesystem::remove_all(directory_, ignored);
   }
-  std::string Path() const { return directory_ + "/" + std::string(workFileName); }
+  std::string Path(std::string_view name = workFileName) const {
+    return directory_ + "/" + std::string(name);
+  }
 
  private:
   std::string directory_;

@@ -34,6 +34,20 @@ void FaultySystemCalls::FailAt(CallKind kind, int nth, int error, bool sticky) {
   reached_ = false;
 }
 
+void FaultySystemCalls::ShortenWriteAt(int nth, std::size_t bytes) {
+  shortWrite_ = ShortWrite{.callsLeft = nth, .bytes = bytes};
+  reached_ = false;
+}
+
+std::size_t FaultySystemCalls::WriteLength(std::size_t count) {
+  if (!shortWrite_) return count;
+  if (--shortWrite_->callsLeft > 0) return count;
+  const std::size_t allowed = shortWrite_->bytes < count ? shortWrite_->bytes : count;
+  shortWrite_.reset();
+  reached_ = true;
+  return allowed;
+}
+
 bool FaultySystemCalls::Fails(CallKind kind) {
   ++counts_[static_cast<std::size_t>(kind)];
   if (!fault_ || fault_->kind != kind) return false;
@@ -64,12 +78,16 @@ long FaultySystemCalls::PRead(int fd, void* buffer, std::size_t count, std::uint
 
 long FaultySystemCalls::Write(int fd, const void* bytes, std::size_t count) {
   if (Fails(CallKind::Write)) return -1;
-  return real_.Write(fd, bytes, count);
+  const std::size_t length = WriteLength(count);
+  if (length == 0 && count != 0) return 0;
+  return real_.Write(fd, bytes, length);
 }
 
 long FaultySystemCalls::PWrite(int fd, const void* bytes, std::size_t count, std::uint64_t offset) {
   if (Fails(CallKind::Write)) return -1;
-  return real_.PWrite(fd, bytes, count, offset);
+  const std::size_t length = WriteLength(count);
+  if (length == 0 && count != 0) return 0;
+  return real_.PWrite(fd, bytes, length, offset);
 }
 
 int FaultySystemCalls::FSync(int fd) {

@@ -34,7 +34,13 @@ class FaultySystemCalls : public SystemCalls {
   // From now on, the `nth` call of `kind` (counting from 1 after this call) fails with `error`;
   // with `sticky`, every later call of that kind fails too, as a disk that stays full.
   void FailAt(CallKind kind, int nth, int error, bool sticky = false);
-  void ClearFault() { fault_.reset(); }
+  // From now on, the `nth` write (counting from 1) takes at most `bytes` bytes and returns how
+  // many it took, as a disk that fills up in the middle of a write; 0 takes nothing at all.
+  void ShortenWriteAt(int nth, std::size_t bytes);
+  void ClearFault() {
+    fault_.reset();
+    shortWrite_.reset();
+  }
   // Whether the armed failure was reached since FailAt.
   bool FaultReached() const { return reached_; }
   // Calls of `kind` made since construction or the last ResetCounts.
@@ -69,11 +75,19 @@ class FaultySystemCalls : public SystemCalls {
     bool sticky;
   };
 
+  struct ShortWrite {
+    int callsLeft;
+    std::size_t bytes;
+  };
+
   // Counts the call; true when it is to fail, with errno already set.
   bool Fails(CallKind kind);
+  // How many of `count` bytes the write about to be made may take.
+  std::size_t WriteLength(std::size_t count);
 
   SystemCalls& real_;
   std::array<int, callKindCount> counts_{};
   std::optional<Fault> fault_;
+  std::optional<ShortWrite> shortWrite_;
   bool reached_ = false;
 };

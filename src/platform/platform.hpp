@@ -60,7 +60,10 @@ class TextSource {
 };
 
 // A text file being written. The target on disk is untouched until Commit succeeds; a sink
-// destroyed without Commit leaves the target as it was and no temporary file behind.
+// destroyed without Commit leaves the target as it was and no temporary file behind. (A target
+// that must keep its inode, such as one of several hard links, may be written in place meanwhile
+// and has its old contents put back.) After a Write or Commit raised, every later call raises
+// the same code again, so that a file missing a block is never put in place.
 class TextSink {
  public:
   virtual ~TextSink() = default;
@@ -77,7 +80,8 @@ class Files {
   // Creates `name` anew and exclusively, never through a symbolic link, and keeps it locked while
   // open. Raises PermissionDenied when another program holds it.
   virtual std::unique_ptr<RecordFile> CreateRecordFile(const std::string& name) = 0;
-  // Deletes `name` when it exists. Raises PermissionDenied when another program holds it locked.
+  // Deletes `name` when it exists. Raises PermissionDenied when another program holds it locked
+  // or it cannot be opened to check that, PathFileAccessError when it may not be written.
   virtual void DeleteIfExists(const std::string& name) = 0;
   // Opens a regular file for reading without ever blocking on it. Raises FileNotFound,
   // PathNotFound (directory part missing), PathFileAccessError (a directory, a FIFO, a device,

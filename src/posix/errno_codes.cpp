@@ -42,6 +42,11 @@ ErrorCode ErrorCodeForErrno(int error, ErrnoContext context) {
                                      : ErrorCode::DeviceUnavailable;
     case ENOMEM:
       return ErrorCode::OutOfMemory;
+    // No medium in the drive, or a network file system whose server does not answer.
+    case ENOMEDIUM:
+    case ETIMEDOUT:
+    case EHOSTDOWN:
+      return context.device ? ErrorCode::DeviceTimeout : ErrorCode::DiskNotReady;
     default:
       return ErrorCode::DeviceIoError;
   }

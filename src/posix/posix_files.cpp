@@ -22,6 +22,7 @@ constexpr std::uint32_t anyWriteBit = 0222;
 // Closes the descriptor on every way out, so a failed check leaks nothing.
 class Descriptor {
  public:
+  Descriptor() = default;
   Descriptor(SystemCalls& calls, int fd) : calls_(&calls), fd_(fd) {}
   Descriptor(Descriptor&& other) noexcept : calls_(other.calls_), fd_(other.Release()) {}
   Descriptor& operator=(Descriptor&& other) noexcept {
@@ -46,13 +47,14 @@ class Descriptor {
   int Close() { return calls_->Close(Release()); }
 
  private:
-  SystemCalls* calls_;
-  int fd_;
+  SystemCalls* calls_ = nullptr;
+  int fd_ = -1;
 };
 
 // A file this program created and will remove again unless told to keep it.
 class PendingFile {
  public:
+  PendingFile() = default;
   PendingFile(SystemCalls& calls, std::string path) : calls_(&calls), path_(std::move(path)) {}
   PendingFile(PendingFile&& other) noexcept
       : calls_(other.calls_), path_(std::exchange(other.path_, {})) {}
@@ -67,7 +69,7 @@ class PendingFile {
   }
 
  private:
-  SystemCalls* calls_;
+  SystemCalls* calls_ = nullptr;
   std::string path_;
 };
 
@@ -135,7 +137,8 @@ std::pair<PendingFile, Descriptor> CreateSibling(SystemCalls& calls, const std::
   static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device entropy;
   std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
-  const std::string stem = DirectoryPrefix(target) + "." + BaseName(target) + ".";
+  // Cut, so that a name near the longest allowed still leaves room for the additions.
+  const std::string stem = DirectoryPrefix(target) + "." + BaseName(target).substr(0, 100) + ".";
   for (int attempt = 0;; ++attempt) {
     std::string path = stem;
     for (int i = 0; i < 12; ++i)
@@ -263,17 +266,21 @@ enum class SaveRoad {
 
 class PosixTextSink : public TextSink {
  public:
-  // `written` is the file the bytes go to; `aside` the temporary (Replace) or the copy of the
-  // old contents (InPlace); `target` the name the file ends up under.
+  // `written` is the descriptor the bytes go to and `writtenFile` the file to remove if the save
+  // does not complete (the temporary, or the fresh file); `aside` and `asideFd` the copy of the
+  // old contents and `old` the target's status, for writing in place; `target` the name the
+  // file ends up under.
   PosixTextSink(SystemCalls& calls, SaveRoad road, std::string target, Descriptor written,
-                PendingFile writtenFile, PendingFile aside, Descriptor asideFd)
+                PendingFile writtenFile, PendingFile aside = {}, Descriptor asideFd = {},
+                FileStatus old = {})
       : calls_(calls),
         road_(road),
         target_(std::move(target)),
         fd_(std::move(written)),
         writtenFile_(std::move(writtenFile)),
         aside_(std::move(aside)),
-        asideFd_(std::move(asideFd)) {
+        asideFd_(std::move(asideFd)),
+        old_(old) {
     buffer_.reserve(writeBlock);
   }
 
@@ -303,7 +310,7 @@ class PosixTextSink : public TextSink {
     writtenFile_.Keep();
     // The old contents are no longer needed once the new ones are on the disk.
     aside_.Remove();
-    if (road_ == SaveRoad::Replace) SyncDirectory();
+    if (road_ != SaveRoad::InPlace) SyncDirectory();
   }
 
  private:
@@ -342,8 +349,9 @@ class PosixTextSink : public TextSink {
     writtenFile_.Remove();
   }
 
-  // Puts the old contents back into the target from the copy; when that cannot be done the copy
-  // stays, since it then holds the only whole version.
+  // Puts the old contents back into the target from the copy. When that cannot be done (a disk
+  // that takes nothing more), the copy itself takes the target's name, so that the name the user
+  // knows keeps the old contents, though the other links no longer share them.
   void Restore() {
     if (!fd_.IsOpen()) {
       fd_ = Descriptor{calls_, calls_.Open(target_, {.access = OpenAccess::WriteOnly,
@@ -356,13 +364,18 @@ class PosixTextSink : public TextSink {
     if (fd_.IsOpen()) fd_.Close();
     if (restored) {
       aside_.Remove();
-    } else {
-      aside_.Keep();
+      return;
     }
+    // Owner and mode as far as they can be given back; failing the rename too, the copy stays
+    // where it is, as it holds the only whole version.
+    calls_.FChown(asideFd_.get(), old_.owner, old_.group);
+    calls_.FChmod(asideFd_.get(), old_.permissions);
+    calls_.Rename(aside_.path(), target_);
+    aside_.Keep();
   }
 
-  // Makes the rename itself last. The new file is already in place, so a failure here has
-  // nothing left to undo and is not reported.
+  // Makes the new name itself last. The file is already in place, so a failure here has nothing
+  // left to undo and is not reported.
   void SyncDirectory() {
     std::string directory = DirectoryPrefix(target_);
     if (directory.empty()) directory = ".";
@@ -377,6 +390,8 @@ class PosixTextSink : public TextSink {
   PendingFile writtenFile_;
   PendingFile aside_;
   Descriptor asideFd_;
+  // The target as it was, for the road that writes in place.
+  FileStatus old_;
   std::string buffer_;
   std::optional<ErrorCode> failure_;
   bool committed_ = false;
@@ -452,8 +467,7 @@ std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const std::string& name) {
   if (!target.status) {
     auto [file, fd] = CreateSibling(calls_, target.path, 0666);
     return std::make_unique<PosixTextSink>(calls_, SaveRoad::Replace, std::move(target.path),
-                                           std::move(fd), std::move(file), PendingFile{calls_, {}},
-                                           Descriptor{calls_, -1});
+                                           std::move(fd), std::move(file));
   }
   const FileStatus& old = *target.status;
   if (old.kind != FileKind::Regular) Raise(ErrorCode::PathFileAccessError);
@@ -475,8 +489,7 @@ std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const std::string& name) {
       // After the owner, which would clear set-id bits given before it.
       if (calls_.FChmod(fd.get(), old.permissions) != 0) RaiseErrno(errno);
       return std::make_unique<PosixTextSink>(calls_, SaveRoad::Replace, std::move(target.path),
-                                             std::move(fd), std::move(file),
-                                             PendingFile{calls_, {}}, Descriptor{calls_, -1});
+                                             std::move(fd), std::move(file));
     }
   }
 
@@ -500,8 +513,8 @@ std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const std::string& name) {
   // From here on the sink owns the copy and puts it back if the save does not complete.
   if (calls_.FTruncate(fd.get(), 0) != 0) RaiseErrno(errno);
   return std::make_unique<PosixTextSink>(calls_, SaveRoad::InPlace, std::move(target.path),
-                                         std::move(fd), PendingFile{calls_, {}}, std::move(copy),
-                                         std::move(copyFd));
+                                         std::move(fd), PendingFile{}, std::move(copy),
+                                         std::move(copyFd), old);
 }
 
 std::unique_ptr<TextSink> PosixFiles::CreateNewTextFile(const std::string& name) {
@@ -514,6 +527,5 @@ std::unique_ptr<TextSink> PosixFiles::CreateNewTextFile(const std::string& name)
     RaiseFileError(calls_, errno, name);
   }
   return std::make_unique<PosixTextSink>(calls_, SaveRoad::Fresh, name, Descriptor{calls_, fd},
-                                         PendingFile{calls_, name}, PendingFile{calls_, {}},
-                                         Descriptor{calls_, -1});
+                                         PendingFile{calls_, name});
 }
