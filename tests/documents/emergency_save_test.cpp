@@ -14,13 +14,6 @@ namespace {
 constexpr std::string_view edits = "abc<Enter>def";
 const std::string saved = "abc\r\ndef\r\n";
 
-std::string LoadFrom(std::string_view name) {
-  return "<F1><Enter>" + std::string(name) + "<Enter>y";
-}
-std::string SaveAs(std::string_view name) {
-  return "<F1><Down><Enter>" + std::string(name) + "<Enter>";
-}
-
 }  // namespace
 
 TEST(EmergencySave, KeepsUnsavedWorkOnEveryEndNotChosen) {

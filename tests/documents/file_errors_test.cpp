@@ -14,13 +14,6 @@ namespace {
 constexpr std::string_view editing = "abc<Enter>def<Up>";
 const std::string original = "one\r\ntwo\r\n";
 
-std::string LoadFrom(std::string_view name) {
-  return "<F1><Enter>" + std::string(name) + "<Enter>y";
-}
-std::string SaveAs(std::string_view name) {
-  return "<F1><Down><Enter>" + std::string(name) + "<Enter>";
-}
-
 void PutUserFiles(FakeFiles& files) {
   files.contents["in.txt"] = std::make_shared<std::string>(original);
   files.contents["out.txt"] = std::make_shared<std::string>(original);

@@ -10,13 +10,6 @@
 
 namespace {
 
-std::string SaveAs(std::string_view name) {
-  return "<F1><Down><Enter>" + std::string(name) + "<Enter>";
-}
-std::string LoadFrom(std::string_view name) {
-  return "<F1><Enter>" + std::string(name) + "<Enter>y";
-}
-
 void PutFile(Scenario& scenario, const std::string& name, const std::string& bytes) {
   scenario.fake.files.contents[name] = std::make_shared<std::string>(bytes);
 }

@@ -31,6 +31,15 @@ struct Scenario {
   std::string WorkFileBytes() const { return fake.files.Bytes(std::string(workFileName)); }
 };
 
+// Keys that load `name` through the File menu, agreeing to lose the document, and that save the
+// document under `name`.
+inline std::string LoadFrom(std::string_view name) {
+  return "<F1><Enter>" + std::string(name) + "<Enter>y";
+}
+inline std::string SaveAs(std::string_view name) {
+  return "<F1><Down><Enter>" + std::string(name) + "<Enter>";
+}
+
 // One row of the console as UTF-8.
 std::string ScreenRow(const Console& console, int row);
 std::vector<std::string> ScreenRows(const Console& console);
