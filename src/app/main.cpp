@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "app/command_line.hpp"
@@ -52,7 +53,7 @@ int AnswerWithoutEditing(const CommandLine& commandLine) {
 }
 
 // Runs the editor until it ends; returns what it left to say.
-std::string RunOnTerminal() {
+std::string RunOnTerminal(const std::optional<std::string>& startFile) {
   SignalWatch signals;
   TerminalMode mode{STDIN_FILENO, STDOUT_FILENO};
   PosixTerminal terminal{mode, signals, DetectHostColourDepth()};
@@ -67,6 +68,7 @@ std::string RunOnTerminal() {
   ParagraphMarks marks;
   WorkFile workFile{files};
   Editor editor{platform, console, state, marks, workFile};
+  editor.startFile = startFile;
   try {
     RunEditor(editor);
   } catch (ProgramEnd& end) {
@@ -84,7 +86,7 @@ int main(int argc, char* argv[]) {
     std::fputs("quillnote: standard input is not a terminal\n", stderr);
     return 1;
   }
-  const std::string farewell = RunOnTerminal();
+  const std::string farewell = RunOnTerminal(commandLine.startFile);
   if (!farewell.empty()) WriteAll(STDOUT_FILENO, FarewellLines(farewell));
   return 0;
 }

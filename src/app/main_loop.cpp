@@ -10,6 +10,8 @@
 #include "dialogs/warning_box.hpp"
 #include "documents/emergency_save.hpp"
 #include "documents/file_menu.hpp"
+#include "documents/file_name.hpp"
+#include "documents/load_file.hpp"
 #include "documents/save_file.hpp"
 #include "editor/editing_keys.hpp"
 #include "editor/screen.hpp"
@@ -74,6 +76,24 @@ void StartUp(Editor& editor) {
   NewDocument(editor.state, editor.marks, editor.workFile);
 }
 
+// The file named at start is loaded as Load File loads it, with no question since nothing could be
+// lost yet; a name that does not exist yet starts an empty document under it for F3 to create.
+// Drawn first, so that a failure shows its box over the start screen.
+void LoadStartFile(Editor& editor, const std::string& hostName) {
+  DrawFrame(editor.console, editor.state, editor.notice);
+  DrawStatusLine(editor.console, editor.state, editor.platform);
+  DrawTextWindow(editor.console, editor.state, editor.workFile);
+  if (hostName.empty()) Raise(ErrorCode::BadFileNameOrNumber);
+  const std::optional<std::string> name = TypedFileName(hostName);
+  if (!name) Raise(ErrorCode::BadFileName);
+  try {
+    LoadNamedFile(editor, *name);
+  } catch (const Error& error) {
+    if (error.code != ErrorCode::FileNotFound) throw;
+    editor.state.fileName = *name;
+  }
+}
+
 // The next key, or nothing once 120 seconds have passed without one. The period counts across
 // midnight, and a key that arrives in the very pass that sees the time-out is dropped.
 std::optional<ConsoleKey> WaitForEditorKey(Editor& editor) {
@@ -123,6 +143,11 @@ void RunFromTop(Editor& editor, bool& keyRead) {
       if (!startedUp) {
         StartUp(editor);
         startedUp = true;
+      }
+      if (editor.startFile) {
+        const std::string name = std::move(*editor.startFile);
+        editor.startFile.reset();
+        LoadStartFile(editor, name);
       }
       RunFromTop(editor, keyRead);
     } catch (const Error& error) {

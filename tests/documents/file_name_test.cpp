@@ -28,3 +28,16 @@ TEST(HostFileName, GivesEachCodeAsTheGlyphTheTerminalShows) {
   EXPECT_EQ(HostFileName("r\x82sum\x82.txt"), "résumé.txt");
   EXPECT_EQ(HostFileName("\x7F\xAB\xB0\xE1\xFF"), "⌂½░ß\u00A0");
 }
+
+TEST(TypedFileName, TakesBackWhatHostFileNameGives) {
+  for (const std::string_view typed :
+       {"notes.txt", "r\x82sum\x82.txt", "\x7F\xAB\xB0\xE1\xFF", ""}) {
+    SCOPED_TRACE(typed);
+    EXPECT_EQ(TypedFileName(HostFileName(typed)), std::string(typed));
+  }
+  // Characters without a glyph in the code page, and bytes that are not UTF-8, have no typed form.
+  for (const std::string_view host : {"\xE6\x97\xA5.txt", "a\xC3", "\xC3(", "\xFF", "\xC0\xAF"}) {
+    SCOPED_TRACE(host);
+    EXPECT_EQ(TypedFileName(host), std::nullopt);
+  }
+}

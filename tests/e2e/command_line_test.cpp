@@ -2,8 +2,11 @@
 // editing leave the terminal and the work file alone.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
+#include <fstream>
+#include <iterator>
 
 #include <cstdlib>
 #include <filesystem>
@@ -183,6 +186,33 @@ TEST(CommandLine, AFileNameStartsTheEditor) {
     ASSERT_TRUE(WIFEXITED(session.WaitStatus())) << session.WaitStatus();
     EXPECT_EQ(WEXITSTATUS(session.WaitStatus()), 0);
   }
+}
+
+TEST(CommandLine, EditsTheFileItNames) {
+  ScratchDirectory directory;
+  const std::string path = directory.Path() + "/notes.txt";
+  {
+    std::ofstream file(path, std::ios::binary);
+    file << "first line\r\nsecond line\r\n";
+  }
+  SessionOptions options;
+  options.arguments = {path};
+  PtySession session(program, options);
+  ASSERT_TRUE(session.WaitFor([&] { return session.Row(5).starts_with("second line"); }));
+  EXPECT_NE(session.Row(1).find("notes.txt"), std::string::npos);
+  session.Send("X");
+  ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("Xirst line"); }));
+  // F3 keeps the edit in the file it was started with.
+  session.Send("\x1bOR");
+  ASSERT_TRUE(session.WaitFor([&] {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {}) == "Xirst line\r\nsecond line\r\n";
+  }));
+  session.Send("\x1b[24~");
+  ASSERT_TRUE(
+      session.WaitFor([&] { return session.Row(6).find("QUIT WARNING!") != std::string::npos; }));
+  session.Send("y");
+  ASSERT_TRUE(session.WaitForExit());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // its work file and its state.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,8 @@ struct Scenario {
   EditorState state;
   ParagraphMarks marks;
   WorkFile workFile{fake.files};
+  // The file named on the command line, as the host names it.
+  std::optional<std::string> startFile;
   // Set when the program ended by itself rather than by running out of keys.
   bool ended = false;
   std::string farewell;
