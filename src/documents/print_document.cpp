@@ -16,6 +16,7 @@ constexpr int firstBoxRow = 5;
 constexpr int countRow = 8;
 constexpr int boxAttribute = 3;
 constexpr std::int16_t maxCopies = 99;
+constexpr std::int16_t doubleSpacing = 2;
 
 constexpr std::string_view printBox[] = {
     "╔══════════════════════╗"_cp, "║         Print        ║"_cp, "╠══════════════════════╣"_cp,
@@ -56,7 +57,7 @@ void PrintCopies(Platform& platform, const EditorState& state, WorkFile& workFil
       line = ReadRecord(workFile, number);
       line += lineEnd;
       job.Send(line);
-      if (state.lineSpacing == 2) job.Send(lineEnd);
+      if (state.lineSpacing == doubleSpacing) job.Send(lineEnd);
     }
     job.Send(copyEnd);
   }
