@@ -1,9 +1,11 @@
 // Builds the real platform on the terminal of standard input and output, and runs the editor.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
+#include "app/command_line.hpp"
 #include "app/main_loop.hpp"
 #include "console/console.hpp"
 #include "console/cp437.hpp"
@@ -26,6 +28,21 @@ std::string FarewellLine(const std::string& farewell) {
     AppendUtf8(line, cp437Glyphs[static_cast<unsigned char>(code)]);
   line += '\n';
   return line;
+}
+
+// Answers --help, --version and a command line that makes no sense, without the terminal.
+int AnswerWithoutEditing(const CommandLine& commandLine) {
+  if (commandLine.launch == Launch::Refuse) {
+    std::fputs(commandLine.complaint.c_str(), stderr);
+    return usageStatus;
+  }
+  const std::string text = commandLine.launch == Launch::ShowHelp ? HelpText() : VersionText();
+  // A help that did not reach its reader (a full disk, a closed pipe) is no success.
+  if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) == EOF) {
+    std::perror("quillnote: standard output");
+    return 1;
+  }
+  return 0;
 }
 
 // Runs the editor until it ends; returns what it left to say.
@@ -52,7 +69,9 @@ std::string RunOnTerminal() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
+  const CommandLine commandLine = ParseCommandLine({argv + std::min(argc, 1), argv + argc});
+  if (commandLine.launch != Launch::Edit) return AnswerWithoutEditing(commandLine);
   if (!CanEnterRawMode(STDIN_FILENO)) {
     std::fputs("quillnote: standard input is not a terminal\n", stderr);
     return 1;

@@ -31,6 +31,8 @@ struct SessionOptions {
   // Runs the program below a stand-in shell, in a foreground process group of its own, as job
   // control does; without it the program leads its own session and stop signals are discarded.
   bool jobControl = false;
+  // The command line after the program's name.
+  std::vector<std::string> arguments;
 };
 
 // What the terminal was last told beyond the cells.
