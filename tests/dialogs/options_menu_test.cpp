@@ -93,6 +93,8 @@ TEST(OptionsMenu, OneSelectionRunsThroughAllThreeBoxes) {
       {"<Down><Enter><Enter><Enter>", {"Single", "[Double]", ""}, 2},
       {"<Down><Enter><Up><Enter>", {"[ColorScheme]", "LineSpacing", "Exit"}, 1},
       {"<Down><Enter><Up><Enter><Down><Enter>", {"Single", "[Double]", ""}, 1},
+      // Menus wait for ever: no idle screen comes.
+      {"<Idle 600><Down><Enter><Idle 600>", {"Single", "[Double]", ""}, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);

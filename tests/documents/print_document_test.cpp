@@ -71,6 +71,13 @@ TEST(PrintBox, PlusAndMinusKeepTheCountWithinOneAndNinetyNine) {
   }
 }
 
+TEST(PrintBox, WaitsThroughTheIdleTime) {
+  Scenario scenario;
+  scenario.Run("<F2><Idle 600>+");
+  EXPECT_EQ(scenario.fake.terminal.sleeps, 0) << "no idle screen";
+  EXPECT_EQ(CountLine(scenario.console), "       Copies: 2      ");
+}
+
 TEST(PrintBox, EscapeLeavesWithoutPrintingAndTheNextBoxStartsAtOne) {
   Scenario scenario;
   scenario.Run(std::string(threeLines) + "<F2>+++<Esc>");
