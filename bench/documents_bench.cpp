@@ -33,6 +33,7 @@ class ScriptedTerminal : public Terminal {
     return key;
   }
   void Wait(const Console&, std::optional<double>) override {}
+  void Sleep(const Console&, double) override {}
 };
 
 class StillClock : public Clock {
@@ -45,6 +46,7 @@ class NoPrinter : public Printer {
  public:
   void Send(std::string_view) override {}
   void Finish() override {}
+  void Abandon() noexcept override {}
 };
 
 struct Session {

@@ -7,11 +7,14 @@
 
 #include "console/host.hpp"
 #include "dialogs/error_box.hpp"
+#include "dialogs/idle_screen.hpp"
+#include "dialogs/options_menu.hpp"
 #include "dialogs/warning_box.hpp"
 #include "documents/emergency_save.hpp"
 #include "documents/file_menu.hpp"
 #include "documents/file_name.hpp"
 #include "documents/load_file.hpp"
+#include "documents/print_document.hpp"
 #include "documents/save_file.hpp"
 #include "editor/editing_keys.hpp"
 #include "editor/screen.hpp"
@@ -43,10 +46,12 @@ void BeepUnless(Editor& editor, bool done) {
 const std::vector<DispatchRow>& DispatchTable() {
   static const std::vector<DispatchRow> table = {
       {ExtendedKey(scanF1), FileMenu, After::Top},
-      {ExtendedKey(scanF2), Nothing, After::Top},
+      {ExtendedKey(scanF2),
+       [](Editor& e) { PrintDocument(e.console, e.platform, e.state, e.workFile); }, After::Top},
       {ExtendedKey(scanF5), Nothing, After::Cycle},
       {ExtendedKey(scanF3), QuickSave, After::Top},
-      {ExtendedKey(scanF4), Nothing, After::Top},
+      {ExtendedKey(scanF4),
+       [](Editor& e) { OptionsMenu(e.console, e.platform, e.state.lineSpacing); }, After::Top},
       {ExtendedKey(scanF6), Nothing, After::Cycle},
       {ExtendedKey(scanF7), Nothing, After::Cycle},
       {ExtendedKey(scanF8), Nothing, After::Cycle},
@@ -69,9 +74,7 @@ After Dispatch(Editor& editor, const ConsoleKey& key) {
 }
 
 void StartUp(Editor& editor) {
-  SetPalette(editor.console, 1, 15);
-  SetPalette(editor.console, 2, 1);
-  SetPalette(editor.console, 3, 7);
+  ApplyColourScheme(editor.console, defaultScheme);
   CreateParagraphMarks(editor.marks);
   NewDocument(editor.state, editor.marks, editor.workFile);
 }
@@ -124,7 +127,10 @@ void RunFromTop(Editor& editor, bool& keyRead) {
     DrawTextWindow(editor.console, editor.state, editor.workFile);
     PlaceCursor(editor.console, editor.state);
     const std::optional<ConsoleKey> key = WaitForEditorKey(editor);
-    if (!key) return;
+    if (!key) {
+      IdleScreen(editor.console, editor.platform);
+      return;
+    }
     keyRead = true;
     if (Dispatch(editor, *key) == After::Top) return;
     AdjustWindow(editor.state.topLine, editor.state.bottomLine, editor.state.windowRow);

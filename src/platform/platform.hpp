@@ -15,7 +15,6 @@
 
 struct Console;
 
-
 class Terminal {
  public:
   virtual ~Terminal() = default;
@@ -24,6 +23,10 @@ class Terminal {
   // Shows the console as it stands, then sleeps until a key may be waiting, the window changed or
   // `seconds` have passed (for ever when empty). May return early; callers loop.
   virtual void Wait(const Console& console, std::optional<double> seconds) = 0;
+  // Shows the console, then sleeps for `seconds` whether or not keys are waiting: they stay
+  // queued for ReadKey. Signals are still answered meanwhile. May return early; callers loop on
+  // the clock.
+  virtual void Sleep(const Console& console, double seconds) = 0;
 };
 
 struct CalendarDate {
@@ -96,12 +99,16 @@ class Files {
   virtual std::unique_ptr<TextSink> CreateNewTextFile(const std::string& name) = 0;
 };
 
-// Each job starts with the first byte sent and ends with Finish.
+// Each job starts with the first byte sent and ends with Finish, or with Abandon when a failure
+// elsewhere cuts it short.
 class Printer {
  public:
   virtual ~Printer() = default;
   virtual void Send(std::string_view bytes) = 0;
   virtual void Finish() = 0;
+  // Hands what was sent so far over as the job; never raises, so that it can run while an error
+  // passes on its way to the handler.
+  virtual void Abandon() noexcept = 0;
 };
 
 struct Platform {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include "platform/keys.hpp"
@@ -211,6 +212,27 @@ void FakeTerminal::Wait(const Console& console, std::optional<double> seconds) {
   if (idle->seconds <= 1e-9) events.pop_front();
 }
 
+void FakeTerminal::Sleep(const Console& console, double seconds) {
+  ++sleeps;
+  shown.push_back(console);
+  if (events.empty()) throw ScriptEnd{};
+  double left = seconds;
+  for (auto event = events.begin(); event != events.end() && left > 1e-9;) {
+    auto* idle = std::get_if<IdleEvent>(&*event);
+    if (idle == nullptr) {
+      // A key pressed meanwhile waits for the next read; the time after it passes all the same.
+      ++event;
+      continue;
+    }
+    const double passed = std::min(left, idle->seconds);
+    clock_.Advance(passed);
+    left -= passed;
+    idle->seconds -= passed;
+    event = idle->seconds <= 1e-9 ? events.erase(event) : std::next(event);
+  }
+  clock_.Advance(left);
+}
+
 void FakeFiles::Strike(std::optional<InjectedFailure>& failure) {
   if (!failure) return;
   if (failure->after > 0) {
@@ -282,4 +304,10 @@ void FakePrinter::Finish() {
   jobs.push_back(current);
   current.clear();
   inJob = false;
+}
+
+void FakePrinter::Abandon() noexcept {
+  if (!inJob) return;
+  ++abandoned;
+  Finish();
 }

@@ -48,11 +48,15 @@ class FakeTerminal : public Terminal {
   void Script(std::string_view script);
   ConsoleKey ReadKey() override;
   void Wait(const Console& console, std::optional<double> seconds) override;
+  // The whole time passes, through idle periods and past keys, which stay for ReadKey.
+  void Sleep(const Console& console, double seconds) override;
 
   std::deque<ScriptEvent> events;
-  // The console as it stood at every wait, so tests can look at screens shown on the way.
+  // The console as it stood at every wait and sleep, so tests can look at screens shown on the
+  // way.
   std::vector<Console> shown;
   int waits = 0;
+  int sleeps = 0;
 
  private:
   FakeClock& clock_;
@@ -116,6 +120,8 @@ class FakePrinter : public Printer {
 
   void Send(std::string_view bytes) override;
   void Finish() override;
+  void Abandon() noexcept override;
+  int abandoned = 0;
 };
 
 struct FakePlatform {
