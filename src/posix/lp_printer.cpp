@@ -96,7 +96,7 @@ void LpPrinter::Send(std::string_view bytes) {
     // A spooler that stopped reading (EPIPE, as SIGPIPE is ignored) or never reads: this job
     // is lost.
     if (const Outcome sent = Flush(); sent != Outcome::Done) {
-      EndJob();
+      EndJob(sent == Outcome::TimedOut);
       RaiseFor(sent);
     }
   }
@@ -105,7 +105,7 @@ void LpPrinter::Send(std::string_view bytes) {
 void LpPrinter::Finish() {
   if (spooler_ < 0) return;
   const Outcome sent = Flush();
-  const Outcome ended = EndJob();
+  const Outcome ended = EndJob(sent == Outcome::TimedOut);
   if (sent != Outcome::Done) RaiseFor(sent);
   if (ended != Outcome::Done) RaiseFor(ended);
 }
@@ -116,8 +116,7 @@ void LpPrinter::RaiseFor(Outcome outcome) {
 
 void LpPrinter::Abandon() noexcept {
   if (spooler_ < 0) return;
-  Flush();
-  EndJob();
+  EndJob(Flush() == Outcome::TimedOut);
 }
 
 LpPrinter::Outcome LpPrinter::Flush() {
@@ -180,13 +179,16 @@ void LpPrinter::Start() {
   buffer_.reserve(bufferSize);
 }
 
-LpPrinter::Outcome LpPrinter::EndJob() {
+LpPrinter::Outcome LpPrinter::EndJob(bool stuck) {
   buffer_.clear();
   close(input_);
   input_ = -1;
   int status = 0;
   Outcome outcome = Outcome::Done;
-  if (!AwaitChild(spooler_, status, SteadyClock::now() + patience_)) {
+  const SteadyClock::time_point deadline =
+      SteadyClock::now() +
+      (stuck ? SteadyClock::duration::zero() : SteadyClock::duration(patience_));
+  if (!AwaitChild(spooler_, status, deadline)) {
     // A spooler that hangs would hold the editor, and every way out of it, for ever.
     kill(spooler_, SIGKILL);
     while (waitpid(spooler_, &status, 0) < 0 && errno == EINTR) {

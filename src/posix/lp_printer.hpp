@@ -41,8 +41,9 @@ class LpPrinter : public Printer {
   void Start();
   // Writes out the buffer.
   Outcome Flush();
-  // Closes the job's input and waits for the spooler, which is stopped when it takes too long.
-  Outcome EndJob();
+  // Closes the job's input and waits for the spooler, which is stopped when it takes too long,
+  // or at once when it is `stuck`: it already let its patience run out.
+  Outcome EndJob(bool stuck = false);
   [[noreturn]] void RaiseFor(Outcome outcome);
 
   std::string command_;
