@@ -161,10 +161,9 @@ bool SplitLine(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
 
   const int last = state.lineCount;
   state.lineCount = Narrow(last + 1);
-  for (int moved = last; moved >= state.cursorLine + 1; --moved) {
-    WriteRecord(workFile, moved + 1, ReadRecord(workFile, moved));
+  MoveRecords(workFile, state.cursorLine + 1, last, MoveDirection::Down);
+  for (int moved = last; moved >= state.cursorLine + 1; --moved)
     marks.Set(moved + 1, marks[moved]);
-  }
   // The tail ends the way the split line ended; the head now ends a paragraph.
   marks.Set(state.cursorLine + 1, marks[state.cursorLine]);
   marks.Set(state.cursorLine, 1);
