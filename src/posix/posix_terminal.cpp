@@ -52,6 +52,11 @@ ConsoleKey PosixTerminal::ReadKey() {
   return key;
 }
 
+bool PosixTerminal::KeyWaiting() {
+  if (keys_.empty()) ReadInput();
+  return !keys_.empty();
+}
+
 void PosixTerminal::Wait(const Console& console, std::optional<double> seconds) {
   TakeSignals();
   Show(console);

@@ -129,6 +129,10 @@ ConsoleKey FakeTerminal::ReadKey() {
   return key;
 }
 
+bool FakeTerminal::KeyWaiting() {
+  return typedAhead && !events.empty() && std::holds_alternative<ConsoleKey>(events.front());
+}
+
 void FakeTerminal::Wait(const Console& console, std::optional<double> seconds) {
   ++waits;
   shown.push_back(console);

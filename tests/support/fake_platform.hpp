@@ -44,12 +44,16 @@ class FakeTerminal : public Terminal {
 
   void Script(std::string_view script);
   ConsoleKey ReadKey() override;
+  // Scripted keys come one at a time, each after the screen of the key before, unless
+  // `typedAhead` makes them all wait at once, like a paste.
+  bool KeyWaiting() override;
   void Wait(const Console& console, std::optional<double> seconds) override;
 
   std::deque<ScriptEvent> events;
   // The console as it stood at every wait, so tests can look at screens shown on the way.
   std::vector<Console> shown;
   int waits = 0;
+  bool typedAhead = false;
 
  private:
   FakeClock& clock_;
