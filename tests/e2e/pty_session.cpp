@@ -179,7 +179,15 @@ PtySession::PtySession(const std::string& program, SessionOptions options) {
 
   int report[2] = {-1, -1};
   if (options.jobControl && pipe2(report, O_CLOEXEC) != 0) Fail("pipe");
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  for (const auto& [name, contents] : options.files) {
+    std::ofstream file(directory_ + "/" + name, std::ios::binary);
+    file << contents;
+    if (!file) Fail("file for the program");
+  }
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& argument : options.arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
 
   started_ = Clock::now();
   pid_ = fork();
@@ -190,8 +198,8 @@ PtySession::PtySession(const std::string& program, SessionOptions options) {
     const rlimit noCore{.rlim_cur = 0, .rlim_max = 0};
     setrlimit(RLIMIT_CORE, &noCore);
     if (login_tty(slave_) != 0 || chdir(directory_.c_str()) != 0) _exit(126);
-    if (options.jobControl) RunAsShell(argv, envp.data(), report[1]);
-    execve(program.c_str(), argv, envp.data());
+    if (options.jobControl) RunAsShell(argv.data(), envp.data(), report[1]);
+    execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   programPid_ = pid_;
@@ -256,6 +264,7 @@ bool PtySession::Pump(Clock::duration wait) {
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) break;
     any = true;
+    lastByte_ = Clock::now();
     bytesReceived_ += static_cast<std::uint64_t>(count);
     transcript_.append(buffer, static_cast<std::size_t>(count));
     vterm_input_write(vterm_, buffer, static_cast<std::size_t>(count));

@@ -31,6 +31,10 @@ struct SessionOptions {
   // Runs the program below a stand-in shell, in a foreground process group of its own, as job
   // control does; without it the program leads its own session and stop signals are discarded.
   bool jobControl = false;
+  // Given to the program after its name.
+  std::vector<std::string> arguments;
+  // Files put into the program's directory before it starts: name and contents.
+  std::vector<std::pair<std::string, std::string>> files;
 };
 
 // What the terminal was last told beyond the cells.
@@ -97,6 +101,8 @@ class PtySession {
   // Those bytes, for a look when a test fails.
   const std::string& Transcript() const { return transcript_; }
   Clock::time_point StartTime() const { return started_; }
+  // When the last bytes were read from the program.
+  Clock::time_point LastByteTime() const { return lastByte_; }
 
  private:
   // Feeds what is there to read; waits at most `wait` for the first byte. False when nothing came.
@@ -118,6 +124,7 @@ class PtySession {
   std::uint64_t bytesReceived_ = 0;
   std::string transcript_;
   Clock::time_point started_{};
+  Clock::time_point lastByte_{};
 };
 
 // Today's local date as the status line shows it, month-day-year.
