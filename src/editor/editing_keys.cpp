@@ -171,7 +171,7 @@ bool SplitLine(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
   MoveLines(state, 1);
   state.cursorColumn = 1;
   WriteRecord(workFile, state.cursorLine, tail);
-  WrapForward(state, workFile, marks);
+  if (Length(tail) >= wrapLength) WrapForward(state, workFile, marks);
   return true;
 }
 
@@ -195,7 +195,8 @@ bool TypeKey(EditorState& state, WorkFile& workFile, ParagraphMarks& marks, cons
 
   WriteRecord(workFile, state.cursorLine, line);
   state.cursorColumn = Narrow(state.cursorColumn + 1);
-  WrapForward(state, workFile, marks);
+  // The wrap would only read the line back to find it short.
+  if (Length(line) >= wrapLength) WrapForward(state, workFile, marks);
   if (state.cursorLine > state.lineCount) state.lineCount = Narrow(state.lineCount + 1);
   return true;
 }

@@ -51,18 +51,12 @@ class PosixRecordFile : public RecordFile {
 
   std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) override {
     const off_t start = CheckedOffset(offset, buffer.size());
-    std::size_t got = 0;
-    while (got < buffer.size()) {
-      const ssize_t count = pread(fd_.get(), buffer.data() + got, buffer.size() - got,
-                                  start + static_cast<off_t>(got));
-      if (count < 0) {
-        if (errno == EINTR) continue;
-        RaiseFileError(errno, name_);
-      }
-      if (count == 0) break;
-      got += static_cast<std::size_t>(count);
+    // A regular file gives fewer bytes than asked only at its end, so one read tells all.
+    for (;;) {
+      const ssize_t count = pread(fd_.get(), buffer.data(), buffer.size(), start);
+      if (count >= 0) return static_cast<std::size_t>(count);
+      if (errno != EINTR) RaiseFileError(errno, name_);
     }
-    return got;
   }
 
   void WriteAt(std::uint64_t offset, std::string_view bytes) override {
