@@ -252,12 +252,11 @@ void MeasureDocument(const Subject& subject, Figures& figures) {
     enters.push_back(SendAndTime(s, "\r"));
     if (quillNote) {
       // A line of one word below an empty soft line: the second Del joins the word up and
-      // moves every line below one record up. Each round leaves one line more.
+      // moves every line below one record up. Each round leaves that word as a line of its
+      // own at the top, which ends a paragraph, so the reflow stops right there.
       s.Send(subject.up + "bb\x1b[H\r" + subject.up + subject.del);
       s.WaitQuiet(50ms);
       joins.push_back(SendAndTime(s, subject.del));
-      s.Send("\x1b[H" + subject.del + subject.del);
-      s.WaitQuiet(50ms);
     } else {
       // The line end taken out again from the start of the line below it.
       joins.push_back(SendAndTime(s, subject.backspace));
