@@ -98,6 +98,25 @@ std::string ReadRecord(WorkFile& workFile, int line) {
   return std::string(record.data() + 2, static_cast<std::size_t>(checked.length));
 }
 
+RecordRun ReadRecords(WorkFile& workFile, int first, int count) {
+  RecordFile& file = OpenFile(workFile, first);
+  std::vector<char> bytes(static_cast<std::size_t>(count) * recordSize);
+  const std::size_t got = file.ReadAt(RecordOffset(first), bytes);
+  RecordRun run;
+  run.lines.reserve(static_cast<std::size_t>(count));
+  for (int index = 0; index < count; ++index) {
+    const std::size_t start = static_cast<std::size_t>(index) * recordSize;
+    const std::size_t present = got <= start ? 0 : std::min<std::size_t>(got - start, recordSize);
+    const CheckedLength checked = CheckLength(bytes.data() + start, present);
+    if (checked.problem) {
+      run.problem = checked.problem;
+      break;
+    }
+    run.lines.emplace_back(bytes.data() + start + 2, static_cast<std::size_t>(checked.length));
+  }
+  return run;
+}
+
 void WriteRecord(WorkFile& workFile, int line, std::string_view text) {
   RecordFile& file = OpenFile(workFile, line);
   if (text.size() > static_cast<std::size_t>(maxRecordText)) Raise(ErrorCode::BadRecordLength);

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.hpp"
 
@@ -27,6 +29,15 @@ struct WorkFile {
 // A record at or past the end of the file reads as the empty line.
 std::string ReadRecord(WorkFile& workFile, int line);
 void WriteRecord(WorkFile& workFile, int line, std::string_view text);
+
+// Records read in one go, each as ReadRecord gives it, up to the first that ReadRecord would
+// refuse; `problem` then tells what it would raise.
+struct RecordRun {
+  std::vector<std::string> lines;
+  std::optional<ErrorCode> problem;
+};
+// Records `first` to `first + count - 1`, the records at or past the end as empty lines.
+RecordRun ReadRecords(WorkFile& workFile, int first, int count);
 
 // Records moved by MoveRecords go through a buffer of this size, a few reads and writes for a
 // whole document instead of two for every line.

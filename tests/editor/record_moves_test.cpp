@@ -1,4 +1,5 @@
-// Moving many records at once leaves the work file exactly as copying them one at a time does.
+// Many records at once: moved, they leave the work file exactly as copying them one at a time
+// does; read, they are what reading them one at a time gives.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -174,6 +175,34 @@ TEST(MoveRecords, RandomEditsGiveTheSameFileBothWays) {
       if (kind == 1 && lines > 1) --lines;
       ASSERT_TRUE(buffered.Bytes() == oneByOne.Bytes()) << "edit " << edit << " of kind " << kind;
     }
+  }
+}
+
+TEST(ReadRecords, GiveWhatReadingEachRecordGives) {
+  for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const int records = std::uniform_int_distribution<int>(1, 40)(random);
+    std::string bytes = RandomFile(random, records, seed % 4 == 0);
+    if (seed % 3 == 0) {
+      // A stored length too large for a record.
+      const std::size_t start =
+          std::uniform_int_distribution<std::size_t>(0, (bytes.size() - 1) / recordSize)(random) *
+          recordSize;
+      if (start + 1 < bytes.size()) bytes[start] = '\x7f';
+    }
+    StoredFile file(bytes);
+    const int first = std::uniform_int_distribution<int>(1, records + 2)(random);
+    const int count = std::uniform_int_distribution<int>(1, 25)(random);
+    const RecordRun run = ReadRecords(file.workFile, first, count);
+    std::optional<ErrorCode> problem;
+    std::vector<std::string> lines;
+    for (int line = first; line < first + count && !problem; ++line) {
+      problem = RaisedCode([&] { lines.push_back(ReadRecord(file.workFile, line)); });
+    }
+    EXPECT_EQ(run.lines, lines);
+    EXPECT_EQ(run.problem, problem);
+    EXPECT_EQ(file.Bytes(), bytes);
   }
 }
 
