@@ -291,7 +291,7 @@ void MeasureEmpty(const Subject& subject, Figures& figures, int idleSeconds) {
   Start(session);
   std::vector<double> echoes;
   std::uint64_t bytes = 0;
-  for (int line = 0; line < 4; ++line) {
+  for (int line = 0; line < 8; ++line) {
     for (int typed = 0; typed < 60; ++typed) {
       const std::uint64_t before = session.BytesReceived();
       echoes.push_back(SendAndTime(session, "x", 10ms));
@@ -321,7 +321,7 @@ Figures PtyFloor() {
           "the echoing program did not start");
   session.WaitQuiet(50ms);
   std::vector<double> echoes;
-  for (int typed = 0; typed < 240; ++typed)
+  for (int typed = 0; typed < 480; ++typed)
     echoes.push_back(SendAndTime(session, "x", 10ms));
   figures.echoMedian = Median(echoes);
   figures.echoP99 = Percentile99(echoes);
