@@ -185,8 +185,8 @@ long long CpuNanoseconds(pid_t pid) {
 }
 
 struct Figures {
-  std::optional<double> start, load, save, enter, join, typingMedian, burst, echoMedian, echoP99,
-      bytesPerCharacter, peakEmpty, peakDocument, idleCpu;
+  std::optional<double> start, load, save, enter, join, typingMedian, burst, paste50, paste100,
+      echoMedian, echoP99, bytesPerCharacter, peakEmpty, peakDocument, idleCpu;
 };
 
 // The document open with the cursor at the start of its first line. QuillNote types it in, with
@@ -285,6 +285,15 @@ void MeasureEmpty(const Subject& subject, Figures& figures, int idleSeconds) {
       burst += words;
     burst.resize(burstCharacters);
     figures.burst = SendAndTime(session, burst, 100ms);
+  }
+  // Pastes of lines: twice the size should cost twice the time.
+  for (const int kilobytes : {50, 100}) {
+    PtySession session(subject.program, subject.options(std::nullopt));
+    Start(session);
+    std::string paste;
+    for (int line = 1; paste.size() < static_cast<std::size_t>(kilobytes) * 1000; ++line)
+      paste += ProseLine(line) + "\r";
+    (kilobytes == 50 ? figures.paste50 : figures.paste100) = SendAndTime(session, paste, 300ms);
   }
 
   PtySession session(subject.program, subject.options(std::nullopt));
@@ -394,6 +403,11 @@ int main(int argc, char** argv) {
        [](const F& o, const F&, const F&) { return AtMost(o.typingMedian, 1); }},
       {"2000-character burst, to the last frame", &F::burst, " ms", "%.2f", "<= nano",
        [](const F& o, const F& n, const F&) { return AtMost(Ratio(o.burst, n.burst), 1); }},
+      {"50 kB paste of lines, to the last frame", &F::paste50, " ms", "%.1f", "",
+       [](const F&, const F&, const F&) { return std::optional<bool>{}; }},
+      {"100 kB paste of lines, to the last frame", &F::paste100, " ms", "%.1f",
+       "<= 2.2 x the 50 kB paste",
+       [](const F& o, const F&, const F&) { return AtMost(Ratio(o.paste100, o.paste50), 2.2); }},
       {"echo of a typed character, median", &F::echoMedian, " ms", "%.3f", "<= floor + 0.05 ms",
        [](const F& o, const F&, const F& f) {
          return o.echoMedian && f.echoMedian ? AtMost(*o.echoMedian - *f.echoMedian, 0.05)
