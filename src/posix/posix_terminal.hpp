@@ -24,6 +24,8 @@ class PosixTerminal : public Terminal {
   ConsoleKey ReadKey() override;
   bool KeyWaiting() override;
   void Wait(const Console& console, std::optional<double> seconds) override;
+  // Returns at the deadline only; raises ProgramEnd as ReadKey does.
+  void Sleep(const Console& console, double seconds) override;
 
  private:
   using SteadyClock = std::chrono::steady_clock;

@@ -31,7 +31,7 @@ struct SessionOptions {
   // Runs the program below a stand-in shell, in a foreground process group of its own, as job
   // control does; without it the program leads its own session and stop signals are discarded.
   bool jobControl = false;
-  // Given to the program after its name.
+  // The command line after the program's name.
   std::vector<std::string> arguments;
   // Files put into the program's directory before it starts: name and contents.
   std::vector<std::pair<std::string, std::string>> files;
