@@ -87,10 +87,11 @@ std::vector<std::string> DocumentLines() {
   return lines;
 }
 
+// Lines end with CR LF, as the editor's text files do; nano reads them as well.
 std::string DocumentText() {
   std::string text;
   for (const std::string& line : DocumentLines())
-    text += line + "\n";
+    text += line + "\r\n";
   return text;
 }
 
@@ -114,7 +115,9 @@ struct Subject {
   std::string up = "\x1b[A";
   std::string del = "\x1b[3~";
   std::string backspace = "\x7f";
-  std::string save{};  // empty while the editor cannot save a named file
+  std::string save{};  // the keys that save the loaded file under its name
+  // What the editor shows once it has saved; without it, the file's replacement tells.
+  std::string savedMessage{};
   bool loads = false;
 };
 
@@ -124,9 +127,18 @@ Subject QuillNote() {
   return {
       .name = "QuillNote",
       .program = QUILLNOTE_BINARY,
-      // The program takes no file: a document is typed in, until it can load one.
-      .options = [](const std::optional<std::string>&) { return SessionOptions{}; },
+      .options =
+          [](const std::optional<std::string>& file) {
+            SessionOptions options;
+            if (file) {
+              options.arguments = {documentName};
+              options.files = {{documentName, *file}};
+            }
+            return options;
+          },
       .insertMode = "\x1b[2~",
+      .save = "\x1b[13~",  // F3, Quick Save under the loaded file's name
+      .loads = true,
   };
 }
 
@@ -142,6 +154,7 @@ Subject Nano(const std::string& program) {
             return options;
           },
       .save = "\x0f\r",
+      .savedMessage = "Wrote",
       .loads = true,
   };
 }
@@ -159,6 +172,40 @@ double SendAndTime(PtySession& session, const std::string& keys, Clock::duration
   const Clock::time_point sent = Clock::now();
   session.Send(keys);
   return AnswerMilliseconds(session, sent, before, quiet);
+}
+
+// The time from the keys that save to the end of the save: the editor's message, or the file's
+// replacement on disk, which shows as a new modification time, for a save that changes nothing
+// on the screen.
+double SaveMilliseconds(PtySession& session, const Subject& subject) {
+  const Clock::time_point sent = Clock::now();
+  if (!subject.savedMessage.empty()) {
+    // Written in place, the file changes at its first write; the editor says when it is done.
+    session.Send(subject.save);
+    Require(session.WaitFor(
+                [&] {
+                  for (const std::string& row : session.Screen()) {
+                    if (row.find(subject.savedMessage) != std::string::npos) return true;
+                  }
+                  return false;
+                },
+                60s),
+            "the editor did not say it saved");
+    const Clock::time_point saved = session.LastByteTime();
+    session.WaitQuiet(200ms);
+    return Milliseconds(saved - sent);
+  }
+  const std::filesystem::path path = session.Directory() + "/" + documentName;
+  const auto before = std::filesystem::last_write_time(path);
+  session.Send(subject.save);
+  const Clock::time_point deadline = sent + 60s;
+  std::error_code error;
+  while (std::filesystem::last_write_time(path, error) == before || error) {
+    Require(Clock::now() < deadline, "the file was not saved");
+  }
+  const Clock::time_point saved = Clock::now();
+  session.WaitQuiet(200ms);
+  return Milliseconds(saved - sent);
 }
 
 // Started and showing its first frame; the time to the last byte of that frame.
@@ -189,8 +236,9 @@ struct Figures {
       echoMedian, echoP99, bytesPerCharacter, peakEmpty, peakDocument, idleCpu;
 };
 
-// The document open with the cursor at the start of its first line. QuillNote types it in, with
-// the paragraph first and then each line ended by Enter, as long as it cannot load a file.
+// The document open with the cursor at the start of its first line: loaded from its file, or,
+// for an editor that cannot load one, typed in, the paragraph first and then each line ended by
+// Enter.
 std::unique_ptr<PtySession> OpenDocument(const Subject& subject, Figures& figures) {
   if (subject.loads) {
     auto session = std::make_unique<PtySession>(subject.program, subject.options(DocumentText()));
@@ -265,7 +313,7 @@ void MeasureDocument(const Subject& subject, Figures& figures) {
   figures.enter = Median(enters);
   figures.join = Median(joins);
 
-  if (!subject.save.empty()) figures.save = SendAndTime(s, subject.save, 200ms);
+  if (subject.loads) figures.save = SaveMilliseconds(s, subject);
 }
 
 void MeasureEmpty(const Subject& subject, Figures& figures, int idleSeconds) {
