@@ -118,7 +118,6 @@ struct Subject {
   std::string save{};  // the keys that save the loaded file under its name
   // What the editor shows once it has saved; without it, the file's replacement tells.
   std::string savedMessage{};
-  bool loads = false;
 };
 
 const std::string documentName = "document.txt";
@@ -138,7 +137,6 @@ Subject QuillNote() {
           },
       .insertMode = "\x1b[2~",
       .save = "\x1b[13~",  // F3, Quick Save under the loaded file's name
-      .loads = true,
   };
 }
 
@@ -155,7 +153,6 @@ Subject Nano(const std::string& program) {
           },
       .save = "\x0f\r",
       .savedMessage = "Wrote",
-      .loads = true,
   };
 }
 
@@ -236,39 +233,10 @@ struct Figures {
       echoMedian, echoP99, bytesPerCharacter, peakEmpty, peakDocument, idleCpu;
 };
 
-// The document open with the cursor at the start of its first line: loaded from its file, or,
-// for an editor that cannot load one, typed in, the paragraph first and then each line ended by
-// Enter.
+// The document loaded from its file, with the cursor at the start of its first line.
 std::unique_ptr<PtySession> OpenDocument(const Subject& subject, Figures& figures) {
-  if (subject.loads) {
-    auto session = std::make_unique<PtySession>(subject.program, subject.options(DocumentText()));
-    figures.load = Start(*session);
-    return session;
-  }
-  auto session = std::make_unique<PtySession>(subject.program, subject.options(std::nullopt));
-  Start(*session);
-  // The paragraph wraps as it is typed; Enter ends it and each line after it.
-  std::string keys = ParagraphText() + "\r";
-  const std::vector<std::string> lines = DocumentLines();
-  for (std::size_t line = ParagraphLines().size(); line < lines.size(); ++line)
-    keys += lines[line] + (line + 1 < lines.size() ? "\r" : "");
-  session->Send(keys);
-  // Five digits leave no blank before the next field.
-  const std::string last = "Line: " + std::to_string(documentLines);
-  if (!session->WaitFor([&] { return session->Row(2).find(last) != std::string::npos; }, 600s)) {
-    for (const std::string& row : session->Screen())
-      std::fprintf(stderr, "%s\n", row.c_str());
-    Require(false, "the typed document did not reach its last line");
-  }
-  std::string toTop;
-  for (int line = 1; line < documentLines; ++line)
-    toTop += subject.up;
-  toTop += "\x1b[H";  // Home
-  session->Send(toTop);
-  Require(
-      session->WaitFor([&] { return session->Row(2).find("Line: 1 ") != std::string::npos; }, 120s),
-      "the cursor did not reach the first line");
-  session->WaitQuiet(100ms);
+  auto session = std::make_unique<PtySession>(subject.program, subject.options(DocumentText()));
+  figures.load = Start(*session);
   return session;
 }
 
@@ -313,7 +281,7 @@ void MeasureDocument(const Subject& subject, Figures& figures) {
   figures.enter = Median(enters);
   figures.join = Median(joins);
 
-  if (subject.loads) figures.save = SaveMilliseconds(s, subject);
+  figures.save = SaveMilliseconds(s, subject);
 }
 
 void MeasureEmpty(const Subject& subject, Figures& figures, int idleSeconds) {
@@ -498,9 +466,7 @@ int main(int argc, char** argv) {
                 lowest ? Shown(lowest, row.unit, row.format).c_str() : "", row.goal,
                 met ? (*met ? "yes" : "no") : "");
   }
-  std::printf(
-      "\nidle CPU over %d s; QuillNote's document is typed in until it can load one, nano "
-      "loads the same lines from a file.\n",
-      idleSeconds);
+  std::printf("\nidle CPU over %d s; both editors load the same file of %d lines.\n", idleSeconds,
+              documentLines);
   return 0;
 }
