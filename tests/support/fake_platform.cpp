@@ -196,6 +196,10 @@ ConsoleKey FakeTerminal::ReadKey() {
   return key;
 }
 
+bool FakeTerminal::KeyWaiting() {
+  return typedAhead && !events.empty() && std::holds_alternative<ConsoleKey>(events.front());
+}
+
 void FakeTerminal::Wait(const Console& console, std::optional<double> seconds) {
   ++waits;
   shown.push_back(console);
