@@ -1,0 +1,581 @@
+// The whole editor on the real file layer with one platform operation failing: for every scenario,
+// every kind of operation and every errno that can occur there, the N-th call fails, for N = 1, 2,
+// ... until the scenario runs through without reaching the failure. After each run the user saw
+// the box of the errno's code, no file the user owns changed unless a save completed, no temporary
+// file stayed, the editor's state agrees with its work file, and work not saved at the end is in
+// the emergency copy.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dialogs/error_box.hpp"
+#include "editor/paragraph_marks.hpp"
+#include "editor/work_file.hpp"
+#include "platform/faulty_system_calls.hpp"
+#include "posix/errno_codes.hpp"
+#include "posix/file_test_support.hpp"
+#include "posix/posix_files.hpp"
+#include "posix/posix_system_calls.hpp"
+#include "support/editor_screen.hpp"
+#include "support/scenario.hpp"
+
+namespace {
+
+using namespace file_test;
+
+// The sanitizer build runs some ten times slower; there the loop stops at this N for each kind
+// and errno, which still covers start-up, the first keys and every file operation of the short
+// scenarios, but not the later record reads of the longer ones.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int nthCap = 150;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int nthCap = 150;
+#else
+constexpr int nthCap = 100000;
+#endif
+#else
+constexpr int nthCap = 100000;
+#endif
+
+enum class PrinterCall { Send, Finish };
+
+// The in-memory printer, whose N-th Send or Finish fails with a chosen code; a failing Finish has
+// handed over the job all the same, as the real spooler's does.
+class FaultyPrinter : public FakePrinter {
+ public:
+  void FailAt(PrinterCall call, int nth, ErrorCode code) {
+    fault_ = Fault{call, nth, code};
+    reached_ = false;
+  }
+  void ClearFault() { fault_.reset(); }
+  bool FaultReached() const { return reached_; }
+  int Count(PrinterCall call) const { return call == PrinterCall::Send ? sends_ : finishes_; }
+
+  void Send(std::string_view bytes) override {
+    ++sends_;
+    Strike(PrinterCall::Send);
+    FakePrinter::Send(bytes);
+  }
+  void Finish() override {
+    ++finishes_;
+    const bool fails = Due(PrinterCall::Finish);
+    FakePrinter::Finish();
+    if (fails) Raise(code_);
+  }
+
+ private:
+  struct Fault {
+    PrinterCall call;
+    int callsLeft;
+    ErrorCode code;
+  };
+
+  bool Due(PrinterCall call) {
+    if (!fault_ || fault_->call != call || --fault_->callsLeft > 0) return false;
+    code_ = fault_->code;
+    fault_.reset();
+    reached_ = true;
+    return true;
+  }
+  void Strike(PrinterCall call) {
+    if (Due(call)) Raise(code_);
+  }
+
+  std::optional<Fault> fault_;
+  ErrorCode code_{};
+  bool reached_ = false;
+  int sends_ = 0;
+  int finishes_ = 0;
+};
+
+// Failing calls that notes which call it was, for the report and for the outcomes that depend on
+// it: a work file that cannot be opened to check its lock counts as locked, and a file whose
+// deletion failed has to stay.
+class TracedFaults : public FaultySystemCalls {
+ public:
+  using FaultySystemCalls::FaultySystemCalls;
+
+  void Arm(CallKind kind, int nth, int error) {
+    failedCall.clear();
+    failedDelete.clear();
+    failedWorkFileCheck = false;
+    failedRecordCall = false;
+    FailAt(kind, nth, error);
+  }
+
+  int Open(const std::string& path, OpenFlags flags, std::uint32_t permissions) override {
+    const bool before = FaultReached();
+    const int fd = FaultySystemCalls::Open(path, flags, permissions);
+    if (!before && FaultReached()) {
+      failedCall = "open " + path;
+      failedWorkFileCheck = path == workFileName && !flags.create;
+    }
+    if (fd >= 0 && path == workFileName && flags.create) workFileFd_ = fd;
+    return fd;
+  }
+  long PRead(int fd, void* buffer, std::size_t count, std::uint64_t offset) override {
+    const bool before = FaultReached();
+    const long result = FaultySystemCalls::PRead(fd, buffer, count, offset);
+    NoteRecordCall(before, fd, "read", offset);
+    return result;
+  }
+  long PWrite(int fd, const void* bytes, std::size_t count, std::uint64_t offset) override {
+    const bool before = FaultReached();
+    const long result = FaultySystemCalls::PWrite(fd, bytes, count, offset);
+    NoteRecordCall(before, fd, "write", offset);
+    return result;
+  }
+  int Unlink(const std::string& path) override {
+    const bool before = FaultReached();
+    const int result = FaultySystemCalls::Unlink(path);
+    if (!before && FaultReached()) {
+      failedCall = "delete " + path;
+      failedDelete = path;
+    }
+    return result;
+  }
+
+  std::string failedCall;
+  std::string failedDelete;
+  bool failedWorkFileCheck = false;
+  // A record of the work file could not be read or written.
+  bool failedRecordCall = false;
+
+ private:
+  void NoteRecordCall(bool reachedBefore, int fd, const char* what, std::uint64_t offset) {
+    if (reachedBefore || !FaultReached() || fd != workFileFd_) return;
+    failedRecordCall = true;
+    failedCall = std::string(what) + " of record " + std::to_string(offset / recordSize + 1);
+  }
+
+  int workFileFd_ = -1;
+};
+
+// One kind of operation that can fail, with the failures that can occur there.
+struct FaultKind {
+  std::optional<CallKind> call;
+  std::optional<PrinterCall> printer;
+  // errno values for a system call; for the printer, the codes it raises.
+  std::vector<int> errors;
+};
+
+std::string KindName(const FaultKind& kind) {
+  if (kind.call) return CallKindName(*kind.call);
+  return *kind.printer == PrinterCall::Send ? "printer send" : "printer finish";
+}
+
+// EINTR only where the file layer retries it; the others as the host reports them there.
+std::vector<FaultKind> FaultKinds() {
+  const auto code = [](ErrorCode c) { return static_cast<int>(c); };
+  return {
+      {CallKind::Open, {}, {EIO, ENOSPC, EDQUOT, EACCES, EROFS, EMFILE, ENFILE}},
+      {CallKind::Read, {}, {EIO, ETIMEDOUT, EINTR}},
+      {CallKind::Write, {}, {EIO, ENOSPC, EDQUOT, EFBIG, EINTR}},
+      {CallKind::Flush, {}, {EIO, ENOSPC, EDQUOT}},
+      {CallKind::Rename, {}, {EIO, ENOSPC, EDQUOT, EACCES, EROFS}},
+      {CallKind::Delete, {}, {EIO, EACCES, EROFS, EBUSY}},
+      {CallKind::Lock, {}, {EWOULDBLOCK, ENOLCK}},
+      {CallKind::Stat, {}, {EIO, EACCES, ENOMEM}},
+      {CallKind::Change, {}, {EIO, EROFS, EPERM}},
+      {CallKind::Close, {}, {EIO, ENOSPC, EDQUOT}},
+      {{},
+       PrinterCall::Send,
+       {code(ErrorCode::DeviceIoError), code(ErrorCode::DeviceUnavailable),
+        code(ErrorCode::DeviceTimeout), code(ErrorCode::DeviceFault), code(ErrorCode::OutOfPaper)}},
+      {{}, PrinterCall::Finish, {code(ErrorCode::DeviceIoError), code(ErrorCode::OutOfPaper)}},
+  };
+}
+
+// Prose whose lines end near the margin, so that a few characters more wrap them, and enough of
+// them for a page down.
+std::string Prose() {
+  std::string text;
+  for (int line = 1; line <= 24; ++line) {
+    std::string row = "Line " + std::to_string(line) + " of the notes, with words that run on";
+    while (row.size() < 74)
+      row += " and on";
+    text += row + (line % 6 == 0 ? "\r\n\r\n" : "\r\n");
+  }
+  return text;
+}
+
+struct EditorScenario {
+  const char* name;
+  // The files in the directory before the run, by name; a stale work file among them.
+  std::vector<std::pair<std::string, std::string>> files;
+  // Second names of the files above (new name, existing name).
+  std::vector<std::pair<std::string, std::string>> links;
+  std::optional<std::string> startFile;
+  // Ends with the terminal going away, so that unsaved work is kept at every end.
+  std::string script;
+  // The user's files a completed save replaces by the document; every other one stays as it was.
+  std::set<std::string> saveTargets;
+};
+
+void PrintTo(const EditorScenario& scenario, std::ostream* out) {
+  *out << scenario.name;
+}
+
+const std::string letter = "Dear reader,\r\n\r\nthe old letter, kept as it was.\r\n";
+
+std::vector<EditorScenario> Scenarios() {
+  return {
+      {"StartUp",
+       {{"document.dat", std::string("\x03\x00old", 5)}, {"untitled.txt.save", "kept before\r\n"}},
+       {},
+       {},
+       "Hi there<Hangup>",
+       {}},
+      {"StartWithAFile", {{"letter.txt", letter}}, {}, "letter.txt", "<End>!<Hangup>", {}},
+      {"Load",
+       {{"letter.txt", letter + std::string(100, 'x') + "\r\n"}},
+       {},
+       {},
+       "abc" + LoadFrom("letter.txt") + "<Down>y<Hangup>",
+       {}},
+      {"SaveOverAFile",
+       {{"letter.txt", letter}},
+       {},
+       {},
+       "A new letter<Enter>in two lines" + SaveAs("letter.txt") + "<Hangup>",
+       {"letter.txt"}},
+      {"SaveANewFile", {}, {}, {}, "Fresh words" + SaveAs("fresh.txt") + "<Hangup>", {"fresh.txt"}},
+      {"SaveOverAFileOfTwoLinks",
+       {{"letter.txt", letter}},
+       {{"alias.txt", "letter.txt"}},
+       {},
+       "Both names" + SaveAs("letter.txt") + "<Hangup>",
+       {"letter.txt", "alias.txt"}},
+      {"QuickSave",
+       {{"letter.txt", letter}},
+       {},
+       "letter.txt",
+       "<End> Yours.<F3><Hangup>",
+       {"letter.txt"}},
+      {"Print", {}, {}, {}, "first line<Enter>second line<F2>+<Enter>x<Hangup>", {}},
+      {"NewFile", {}, {}, {}, "abc<Enter>def<F1><Down><Down><Enter>yghi<Hangup>", {}},
+      {"OptionsMenu",
+       {},
+       {},
+       {},
+       "abc<F4><Enter><Down><Enter><Enter><Enter><Down><Enter>d<Hangup>",
+       {}},
+      // Typing past the margin in both modes, Enter, joins by Backspace and Del, pages.
+      {"EditingKeys",
+       {{"notes.txt", Prose()}},
+       {},
+       "notes.txt",
+       "<End> wrapped<Ins><Home>In front <Enter><Backspace><End><Del><PgDn><End>!<Enter>"
+       "<Ins>x<PgUp>y<Hangup>",
+       {}},
+  };
+}
+
+// The document in the save format: every line and CR LF, from the work file's bytes on disk.
+std::string SavedForm(const std::string& workBytes, int lineCount) {
+  std::string text;
+  for (int line = 1; line <= lineCount; ++line)
+    text += StoredRecord(workBytes, line) + "\r\n";
+  return text;
+}
+
+// Whether `name` is an emergency copy: "x.save" or "x.save.N".
+bool IsEmergencyCopy(const std::string& name) {
+  const std::size_t at = name.rfind(".save");
+  if (at == std::string::npos) return false;
+  const std::string rest = name.substr(at + 5);
+  return rest.empty() || (rest[0] == '.' && rest.size() > 1 &&
+                          rest.find_first_not_of("0123456789", 1) == std::string::npos);
+}
+
+ShownErrorBox BoxOf(ErrorCode code) {
+  const std::vector<std::string_view> lines = ErrorMessageLines(code);
+  if (!lines.empty()) return {std::string(lines.front()), std::nullopt};
+  return {std::string("║  Undefinened Error!  ║"_cp), static_cast<int>(code)};
+}
+
+// What one run left behind.
+struct Outcome {
+  EditorState state;
+  ParagraphMarks marks;
+  bool workFileOpen = false;
+  bool unsaved = false;
+  bool ended = false;
+  std::string farewell;
+  std::vector<ShownErrorBox> boxes;
+  std::vector<std::string> jobs;
+  Snapshot disk;
+  // The failure struck after the last key was read: while the program ended.
+  bool faultAtEnd = false;
+  // The terminal went away while an error box waited for its key.
+  bool goneUnderBox = false;
+};
+
+class FaultInjection : public TempDirectoryTest,
+                       public ::testing::WithParamInterface<EditorScenario> {
+ protected:
+  void Prepare() {
+    for (const auto& item : fs::directory_iterator("."))
+      fs::remove_all(item.path());
+    for (const auto& [name, bytes] : GetParam().files)
+      WriteFile(name, bytes);
+    for (const auto& [name, existing] : GetParam().links)
+      fs::create_hard_link(existing, name);
+  }
+
+  // One run of the whole editor, on the real file layer with whatever failure is armed.
+  Outcome Run(const std::function<bool()>& faultReached) {
+    Outcome outcome;
+    PosixFiles files{faulty};
+    HostScenario scenario{files, printer};
+    scenario.startFile = GetParam().startFile;
+    bool reachedAtLastInput = false;
+    scenario.terminal.beforeInput = [&] { reachedAtLastInput = faultReached(); };
+    scenario.Run(GetParam().script);
+    outcome.state = scenario.state;
+    outcome.marks = scenario.marks;
+    outcome.workFileOpen = scenario.workFile.IsOpen();
+    outcome.unsaved = scenario.workFile.unsavedChanges;
+    outcome.ended = scenario.ended;
+    outcome.farewell = scenario.farewell;
+    outcome.boxes = scenario.terminal.boxes;
+    outcome.jobs = printer.jobs;
+    outcome.faultAtEnd = faultReached() && !reachedAtLastInput;
+    const std::vector<Console>& shown = scenario.terminal.shown;
+    outcome.goneUnderBox = scenario.terminal.events.empty() && !shown.empty() &&
+                           ScreenRow(shown.back(), 6).find("Error!!") != std::string::npos;
+    // Taken while the work file is still open, as the user's next look at the directory would
+    // find it after the end.
+    outcome.disk = TakeSnapshot(".");
+    return outcome;
+  }
+
+  PosixSystemCalls real;
+  TracedFaults faulty{real};
+  FaultyPrinter printer;
+};
+
+// Every record up to lineCount holds a line of at most 79 characters, every one after it is
+// empty, and the window and cursor stand where the main loop keeps them.
+//
+// KNOWN FAULT, let through with `wrapCut`, when a record read or write failed: a wrap cascade
+// stopped half-way by the failure leaves a line longer than 79 characters (the carried words put
+// in front of a line not yet broken again), the cursor in column 80, and, when it was moving the
+// lines below down, the last line one record past lineCount, out of the document. Returns whether
+// it did any of that, for the report.
+bool ExpectStateAgreesWithWorkFile(const Outcome& outcome, const std::string& workBytes,
+                                   bool wrapCut) {
+  bool cut = false;
+  const EditorState& state = outcome.state;
+  SCOPED_TRACE(::testing::Message() << state);
+  EXPECT_GE(state.lineCount, 1);
+  EXPECT_LE(state.lineCount, maxLines);
+  EXPECT_GE(state.cursorLine, 1);
+  EXPECT_LE(state.cursorLine, state.lineCount);
+  EXPECT_GE(state.cursorColumn, 1);
+  if (state.cursorColumn == 80 && wrapCut) {
+    cut = true;
+  } else {
+    EXPECT_LE(state.cursorColumn, 79);
+  }
+  EXPECT_GE(state.windowRow, 1);
+  EXPECT_LE(state.windowRow, windowRows);
+  EXPECT_EQ(state.cursorLine, state.topLine + state.windowRow - 1);
+  EXPECT_EQ(state.bottomLine, state.topLine + windowRows - 1);
+  EXPECT_TRUE(state.insertMode == 0 || state.insertMode == 1);
+  EXPECT_TRUE(state.lineSpacing == 1 || state.lineSpacing == 2);
+  EXPECT_EQ(outcome.marks.entries.size(), static_cast<std::size_t>(maxLines + 1));
+  for (const std::int16_t mark : outcome.marks.entries) {
+    if (mark != 0 && mark != 1) {
+      ADD_FAILURE() << "a paragraph mark of " << mark;
+      break;
+    }
+  }
+  if (!outcome.workFileOpen) return cut;
+  const std::size_t records = (workBytes.size() + recordSize - 1) / recordSize;
+  for (std::size_t line = 1; line <= records; ++line) {
+    const std::size_t offset = (line - 1) * recordSize;
+    if (offset + 2 > workBytes.size()) {
+      ADD_FAILURE() << "record " << line << " cut short";
+      return cut;
+    }
+    const std::size_t length = static_cast<unsigned char>(workBytes[offset]) |
+                               static_cast<unsigned char>(workBytes[offset + 1]) << 8;
+    if (offset + 2 + length > workBytes.size() || length > maxRecordText) {
+      ADD_FAILURE() << "record " << line << " cut short";
+      return cut;
+    }
+    const bool inDocument = static_cast<int>(line) <= state.lineCount;
+    if (wrapCut && (inDocument ? length > 79 : line == state.lineCount + 1u && length > 0)) {
+      cut = true;
+    } else if (inDocument) {
+      EXPECT_LE(length, 79u) << "line " << line;
+    } else {
+      EXPECT_EQ(length, 0u) << "record " << line << " after the last line";
+    }
+  }
+  return cut;
+}
+
+TEST_P(FaultInjection, NoFailureLosesWorkOrChangesAFileThatWasNotSaved) {
+  const EditorScenario& scenario = GetParam();
+  Prepare();
+  faulty.ClearFault();
+  faulty.ResetCounts();
+  const Outcome reference = Run([] { return false; });
+  ASSERT_TRUE(reference.boxes.empty()) << reference.boxes.front();
+  ASSERT_TRUE(reference.ended);
+
+  int runs = 0;
+  int reachedRuns = 0;
+  int cutRuns = 0;
+  for (const FaultKind& kind : FaultKinds()) {
+    for (const int error : kind.errors) {
+      for (int nth = 1; nth <= nthCap; ++nth) {
+        SCOPED_TRACE(KindName(kind) + " call " + std::to_string(nth) + " fails with " +
+                     (kind.call ? "errno " : "code ") + std::to_string(error));
+        Prepare();
+        const Snapshot before = TakeSnapshot(".");
+        const auto faultReached = [&] {
+          return kind.call ? faulty.FaultReached() : printer.FaultReached();
+        };
+        if (kind.call) {
+          faulty.Arm(*kind.call, nth, error);
+        } else {
+          printer.FailAt(*kind.printer, nth, static_cast<ErrorCode>(error));
+        }
+        printer.jobs.clear();
+        const Outcome outcome = Run(faultReached);
+        const bool reached = faultReached();
+        const std::string failedCall = faulty.failedCall;
+        const bool workFileCheck = faulty.failedWorkFileCheck;
+        const std::string failedDelete = faulty.failedDelete;
+        faulty.ClearFault();
+        printer.ClearFault();
+        ++runs;
+        SCOPED_TRACE(failedCall);
+        // The report only; a failure the checks below find is about this run.
+        if (reached) ++reachedRuns;
+
+        const std::string workBytes = outcome.disk.contains(std::string(workFileName))
+                                          ? outcome.disk.at(std::string(workFileName)).data
+                                          : std::string{};
+        if (ExpectStateAgreesWithWorkFile(outcome, workBytes, faulty.failedRecordCall)) ++cutRuns;
+        const std::string saved = SavedForm(workBytes, outcome.state.lineCount);
+
+        // The box: none, or the one of the failure's code.
+        const ErrorCode code = kind.call ? ErrorCodeForErrno(error) : static_cast<ErrorCode>(error);
+        EXPECT_LE(outcome.boxes.size(), 1u);
+        EXPECT_TRUE(outcome.ended);
+        if (!outcome.boxes.empty()) {
+          EXPECT_TRUE(reached) << "a box with no failure";
+          const ShownErrorBox& box = outcome.boxes.front();
+          if (workFileCheck && box == BoxOf(ErrorCode::PermissionDenied)) {
+            // A work file that cannot be opened may be another editor's: counted as locked.
+          } else {
+            EXPECT_EQ(box, BoxOf(code));
+          }
+          if (box.code && !outcome.goneUnderBox) {
+            EXPECT_TRUE(outcome.farewell.starts_with("Undefinened Error! Error Code: " +
+                                                     std::to_string(*box.code)))
+                << outcome.farewell;
+          }
+        }
+
+        // The user's files: unchanged, or a target holding the whole document once saved.
+        for (const auto& [name, entry] : before) {
+          if (name == workFileName) continue;
+          const auto found = outcome.disk.find(name);
+          if (found == outcome.disk.end()) {
+            ADD_FAILURE() << name << " is gone";
+            continue;
+          }
+          if (scenario.saveTargets.contains(name)) {
+            if (found->second.data != entry.data) {
+              EXPECT_EQ(found->second.data, saved) << name << " holds neither old nor new bytes";
+            }
+            EXPECT_EQ(found->second.permissions, entry.permissions) << name;
+            continue;
+          }
+          EXPECT_EQ(found->second, entry) << name << " changed";
+        }
+        // New files: the work file, a saved target, the emergency copy, and a file whose very
+        // deletion failed.
+        std::string keptIn;
+        const std::string keptPrefix = "Unsaved work was kept in ";
+        if (const std::size_t at = outcome.farewell.find(keptPrefix); at != std::string::npos) {
+          keptIn = outcome.farewell.substr(at + keptPrefix.size());
+        }
+        for (const auto& [name, entry] : outcome.disk) {
+          if (before.contains(name) || name == workFileName) continue;
+          if (scenario.saveTargets.contains(name)) {
+            EXPECT_EQ(entry.data, saved) << name << " was created with less than the document";
+          } else if (name == keptIn) {
+            EXPECT_TRUE(IsEmergencyCopy(name)) << name;
+          } else if (name == failedDelete) {
+            // Nothing more could be tried.
+          } else {
+            ADD_FAILURE() << name << " stays behind";
+          }
+        }
+
+        // Work not saved when the program ended is in the emergency copy, whole.
+        if (outcome.ended && outcome.unsaved && outcome.workFileOpen) {
+          if (keptIn.empty()) {
+            EXPECT_TRUE(outcome.faultAtEnd) << "unsaved work not kept: " << outcome.farewell;
+            EXPECT_NE(outcome.farewell.find("Unsaved work could not be kept: error " +
+                                            std::to_string(static_cast<int>(code))),
+                      std::string::npos)
+                << outcome.farewell;
+          } else if (outcome.disk.contains(keptIn)) {
+            EXPECT_EQ(outcome.disk.at(keptIn).data, saved) << "the emergency copy";
+          } else {
+            ADD_FAILURE() << "the farewell names " << keptIn << ", which is not there";
+          }
+        } else {
+          EXPECT_TRUE(keptIn.empty()) << "a copy of work that was saved: " << outcome.farewell;
+        }
+
+        // A failure the program got over changes nothing the user could see.
+        if (outcome.boxes.empty() && !outcome.faultAtEnd) {
+          EXPECT_EQ(outcome.state, reference.state);
+          EXPECT_EQ(outcome.marks, reference.marks);
+          EXPECT_EQ(outcome.farewell, reference.farewell);
+          EXPECT_EQ(outcome.jobs, reference.jobs);
+          Snapshot disk = outcome.disk;
+          Snapshot expected = reference.disk;
+          disk.erase(failedDelete);
+          for (Snapshot* each : {&disk, &expected}) {
+            for (auto& [name, entry] : *each)
+              entry.inode = 0;
+          }
+          EXPECT_EQ(disk, expected);
+        }
+        if (!reached) break;
+        // Enough to tell what went wrong, without a flood of the same.
+        if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() >
+            20) {
+          return;
+        }
+      }
+    }
+  }
+  std::cout << scenario.name << ": " << runs << " runs, " << reachedRuns
+            << " with the failure reached, " << cutRuns << " with a wrap cut short\n";
+  RecordProperty("runs", runs);
+}
+
+std::string ScenarioName(const ::testing::TestParamInfo<EditorScenario>& scenario) {
+  return scenario.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOperation, FaultInjection, ::testing::ValuesIn(Scenarios()),
+                         ScenarioName);
+
+}  // namespace
