@@ -6,6 +6,7 @@
 // the emergency copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <optional>
@@ -101,12 +102,12 @@ class TracedFaults : public FaultySystemCalls {
  public:
   using FaultySystemCalls::FaultySystemCalls;
 
-  void Arm(CallKind kind, int nth, int error) {
+  void Arm(CallKind kind, int nth, int error, bool sticky) {
     failedCall.clear();
     failedDelete.clear();
     failedWorkFileCheck = false;
     failedRecordCall = false;
-    FailAt(kind, nth, error);
+    FailAt(kind, nth, error, sticky);
   }
 
   int Open(const std::string& path, OpenFlags flags, std::uint32_t permissions) override {
@@ -163,10 +164,12 @@ struct FaultKind {
   std::optional<PrinterCall> printer;
   // errno values for a system call; for the printer, the codes it raises.
   std::vector<int> errors;
+  // Every later call fails too, as a disk that stays full.
+  bool sticky = false;
 };
 
 std::string KindName(const FaultKind& kind) {
-  if (kind.call) return CallKindName(*kind.call);
+  if (kind.call) return std::string(CallKindName(*kind.call)) + (kind.sticky ? " from" : "");
   return *kind.printer == PrinterCall::Send ? "printer send" : "printer finish";
 }
 
@@ -177,6 +180,7 @@ std::vector<FaultKind> FaultKinds() {
       {CallKind::Open, {}, {EIO, ENOSPC, EDQUOT, EACCES, EROFS, EMFILE, ENFILE}},
       {CallKind::Read, {}, {EIO, ETIMEDOUT, EINTR}},
       {CallKind::Write, {}, {EIO, ENOSPC, EDQUOT, EFBIG, EINTR}},
+      {CallKind::Write, {}, {ENOSPC}, true},
       {CallKind::Flush, {}, {EIO, ENOSPC, EDQUOT}},
       {CallKind::Rename, {}, {EIO, ENOSPC, EDQUOT, EACCES, EROFS}},
       {CallKind::Delete, {}, {EIO, EACCES, EROFS, EBUSY}},
@@ -275,6 +279,11 @@ std::vector<EditorScenario> Scenarios() {
        "<Ins>x<PgUp>y<Hangup>",
        {}},
   };
+}
+
+bool IsSecondName(const EditorScenario& scenario, const std::string& name) {
+  return std::any_of(scenario.links.begin(), scenario.links.end(),
+                     [&](const auto& link) { return link.first == name; });
 }
 
 // The document in the save format: every line and CR LF, from the work file's bytes on disk.
@@ -446,7 +455,7 @@ TEST_P(FaultInjection, NoFailureLosesWorkOrChangesAFileThatWasNotSaved) {
           return kind.call ? faulty.FaultReached() : printer.FaultReached();
         };
         if (kind.call) {
-          faulty.Arm(*kind.call, nth, error);
+          faulty.Arm(*kind.call, nth, error, kind.sticky);
         } else {
           printer.FailAt(*kind.printer, nth, static_cast<ErrorCode>(error));
         }
@@ -471,16 +480,21 @@ TEST_P(FaultInjection, NoFailureLosesWorkOrChangesAFileThatWasNotSaved) {
 
         // The box: none, or the one of the failure's code.
         const ErrorCode code = kind.call ? ErrorCodeForErrno(error) : static_cast<ErrorCode>(error);
-        EXPECT_LE(outcome.boxes.size(), 1u);
+        // One failure shows one box; a disk that stays full one for every write tried.
+        if (!kind.sticky) {
+          EXPECT_LE(outcome.boxes.size(), 1u);
+        }
         EXPECT_TRUE(outcome.ended);
-        if (!outcome.boxes.empty()) {
+        for (const ShownErrorBox& box : outcome.boxes) {
           EXPECT_TRUE(reached) << "a box with no failure";
-          const ShownErrorBox& box = outcome.boxes.front();
           if (workFileCheck && box == BoxOf(ErrorCode::PermissionDenied)) {
             // A work file that cannot be opened may be another editor's: counted as locked.
           } else {
             EXPECT_EQ(box, BoxOf(code));
           }
+        }
+        if (!outcome.boxes.empty()) {
+          const ShownErrorBox& box = outcome.boxes.back();
           if (box.code && !outcome.goneUnderBox) {
             EXPECT_TRUE(outcome.farewell.starts_with("Undefinened Error! Error Code: " +
                                                      std::to_string(*box.code)))
@@ -497,7 +511,11 @@ TEST_P(FaultInjection, NoFailureLosesWorkOrChangesAFileThatWasNotSaved) {
             continue;
           }
           if (scenario.saveTargets.contains(name)) {
-            if (found->second.data != entry.data) {
+            if (kind.sticky && IsSecondName(scenario, name)) {
+              // A file written in place whose old contents cannot be written back either: the
+              // copy of them takes the name saved under, and the other names keep what the disk
+              // took.
+            } else if (found->second.data != entry.data) {
               EXPECT_EQ(found->second.data, saved) << name << " holds neither old nor new bytes";
             }
             EXPECT_EQ(found->second.permissions, entry.permissions) << name;
@@ -528,7 +546,8 @@ TEST_P(FaultInjection, NoFailureLosesWorkOrChangesAFileThatWasNotSaved) {
         // Work not saved when the program ended is in the emergency copy, whole.
         if (outcome.ended && outcome.unsaved && outcome.workFileOpen) {
           if (keptIn.empty()) {
-            EXPECT_TRUE(outcome.faultAtEnd) << "unsaved work not kept: " << outcome.farewell;
+            EXPECT_TRUE(outcome.faultAtEnd || kind.sticky)
+                << "unsaved work not kept: " << outcome.farewell;
             EXPECT_NE(outcome.farewell.find("Unsaved work could not be kept: error " +
                                             std::to_string(static_cast<int>(code))),
                       std::string::npos)
