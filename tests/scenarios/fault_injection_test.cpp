@@ -173,7 +173,8 @@ std::string KindName(const FaultKind& kind) {
   return *kind.printer == PrinterCall::Send ? "printer send" : "printer finish";
 }
 
-// EINTR only where the file layer retries it; the others as the host reports them there.
+// The errno values the host reports for each call; EINTR where a signal can interrupt the call,
+// which must then be got over without a word.
 std::vector<FaultKind> FaultKinds() {
   const auto code = [](ErrorCode c) { return static_cast<int>(c); };
   return {
@@ -181,13 +182,13 @@ std::vector<FaultKind> FaultKinds() {
       {CallKind::Read, {}, {EIO, ETIMEDOUT, EINTR}},
       {CallKind::Write, {}, {EIO, ENOSPC, EDQUOT, EFBIG, EINTR}},
       {CallKind::Write, {}, {ENOSPC}, true},
-      {CallKind::Flush, {}, {EIO, ENOSPC, EDQUOT}},
+      {CallKind::Flush, {}, {EIO, ENOSPC, EDQUOT, EINTR}},
       {CallKind::Rename, {}, {EIO, ENOSPC, EDQUOT, EACCES, EROFS}},
       {CallKind::Delete, {}, {EIO, EACCES, EROFS, EBUSY}},
       {CallKind::Lock, {}, {EWOULDBLOCK, ENOLCK}},
       {CallKind::Stat, {}, {EIO, EACCES, ENOMEM}},
       {CallKind::Change, {}, {EIO, EROFS, EPERM}},
-      {CallKind::Close, {}, {EIO, ENOSPC, EDQUOT}},
+      {CallKind::Close, {}, {EIO, ENOSPC, EDQUOT, EINTR}},
       {{},
        PrinterCall::Send,
        {code(ErrorCode::DeviceIoError), code(ErrorCode::DeviceUnavailable),
@@ -561,8 +562,12 @@ TEST_P(FaultInjection, NoFailureLosesWorkOrChangesAFileThatWasNotSaved) {
           EXPECT_TRUE(keptIn.empty()) << "a copy of work that was saved: " << outcome.farewell;
         }
 
-        // A failure the program got over changes nothing the user could see.
-        if (outcome.boxes.empty() && !outcome.faultAtEnd) {
+        // A failure the program got over changes nothing the user could see; an interrupted
+        // call is always got over.
+        if (error == EINTR) {
+          EXPECT_TRUE(outcome.boxes.empty()) << "an interrupted call reported as a failure";
+        }
+        if (outcome.boxes.empty() && (!outcome.faultAtEnd || error == EINTR)) {
           EXPECT_EQ(outcome.state, reference.state);
           EXPECT_EQ(outcome.marks, reference.marks);
           EXPECT_EQ(outcome.farewell, reference.farewell);
