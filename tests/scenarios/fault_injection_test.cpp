@@ -29,21 +29,6 @@ namespace {
 
 using namespace file_test;
 
-// The sanitizer build runs some ten times slower; there the loop stops at this N for each kind
-// and errno, which still covers start-up, the first keys and every file operation of the short
-// scenarios, but not the later record reads of the longer ones.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int nthCap = 150;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int nthCap = 150;
-#else
-constexpr int nthCap = 100000;
-#endif
-#else
-constexpr int nthCap = 100000;
-#endif
-
 enum class PrinterCall { Send, Finish };
 
 // The in-memory printer, whose N-th Send or Finish fails with a chosen code; a failing Finish has
@@ -211,11 +196,13 @@ std::string Prose() {
 }
 
 struct EditorScenario {
-  const char* name;
+  const char* name = "";
   // The files in the directory before the run, by name; a stale work file among them.
   std::vector<std::pair<std::string, std::string>> files;
   // Second names of the files above (new name, existing name).
   std::vector<std::pair<std::string, std::string>> links;
+  // The owner given to those files, when the test may give them one.
+  std::optional<uid_t> owner;
   std::optional<std::string> startFile;
   // Ends with the terminal going away, so that unsaved work is kept at every end.
   std::string script;
@@ -229,58 +216,62 @@ void PrintTo(const EditorScenario& scenario, std::ostream* out) {
 
 const std::string letter = "Dear reader,\r\n\r\nthe old letter, kept as it was.\r\n";
 
+// Each scenario names only what it uses; the compiler would ask for every field.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 std::vector<EditorScenario> Scenarios() {
   return {
-      {"StartUp",
-       {{"document.dat", std::string("\x03\x00old", 5)}, {"untitled.txt.save", "kept before\r\n"}},
-       {},
-       {},
-       "Hi there<Hangup>",
-       {}},
-      {"StartWithAFile", {{"letter.txt", letter}}, {}, "letter.txt", "<End>!<Hangup>", {}},
-      {"Load",
-       {{"letter.txt", letter + std::string(100, 'x') + "\r\n"}},
-       {},
-       {},
-       "abc" + LoadFrom("letter.txt") + "<Down>y<Hangup>",
-       {}},
-      {"SaveOverAFile",
-       {{"letter.txt", letter}},
-       {},
-       {},
-       "A new letter<Enter>in two lines" + SaveAs("letter.txt") + "<Hangup>",
-       {"letter.txt"}},
-      {"SaveANewFile", {}, {}, {}, "Fresh words" + SaveAs("fresh.txt") + "<Hangup>", {"fresh.txt"}},
-      {"SaveOverAFileOfTwoLinks",
-       {{"letter.txt", letter}},
-       {{"alias.txt", "letter.txt"}},
-       {},
-       "Both names" + SaveAs("letter.txt") + "<Hangup>",
-       {"letter.txt", "alias.txt"}},
-      {"QuickSave",
-       {{"letter.txt", letter}},
-       {},
-       "letter.txt",
-       "<End> Yours.<F3><Hangup>",
-       {"letter.txt"}},
-      {"Print", {}, {}, {}, "first line<Enter>second line<F2>+<Enter>x<Hangup>", {}},
-      {"NewFile", {}, {}, {}, "abc<Enter>def<F1><Down><Down><Enter>yghi<Hangup>", {}},
-      {"OptionsMenu",
-       {},
-       {},
-       {},
-       "abc<F4><Enter><Down><Enter><Enter><Enter><Down><Enter>d<Hangup>",
-       {}},
+      {.name = "StartUp",
+       .files = {{"document.dat", std::string("\x03\x00old", 5)},
+                 {"untitled.txt.save", "kept before\r\n"}},
+       .script = "Hi there<Hangup>"},
+      {.name = "StartWithAFile",
+       .files = {{"letter.txt", letter}},
+       .startFile = "letter.txt",
+       .script = "<End>!<Hangup>"},
+      {.name = "Load",
+       .files = {{"letter.txt", letter + std::string(100, 'x') + "\r\n"}},
+       .script = "abc" + LoadFrom("letter.txt") + "<Down>y<Hangup>"},
+      {.name = "SaveOverAFile",
+       .files = {{"letter.txt", letter}},
+       .script = "A new letter<Enter>in two lines" + SaveAs("letter.txt") + "<Hangup>",
+       .saveTargets = {"letter.txt"}},
+      // Replaced by a new file that is given the old one's owner.
+      {.name = "SaveOverAnotherUsersFile",
+       .files = {{"letter.txt", letter}},
+       .owner = nobody,
+       .script = "Owned" + SaveAs("letter.txt") + "<Hangup>",
+       .saveTargets = {"letter.txt"}},
+      {.name = "SaveANewFile",
+       .script = "Fresh words" + SaveAs("fresh.txt") + "<Hangup>",
+       .saveTargets = {"fresh.txt"}},
+      // Written in place, its old contents copied aside.
+      {.name = "SaveOverAFileOfTwoLinks",
+       .files = {{"letter.txt", letter}},
+       .links = {{"alias.txt", "letter.txt"}},
+       .script = "Both names" + SaveAs("letter.txt") + "<Hangup>",
+       .saveTargets = {"letter.txt", "alias.txt"}},
+      {.name = "QuickSave",
+       .files = {{"letter.txt", letter}},
+       .startFile = "letter.txt",
+       .script = "<End> Yours.<F3><Hangup>",
+       .saveTargets = {"letter.txt"}},
+      // Two copies, double spaced.
+      {.name = "Print",
+       .script = "first line<Enter>second line<F4><Down><Enter><Enter><Down><Enter><F2>+<Enter>"
+                 "x<Hangup>"},
+      {.name = "NewFile", .script = "abc<Enter>def<F1><Down><Down><Enter>yghi<Hangup>"},
+      {.name = "OptionsMenu",
+       .script = "abc<F4><Enter><Down><Enter><Enter><Enter><Down><Enter>d<Hangup>"},
       // Typing past the margin in both modes, Enter, joins by Backspace and Del, pages.
-      {"EditingKeys",
-       {{"notes.txt", Prose()}},
-       {},
-       "notes.txt",
-       "<End> wrapped<Ins><Home>In front <Enter><Backspace><End><Del><PgDn><End>!<Enter>"
-       "<Ins>x<PgUp>y<Hangup>",
-       {}},
+      {.name = "EditingKeys",
+       .files = {{"notes.txt", Prose()}},
+       .startFile = "notes.txt",
+       .script = "<End> wrapped<Ins><Home>In front <Enter><Backspace><End><Del><PgDn><End>!"
+                 "<Enter><Ins>x<PgUp>y<Hangup>"},
   };
 }
+#pragma GCC diagnostic pop
 
 bool IsSecondName(const EditorScenario& scenario, const std::string& name) {
   return std::any_of(scenario.links.begin(), scenario.links.end(),
@@ -337,6 +328,10 @@ class FaultInjection : public TempDirectoryTest,
       WriteFile(name, bytes);
     for (const auto& [name, existing] : GetParam().links)
       fs::create_hard_link(existing, name);
+    if (GetParam().owner && geteuid() == 0) {
+      for (const auto& [name, bytes] : GetParam().files)
+        ASSERT_EQ(chown(name.c_str(), *GetParam().owner, *GetParam().owner), 0);
+    }
   }
 
   // One run of the whole editor, on the real file layer with whatever failure is armed.
@@ -439,6 +434,12 @@ TEST_P(FaultInjection, NoFailureLosesWorkOrChangesAFileThatWasNotSaved) {
   faulty.ClearFault();
   faulty.ResetCounts();
   const Outcome reference = Run([] { return false; });
+  std::string calls;
+  for (const FaultKind& kind : FaultKinds()) {
+    if (kind.sticky) continue;
+    const int count = kind.call ? faulty.Count(*kind.call) : printer.Count(*kind.printer);
+    calls += " " + KindName(kind) + " " + std::to_string(count);
+  }
   ASSERT_TRUE(reference.boxes.empty()) << reference.boxes.front();
   ASSERT_TRUE(reference.ended);
 
@@ -447,7 +448,8 @@ TEST_P(FaultInjection, NoFailureLosesWorkOrChangesAFileThatWasNotSaved) {
   int cutRuns = 0;
   for (const FaultKind& kind : FaultKinds()) {
     for (const int error : kind.errors) {
-      for (int nth = 1; nth <= nthCap; ++nth) {
+      for (int nth = 1;; ++nth) {
+        ASSERT_LT(nth, 100000) << "the scenario never stops calling";
         SCOPED_TRACE(KindName(kind) + " call " + std::to_string(nth) + " fails with " +
                      (kind.call ? "errno " : "code ") + std::to_string(error));
         Prepare();
@@ -591,7 +593,8 @@ TEST_P(FaultInjection, NoFailureLosesWorkOrChangesAFileThatWasNotSaved) {
     }
   }
   std::cout << scenario.name << ": " << runs << " runs, " << reachedRuns
-            << " with the failure reached, " << cutRuns << " with a wrap cut short\n";
+            << " with the failure reached, " << cutRuns << " with a wrap cut short; calls:" << calls
+            << "\n";
   RecordProperty("runs", runs);
 }
 
