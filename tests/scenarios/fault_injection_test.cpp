@@ -2,8 +2,9 @@
 // every kind of operation and every errno that can occur there, the N-th call fails, for N = 1, 2,
 // ... until the scenario runs through without reaching the failure. After each run the user saw
 // the box of the errno's code, no file the user owns changed unless a save completed, no temporary
-// file stayed, the editor's state agrees with its work file, and work not saved at the end is in
-// the emergency copy.
+// file stayed, the editor's state agrees with its work file, work not saved at the end is in the
+// emergency copy, and a failure got over left no trace. One known fault is let through: see
+// ExpectStateAgreesWithWorkFile.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -428,23 +429,147 @@ bool ExpectStateAgreesWithWorkFile(const Outcome& outcome, const std::string& wo
   return cut;
 }
 
+// One failure armed, and what became of it.
+struct Armed {
+  const FaultKind& kind;
+  int error;
+  // The code the failure raises where it strikes.
+  ErrorCode code;
+  bool reached;
+  // The failing call was the open that checks a work file's lock before it is deleted.
+  bool workFileCheck;
+  // The deletion that failed, whose file stays.
+  std::string failedDelete;
+};
+
+// The box of the failure's code, or none; the undefined-error box ends the program with its code.
+void ExpectTheFailuresBox(const Outcome& outcome, const Armed& armed) {
+  // One failure shows one box; a disk that stays full one for every write tried.
+  if (!armed.kind.sticky) {
+    EXPECT_LE(outcome.boxes.size(), 1u);
+  }
+  EXPECT_TRUE(outcome.ended);
+  for (const ShownErrorBox& box : outcome.boxes) {
+    EXPECT_TRUE(armed.reached) << "a box with no failure";
+    if (armed.workFileCheck && box == BoxOf(ErrorCode::PermissionDenied)) {
+      // A work file that cannot be opened may be another editor's: counted as locked.
+    } else {
+      EXPECT_EQ(box, BoxOf(armed.code));
+    }
+  }
+  if (outcome.boxes.empty()) return;
+  const ShownErrorBox& last = outcome.boxes.back();
+  if (last.code && !outcome.goneUnderBox) {
+    EXPECT_TRUE(outcome.farewell.starts_with("Undefinened Error! Error Code: " +
+                                             std::to_string(*last.code)))
+        << outcome.farewell;
+  }
+}
+
+// The name the farewell says the unsaved work went to, or an empty one.
+std::string KeptIn(const Outcome& outcome) {
+  const std::string kept = "Unsaved work was kept in ";
+  const std::size_t at = outcome.farewell.find(kept);
+  return at == std::string::npos ? std::string{} : outcome.farewell.substr(at + kept.size());
+}
+
+// Every file of the user's as it was, or a target holding the whole document once saved; no new
+// file but the work file, a saved target, the emergency copy and a file whose very deletion failed.
+void ExpectUserFilesKept(const EditorScenario& scenario, const Snapshot& before,
+                         const Outcome& outcome, const Armed& armed, const std::string& saved) {
+  for (const auto& [name, entry] : before) {
+    if (name == workFileName) continue;
+    const auto found = outcome.disk.find(name);
+    if (found == outcome.disk.end()) {
+      ADD_FAILURE() << name << " is gone";
+      continue;
+    }
+    if (!scenario.saveTargets.contains(name)) {
+      EXPECT_EQ(found->second, entry) << name << " changed";
+      continue;
+    }
+    if (armed.kind.sticky && IsSecondName(scenario, name)) {
+      // A file written in place whose old contents cannot be written back either: the copy of
+      // them takes the name saved under, and the other names keep what the disk took.
+    } else if (found->second.data != entry.data) {
+      EXPECT_EQ(found->second.data, saved) << name << " holds neither old nor new bytes";
+    }
+    EXPECT_EQ(found->second.permissions, entry.permissions) << name;
+  }
+  const std::string keptIn = KeptIn(outcome);
+  for (const auto& [name, entry] : outcome.disk) {
+    if (before.contains(name) || name == workFileName) continue;
+    if (scenario.saveTargets.contains(name)) {
+      EXPECT_EQ(entry.data, saved) << name << " was created with less than the document";
+    } else if (name == keptIn) {
+      EXPECT_TRUE(IsEmergencyCopy(name)) << name;
+    } else if (name != armed.failedDelete) {
+      ADD_FAILURE() << name << " stays behind";
+    }
+  }
+}
+
+// Work not saved when the program ended is in the emergency copy, whole, unless the failure
+// struck the copy itself; saved work gets no copy.
+void ExpectUnsavedWorkKept(const Outcome& outcome, const Armed& armed, const std::string& saved) {
+  const std::string keptIn = KeptIn(outcome);
+  if (!outcome.ended || !outcome.unsaved || !outcome.workFileOpen) {
+    EXPECT_TRUE(keptIn.empty()) << "a copy of work that was saved: " << outcome.farewell;
+    return;
+  }
+  if (keptIn.empty()) {
+    EXPECT_TRUE(outcome.faultAtEnd || armed.kind.sticky)
+        << "unsaved work not kept: " << outcome.farewell;
+    EXPECT_NE(outcome.farewell.find("Unsaved work could not be kept: error " +
+                                    std::to_string(static_cast<int>(armed.code))),
+              std::string::npos)
+        << outcome.farewell;
+  } else if (outcome.disk.contains(keptIn)) {
+    EXPECT_EQ(outcome.disk.at(keptIn).data, saved) << "the emergency copy";
+  } else {
+    ADD_FAILURE() << "the farewell names " << keptIn << ", which is not there";
+  }
+}
+
+// A failure the program got over changes nothing the user could see; an interrupted call is
+// always got over.
+void ExpectGotOverWithoutTrace(const Outcome& outcome, const Outcome& reference,
+                               const Armed& armed) {
+  const bool interrupted = armed.kind.call && armed.error == EINTR;
+  if (interrupted) {
+    EXPECT_TRUE(outcome.boxes.empty()) << "an interrupted call reported as a failure";
+  }
+  if (!outcome.boxes.empty() || (outcome.faultAtEnd && !interrupted)) return;
+  EXPECT_EQ(outcome.state, reference.state);
+  EXPECT_EQ(outcome.marks, reference.marks);
+  EXPECT_EQ(outcome.farewell, reference.farewell);
+  EXPECT_EQ(outcome.jobs, reference.jobs);
+  Snapshot disk = outcome.disk;
+  Snapshot expected = reference.disk;
+  disk.erase(armed.failedDelete);
+  for (Snapshot* each : {&disk, &expected}) {
+    for (auto& [name, entry] : *each)
+      entry.inode = 0;
+  }
+  EXPECT_EQ(disk, expected);
+}
+
 TEST_P(FaultInjection, NoFailureLosesWorkOrChangesAFileThatWasNotSaved) {
   const EditorScenario& scenario = GetParam();
   Prepare();
   faulty.ClearFault();
   faulty.ResetCounts();
   const Outcome reference = Run([] { return false; });
+  ASSERT_TRUE(reference.boxes.empty()) << reference.boxes.front();
+  ASSERT_TRUE(reference.ended);
   std::string calls;
   for (const FaultKind& kind : FaultKinds()) {
     if (kind.sticky) continue;
     const int count = kind.call ? faulty.Count(*kind.call) : printer.Count(*kind.printer);
     calls += " " + KindName(kind) + " " + std::to_string(count);
   }
-  ASSERT_TRUE(reference.boxes.empty()) << reference.boxes.front();
-  ASSERT_TRUE(reference.ended);
 
   int runs = 0;
-  int reachedRuns = 0;
   int cutRuns = 0;
   for (const FaultKind& kind : FaultKinds()) {
     for (const int error : kind.errors) {
@@ -464,126 +589,28 @@ TEST_P(FaultInjection, NoFailureLosesWorkOrChangesAFileThatWasNotSaved) {
         }
         printer.jobs.clear();
         const Outcome outcome = Run(faultReached);
-        const bool reached = faultReached();
-        const std::string failedCall = faulty.failedCall;
-        const bool workFileCheck = faulty.failedWorkFileCheck;
-        const std::string failedDelete = faulty.failedDelete;
+        const Armed armed{
+            .kind = kind,
+            .error = error,
+            .code = kind.call ? ErrorCodeForErrno(error) : static_cast<ErrorCode>(error),
+            .reached = faultReached(),
+            .workFileCheck = faulty.failedWorkFileCheck,
+            .failedDelete = faulty.failedDelete};
         faulty.ClearFault();
         printer.ClearFault();
         ++runs;
-        SCOPED_TRACE(failedCall);
-        // The report only; a failure the checks below find is about this run.
-        if (reached) ++reachedRuns;
+        SCOPED_TRACE(faulty.failedCall);
 
         const std::string workBytes = outcome.disk.contains(std::string(workFileName))
                                           ? outcome.disk.at(std::string(workFileName)).data
                                           : std::string{};
         if (ExpectStateAgreesWithWorkFile(outcome, workBytes, faulty.failedRecordCall)) ++cutRuns;
         const std::string saved = SavedForm(workBytes, outcome.state.lineCount);
-
-        // The box: none, or the one of the failure's code.
-        const ErrorCode code = kind.call ? ErrorCodeForErrno(error) : static_cast<ErrorCode>(error);
-        // One failure shows one box; a disk that stays full one for every write tried.
-        if (!kind.sticky) {
-          EXPECT_LE(outcome.boxes.size(), 1u);
-        }
-        EXPECT_TRUE(outcome.ended);
-        for (const ShownErrorBox& box : outcome.boxes) {
-          EXPECT_TRUE(reached) << "a box with no failure";
-          if (workFileCheck && box == BoxOf(ErrorCode::PermissionDenied)) {
-            // A work file that cannot be opened may be another editor's: counted as locked.
-          } else {
-            EXPECT_EQ(box, BoxOf(code));
-          }
-        }
-        if (!outcome.boxes.empty()) {
-          const ShownErrorBox& box = outcome.boxes.back();
-          if (box.code && !outcome.goneUnderBox) {
-            EXPECT_TRUE(outcome.farewell.starts_with("Undefinened Error! Error Code: " +
-                                                     std::to_string(*box.code)))
-                << outcome.farewell;
-          }
-        }
-
-        // The user's files: unchanged, or a target holding the whole document once saved.
-        for (const auto& [name, entry] : before) {
-          if (name == workFileName) continue;
-          const auto found = outcome.disk.find(name);
-          if (found == outcome.disk.end()) {
-            ADD_FAILURE() << name << " is gone";
-            continue;
-          }
-          if (scenario.saveTargets.contains(name)) {
-            if (kind.sticky && IsSecondName(scenario, name)) {
-              // A file written in place whose old contents cannot be written back either: the
-              // copy of them takes the name saved under, and the other names keep what the disk
-              // took.
-            } else if (found->second.data != entry.data) {
-              EXPECT_EQ(found->second.data, saved) << name << " holds neither old nor new bytes";
-            }
-            EXPECT_EQ(found->second.permissions, entry.permissions) << name;
-            continue;
-          }
-          EXPECT_EQ(found->second, entry) << name << " changed";
-        }
-        // New files: the work file, a saved target, the emergency copy, and a file whose very
-        // deletion failed.
-        std::string keptIn;
-        const std::string keptPrefix = "Unsaved work was kept in ";
-        if (const std::size_t at = outcome.farewell.find(keptPrefix); at != std::string::npos) {
-          keptIn = outcome.farewell.substr(at + keptPrefix.size());
-        }
-        for (const auto& [name, entry] : outcome.disk) {
-          if (before.contains(name) || name == workFileName) continue;
-          if (scenario.saveTargets.contains(name)) {
-            EXPECT_EQ(entry.data, saved) << name << " was created with less than the document";
-          } else if (name == keptIn) {
-            EXPECT_TRUE(IsEmergencyCopy(name)) << name;
-          } else if (name == failedDelete) {
-            // Nothing more could be tried.
-          } else {
-            ADD_FAILURE() << name << " stays behind";
-          }
-        }
-
-        // Work not saved when the program ended is in the emergency copy, whole.
-        if (outcome.ended && outcome.unsaved && outcome.workFileOpen) {
-          if (keptIn.empty()) {
-            EXPECT_TRUE(outcome.faultAtEnd || kind.sticky)
-                << "unsaved work not kept: " << outcome.farewell;
-            EXPECT_NE(outcome.farewell.find("Unsaved work could not be kept: error " +
-                                            std::to_string(static_cast<int>(code))),
-                      std::string::npos)
-                << outcome.farewell;
-          } else if (outcome.disk.contains(keptIn)) {
-            EXPECT_EQ(outcome.disk.at(keptIn).data, saved) << "the emergency copy";
-          } else {
-            ADD_FAILURE() << "the farewell names " << keptIn << ", which is not there";
-          }
-        } else {
-          EXPECT_TRUE(keptIn.empty()) << "a copy of work that was saved: " << outcome.farewell;
-        }
-
-        // A failure the program got over changes nothing the user could see; an interrupted
-        // call is always got over.
-        if (error == EINTR) {
-          EXPECT_TRUE(outcome.boxes.empty()) << "an interrupted call reported as a failure";
-        }
-        if (outcome.boxes.empty() && (!outcome.faultAtEnd || error == EINTR)) {
-          EXPECT_EQ(outcome.state, reference.state);
-          EXPECT_EQ(outcome.marks, reference.marks);
-          EXPECT_EQ(outcome.farewell, reference.farewell);
-          EXPECT_EQ(outcome.jobs, reference.jobs);
-          Snapshot disk = outcome.disk;
-          Snapshot expected = reference.disk;
-          disk.erase(failedDelete);
-          for (Snapshot* each : {&disk, &expected}) {
-            for (auto& [name, entry] : *each)
-              entry.inode = 0;
-          }
-          EXPECT_EQ(disk, expected);
-        }
-        if (!reached) break;
+        ExpectTheFailuresBox(outcome, armed);
+        ExpectUserFilesKept(scenario, before, outcome, armed, saved);
+        ExpectUnsavedWorkKept(outcome, armed, saved);
+        ExpectGotOverWithoutTrace(outcome, reference, armed);
+        if (!armed.reached) break;
         // Enough to tell what went wrong, without a flood of the same.
         if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() >
             20) {
@@ -592,9 +619,8 @@ TEST_P(FaultInjection, NoFailureLosesWorkOrChangesAFileThatWasNotSaved) {
       }
     }
   }
-  std::cout << scenario.name << ": " << runs << " runs, " << reachedRuns
-            << " with the failure reached, " << cutRuns << " with a wrap cut short; calls:" << calls
-            << "\n";
+  std::cout << scenario.name << ": " << runs << " runs, " << cutRuns
+            << " with a wrap cut short; calls made without failures:" << calls << "\n";
   RecordProperty("runs", runs);
 }
 
