@@ -89,11 +89,12 @@ class TracedFaults : public FaultySystemCalls {
   using FaultySystemCalls::FaultySystemCalls;
 
   void Arm(CallKind kind, int nth, int error, bool sticky) {
-    failedCall.clear();
-    failedDelete.clear();
-    failedWorkFileCheck = false;
-    failedRecordCall = false;
+    Forget();
     FailAt(kind, nth, error, sticky);
+  }
+  void ArmShortWrite(int nth, std::size_t bytes) {
+    Forget();
+    ShortenWriteAt(nth, bytes);
   }
 
   int Open(const std::string& path, OpenFlags flags, std::uint32_t permissions) override {
@@ -135,6 +136,13 @@ class TracedFaults : public FaultySystemCalls {
   bool failedRecordCall = false;
 
  private:
+  void Forget() {
+    failedCall.clear();
+    failedDelete.clear();
+    failedWorkFileCheck = false;
+    failedRecordCall = false;
+  }
+
   void NoteRecordCall(bool reachedBefore, int fd, const char* what, std::uint64_t offset) {
     if (reachedBefore || !FaultReached() || fd != workFileFd_) return;
     failedRecordCall = true;
@@ -152,9 +160,12 @@ struct FaultKind {
   std::vector<int> errors;
   // Every later call fails too, as a disk that stays full.
   bool sticky = false;
+  // A write that takes only as many bytes as `errors` gives, in place of an errno.
+  bool shortWrite = false;
 };
 
 std::string KindName(const FaultKind& kind) {
+  if (kind.shortWrite) return "short write";
   if (kind.call) return std::string(CallKindName(*kind.call)) + (kind.sticky ? " from" : "");
   return *kind.printer == PrinterCall::Send ? "printer send" : "printer finish";
 }
@@ -168,6 +179,8 @@ std::vector<FaultKind> FaultKinds() {
       {CallKind::Read, {}, {EIO, ETIMEDOUT, EINTR}},
       {CallKind::Write, {}, {EIO, ENOSPC, EDQUOT, EFBIG, EINTR}},
       {CallKind::Write, {}, {ENOSPC}, true},
+      // Nothing taken means a full disk; a part taken, a write to be made again for the rest.
+      {CallKind::Write, {}, {0, 1}, false, true},
       {CallKind::Flush, {}, {EIO, ENOSPC, EDQUOT, EINTR}},
       {CallKind::Rename, {}, {EIO, ENOSPC, EDQUOT, EACCES, EROFS}},
       {CallKind::Delete, {}, {EIO, EACCES, EROFS, EBUSY}},
@@ -531,15 +544,15 @@ void ExpectUnsavedWorkKept(const Outcome& outcome, const Armed& armed, const std
   }
 }
 
-// A failure the program got over changes nothing the user could see; an interrupted call is
-// always got over.
+// A failure the program got over changes nothing the user could see; an interrupted call and a
+// write that took part of its bytes are always got over.
 void ExpectGotOverWithoutTrace(const Outcome& outcome, const Outcome& reference,
                                const Armed& armed) {
-  const bool interrupted = armed.kind.call && armed.error == EINTR;
-  if (interrupted) {
-    EXPECT_TRUE(outcome.boxes.empty()) << "an interrupted call reported as a failure";
+  const bool passing = armed.kind.shortWrite ? armed.error > 0 : armed.error == EINTR;
+  if (passing) {
+    EXPECT_TRUE(outcome.boxes.empty()) << "a passing failure reported as one";
   }
-  if (!outcome.boxes.empty() || (outcome.faultAtEnd && !interrupted)) return;
+  if (!outcome.boxes.empty() || (outcome.faultAtEnd && !passing)) return;
   EXPECT_EQ(outcome.state, reference.state);
   EXPECT_EQ(outcome.marks, reference.marks);
   EXPECT_EQ(outcome.farewell, reference.farewell);
@@ -564,7 +577,7 @@ TEST_P(FaultInjection, NoFailureLosesWorkOrChangesAFileThatWasNotSaved) {
   ASSERT_TRUE(reference.ended);
   std::string calls;
   for (const FaultKind& kind : FaultKinds()) {
-    if (kind.sticky) continue;
+    if (kind.sticky || kind.shortWrite) continue;
     const int count = kind.call ? faulty.Count(*kind.call) : printer.Count(*kind.printer);
     calls += " " + KindName(kind) + " " + std::to_string(count);
   }
@@ -576,26 +589,32 @@ TEST_P(FaultInjection, NoFailureLosesWorkOrChangesAFileThatWasNotSaved) {
       for (int nth = 1;; ++nth) {
         ASSERT_LT(nth, 100000) << "the scenario never stops calling";
         SCOPED_TRACE(KindName(kind) + " call " + std::to_string(nth) + " fails with " +
-                     (kind.call ? "errno " : "code ") + std::to_string(error));
+                     (kind.shortWrite ? "bytes "
+                      : kind.call     ? "errno "
+                                      : "code ") +
+                     std::to_string(error));
         Prepare();
         const Snapshot before = TakeSnapshot(".");
         const auto faultReached = [&] {
           return kind.call ? faulty.FaultReached() : printer.FaultReached();
         };
-        if (kind.call) {
+        if (kind.shortWrite) {
+          faulty.ArmShortWrite(nth, static_cast<std::size_t>(error));
+        } else if (kind.call) {
           faulty.Arm(*kind.call, nth, error, kind.sticky);
         } else {
           printer.FailAt(*kind.printer, nth, static_cast<ErrorCode>(error));
         }
         printer.jobs.clear();
         const Outcome outcome = Run(faultReached);
-        const Armed armed{
-            .kind = kind,
-            .error = error,
-            .code = kind.call ? ErrorCodeForErrno(error) : static_cast<ErrorCode>(error),
-            .reached = faultReached(),
-            .workFileCheck = faulty.failedWorkFileCheck,
-            .failedDelete = faulty.failedDelete};
+        const Armed armed{.kind = kind,
+                          .error = error,
+                          .code = kind.shortWrite ? ErrorCode::DiskFull
+                                  : kind.call     ? ErrorCodeForErrno(error)
+                                                  : static_cast<ErrorCode>(error),
+                          .reached = faultReached(),
+                          .workFileCheck = faulty.failedWorkFileCheck,
+                          .failedDelete = faulty.failedDelete};
         faulty.ClearFault();
         printer.ClearFault();
         ++runs;
