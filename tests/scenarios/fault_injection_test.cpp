@@ -222,6 +222,9 @@ struct EditorScenario {
   std::string script;
   // The user's files a completed save replaces by the document; every other one stays as it was.
   std::set<std::string> saveTargets;
+  // A file the script loads and then joins no lines of: a document under its name holds at
+  // least its lines, so that no part of it can be saved over the whole.
+  std::string loaded;
 };
 
 void PrintTo(const EditorScenario& scenario, std::ostream* out) {
@@ -242,10 +245,14 @@ std::vector<EditorScenario> Scenarios() {
       {.name = "StartWithAFile",
        .files = {{"letter.txt", letter}},
        .startFile = "letter.txt",
-       .script = "<End>!<Hangup>"},
+       .script = "<End>!<Hangup>",
+       .loaded = "letter.txt"},
+      // Longer than one read, so that a failure can stop the load half-way; a line too long.
       {.name = "Load",
-       .files = {{"letter.txt", letter + std::string(100, 'x') + "\r\n"}},
-       .script = "abc" + LoadFrom("letter.txt") + "<Down>y<Hangup>"},
+       .files = {{"letter.txt", letter + std::string(100, 'x') + "\r\n" + Repeat(Prose(), 12)}},
+       .script = "abc" + LoadFrom("letter.txt") + "<Down>y<F3><Hangup>",
+       .saveTargets = {"letter.txt"},
+       .loaded = "letter.txt"},
       {.name = "SaveOverAFile",
        .files = {{"letter.txt", letter}},
        .script = "A new letter<Enter>in two lines" + SaveAs("letter.txt") + "<Hangup>",
@@ -269,7 +276,8 @@ std::vector<EditorScenario> Scenarios() {
        .files = {{"letter.txt", letter}},
        .startFile = "letter.txt",
        .script = "<End> Yours.<F3><Hangup>",
-       .saveTargets = {"letter.txt"}},
+       .saveTargets = {"letter.txt"},
+       .loaded = "letter.txt"},
       // Two copies, double spaced.
       {.name = "Print",
        .script = "first line<Enter>second line<F4><Down><Enter><Enter><Down><Enter><F2>+<Enter>"
@@ -286,6 +294,13 @@ std::vector<EditorScenario> Scenarios() {
   };
 }
 #pragma GCC diagnostic pop
+
+// Lines of a text up to its last one that is not empty, as a load counts them.
+int LineCount(std::string text) {
+  while (text.ends_with("\r\n"))
+    text.resize(text.size() - 2);
+  return text.empty() ? 0 : static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+}
 
 bool IsSecondName(const EditorScenario& scenario, const std::string& name) {
   return std::any_of(scenario.links.begin(), scenario.links.end(),
@@ -628,6 +643,10 @@ TEST_P(FaultInjection, NoFailureLosesWorkOrChangesAFileThatWasNotSaved) {
         ExpectTheFailuresBox(outcome, armed);
         ExpectUserFilesKept(scenario, before, outcome, armed, saved);
         ExpectUnsavedWorkKept(outcome, armed, saved);
+        if (!scenario.loaded.empty() && outcome.state.fileName == scenario.loaded) {
+          EXPECT_GE(outcome.state.lineCount, LineCount(before.at(scenario.loaded).data))
+              << "a part of " << scenario.loaded << " under its name";
+        }
         ExpectGotOverWithoutTrace(outcome, reference, armed);
         if (!armed.reached) break;
         // Enough to tell what went wrong, without a flood of the same.
