@@ -247,9 +247,10 @@ std::vector<EditorScenario> Scenarios() {
        .startFile = "letter.txt",
        .script = "<End>!<Hangup>",
        .loaded = "letter.txt"},
-      // Longer than one read, so that a failure can stop the load half-way; a line too long.
+      // Longer than one read, so that a failure can stop the load half-way, in lines too long for
+      // the document, which cuts them.
       {.name = "Load",
-       .files = {{"letter.txt", letter + std::string(100, 'x') + "\r\n" + Repeat(Prose(), 12)}},
+       .files = {{"letter.txt", letter + Repeat(Repeat("long line ", 100) + "\r\n", 18)}},
        .script = "abc" + LoadFrom("letter.txt") + "<Down>y<F3><Hangup>",
        .saveTargets = {"letter.txt"},
        .loaded = "letter.txt"},
