@@ -109,6 +109,14 @@ int WriteAll(SystemCalls& calls, int fd, std::string_view bytes) {
   return 0;
 }
 
+// fsync(2), made again when a signal interrupted it.
+int FlushToDisk(SystemCalls& calls, int fd) {
+  for (;;) {
+    if (calls.FSync(fd) == 0) return 0;
+    if (errno != EINTR) return -1;
+  }
+}
+
 // Copies the whole of `from` to `to` at their own offsets, from the start; errno or 0.
 int CopyContents(SystemCalls& calls, int from, int to) {
   std::string block(writeBlock, '\0');
@@ -297,8 +305,10 @@ class PosixTextSink : public TextSink {
   void Commit() override {
     CheckUsable();
     Drain();
-    if (calls_.FSync(fd_.get()) != 0) Fail(errno);
-    if (fd_.Close() != 0) Fail(errno);
+    if (FlushToDisk(calls_, fd_.get()) != 0) Fail(errno);
+    // An interrupted close has released the descriptor all the same, and the bytes are on the
+    // disk since the flush.
+    if (fd_.Close() != 0 && errno != EINTR) Fail(errno);
     if (road_ == SaveRoad::Replace && calls_.Rename(writtenFile_.path(), target_) != 0) {
       Fail(errno);
     }
@@ -356,7 +366,7 @@ class PosixTextSink : public TextSink {
     }
     const bool restored = fd_.IsOpen() && calls_.FTruncate(fd_.get(), 0) == 0 &&
                           CopyContents(calls_, asideFd_.get(), fd_.get()) == 0 &&
-                          calls_.FSync(fd_.get()) == 0;
+                          FlushToDisk(calls_, fd_.get()) == 0;
     if (fd_.IsOpen()) fd_.Close();
     if (restored) {
       aside_.Remove();
@@ -505,7 +515,7 @@ std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const std::string& name) {
   if (const int error = CopyContents(calls_, fd.get(), copyFd.get()); error != 0) {
     RaiseErrno(error);
   }
-  if (calls_.FSync(copyFd.get()) != 0) RaiseErrno(errno);
+  if (FlushToDisk(calls_, copyFd.get()) != 0) RaiseErrno(errno);
   // From here on the sink owns the copy and puts it back if the save does not complete.
   if (calls_.FTruncate(fd.get(), 0) != 0) RaiseErrno(errno);
   return std::make_unique<PosixTextSink>(calls_, SaveRoad::InPlace, std::move(target.path),

@@ -10,17 +10,77 @@
 #include "app/main_loop.hpp"
 #include "console/cp437.hpp"
 
-void Scenario::Run(std::string_view script) {
-  fake.terminal.Script(script);
-  Editor editor{fake.platform, console, state, marks, workFile};
-  editor.startFile = std::exchange(startFile, std::nullopt);
+std::optional<std::string> RunScript(Editor& editor, FakeTerminal& terminal,
+                                     std::string_view script) {
+  terminal.Script(script);
   try {
     RunEditor(editor);
   } catch (const ScriptEnd&) {
   } catch (const ProgramEnd& end) {
-    ended = true;
-    farewell = end.farewell;
+    return end.farewell;
   }
+  return std::nullopt;
+}
+
+void Scenario::Run(std::string_view script) {
+  Editor editor{fake.platform, console, state, marks, workFile};
+  editor.startFile = std::exchange(startFile, std::nullopt);
+  if (auto end = RunScript(editor, fake.terminal, script)) {
+    ended = true;
+    farewell = std::move(*end);
+  }
+}
+
+void HostScenario::Run(std::string_view script) {
+  Editor editor{platform, console, state, marks, workFile};
+  editor.startFile = std::exchange(startFile, std::nullopt);
+  if (auto end = RunScript(editor, terminal, script)) {
+    ended = true;
+    farewell = std::move(*end);
+  }
+}
+
+std::ostream& operator<<(std::ostream& out, const ShownErrorBox& box) {
+  out << "box \"" << box.message << "\"";
+  if (box.code) out << " code " << *box.code;
+  return out;
+}
+
+namespace {
+
+constexpr int boxColumn = 28;
+constexpr int boxWidth = 24;
+
+// Columns 28 to 51 of a row, where every box line stands, as code page 437 bytes.
+std::string BoxLine(const Console& console, int row) {
+  std::string line;
+  for (int column = boxColumn; column < boxColumn + boxWidth; ++column)
+    line += static_cast<char>(console.At(row, column).code);
+  return line;
+}
+
+}  // namespace
+
+void BoxWatchingTerminal::Look() {
+  if (console_.bells == bellsAtLastBox_) return;
+  if (BoxLine(console_, 6) != "║        Error!!       ║"_cp) return;
+  bellsAtLastBox_ = console_.bells;
+  ShownErrorBox box{.message = BoxLine(console_, 8), .code = std::nullopt};
+  if (box.message == "║  Undefinened Error!  ║"_cp)
+    box.code = std::stoi(BoxLine(console_, 18).substr(1));
+  boxes.push_back(std::move(box));
+}
+
+ConsoleKey BoxWatchingTerminal::ReadKey() {
+  if (beforeInput) beforeInput();
+  Look();
+  return FakeTerminal::ReadKey();
+}
+
+void BoxWatchingTerminal::Wait(const Console& console, std::optional<double> seconds) {
+  if (beforeInput) beforeInput();
+  Look();
+  FakeTerminal::Wait(console, seconds);
 }
 
 std::vector<std::string> Scenario::Screen() const {

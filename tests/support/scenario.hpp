@@ -2,12 +2,16 @@
 // its work file and its state.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/console.hpp"
+#include "editor/editor.hpp"
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
 #include "editor/work_file.hpp"
@@ -32,6 +36,66 @@ struct Scenario {
   std::string Row(int row) const;
   std::vector<std::string> Lines();
   std::string WorkFileBytes() const { return fake.files.Bytes(std::string(workFileName)); }
+};
+
+// Start-up, then the keys of `script` on `terminal`, the editor's own, until the editor waits with
+// none left or ends. Returns the farewell when the program ended by itself.
+std::optional<std::string> RunScript(Editor& editor, FakeTerminal& terminal,
+                                     std::string_view script);
+
+// An error box as the user saw it.
+struct ShownErrorBox {
+  // Row 8, the first line of the message, in code page 437.
+  std::string message;
+  // The code that the undefined-error box shows; empty for a box with a message of its own.
+  std::optional<int> code;
+  bool operator==(const ShownErrorBox&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ShownErrorBox& box);
+
+// A fake terminal that notes every error box on the console it shows, once, when a key is read or
+// a wait begins under it.
+class BoxWatchingTerminal : public FakeTerminal {
+ public:
+  BoxWatchingTerminal(FakeClock& clock, const Console& console)
+      : FakeTerminal(clock), console_(console) {}
+
+  ConsoleKey ReadKey() override;
+  void Wait(const Console& console, std::optional<double> seconds) override;
+
+  std::vector<ShownErrorBox> boxes;
+  // Called before every read and wait, so a test can tell what happened after the last one.
+  std::function<void()> beforeInput;
+
+ private:
+  void Look();
+
+  const Console& console_;
+  // The bells rung up to the last box noted: each box rings twice before it is drawn.
+  std::uint32_t bellsAtLastBox_ = 0;
+};
+
+// The whole editor over a file layer and a printer of the test's own (the real file layer, say),
+// on the fake terminal and clock.
+struct HostScenario {
+  HostScenario(Files& files, Printer& printer)
+      : platform{terminal, clock, files, printer}, workFile{files} {}
+  HostScenario(const HostScenario&) = delete;
+  HostScenario& operator=(const HostScenario&) = delete;
+
+  FakeClock clock;
+  Console console;
+  BoxWatchingTerminal terminal{clock, console};
+  Platform platform;
+  EditorState state;
+  ParagraphMarks marks;
+  WorkFile workFile;
+  std::optional<std::string> startFile;
+  bool ended = false;
+  std::string farewell;
+
+  void Run(std::string_view script);
 };
 
 // Keys that load `name` through the File menu, agreeing to lose the document, and that save the
