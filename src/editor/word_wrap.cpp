@@ -43,12 +43,14 @@ std::int16_t MarkOf(const StoredLines& lines, int line) {
 }
 
 // Copies the lines from the last one up to `line`, each with its mark, one record down; `line`
-// is left empty with the mark it had.
+// is left empty with the mark it had. The document grows before the move, so a move that fails
+// half-way leaves a line twice rather than the last line outside the document.
 void InsertEmptyLine(StoredLines& lines, EditorState& state, int line) {
-  MoveRecords(lines.workFile, line, state.lineCount, MoveDirection::Down);
-  for (int moved = state.lineCount; moved >= line; --moved)
+  const int lastLine = state.lineCount;
+  for (int moved = lastLine; moved >= line; --moved)
     lines.marks.Set(moved + 1, lines.marks[moved]);
-  state.lineCount = Narrow(state.lineCount + 1);
+  state.lineCount = Narrow(lastLine + 1);
+  MoveRecords(lines.workFile, line, lastLine, MoveDirection::Down);
   WriteRecord(lines.workFile, line, {});
 }
 

@@ -401,9 +401,8 @@ class FaultInjection : public TempDirectoryTest,
 //
 // KNOWN FAULT, let through with `wrapCut`, when a record read or write failed: a wrap cascade
 // stopped half-way by the failure leaves a line longer than 79 characters (the carried words put
-// in front of a line not yet broken again), the cursor in column 80, and, when it was moving the
-// lines below down, the last line one record past lineCount, out of the document. Returns whether
-// it did any of that, for the report.
+// in front of a line not yet broken again) and the cursor in column 80. Returns whether it did
+// any of that, for the report.
 bool ExpectStateAgreesWithWorkFile(const Outcome& outcome, const std::string& workBytes,
                                    bool wrapCut) {
   bool cut = false;
@@ -447,7 +446,7 @@ bool ExpectStateAgreesWithWorkFile(const Outcome& outcome, const std::string& wo
       return cut;
     }
     const bool inDocument = static_cast<int>(line) <= state.lineCount;
-    if (wrapCut && (inDocument ? length > 79 : line == state.lineCount + 1u && length > 0)) {
+    if (wrapCut && inDocument && length > 79) {
       cut = true;
     } else if (inDocument) {
       EXPECT_LE(length, 79u) << "line " << line;
