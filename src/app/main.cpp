@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <system_error>
 
 #include "app/main_loop.hpp"
 #include "console/console.hpp"
@@ -28,8 +29,8 @@ std::string FarewellLine(const std::string& farewell) {
   return line;
 }
 
-// Runs the editor until it ends; returns what it left to say.
-std::string RunOnTerminal() {
+// Runs the editor until it ends; what it leaves to say follows the terminal's restore.
+void RunOnTerminal() {
   SignalWatch signals;
   TerminalMode mode{STDIN_FILENO, STDOUT_FILENO};
   PosixTerminal terminal{mode, signals, DetectHostColourDepth()};
@@ -46,7 +47,7 @@ std::string RunOnTerminal() {
     RunEditor(editor);
   } catch (ProgramEnd& end) {
     // Returning runs the destructors: the work file closes and the terminal is restored.
-    return std::move(end.farewell);
+    if (!end.farewell.empty()) mode.SayAtEnd(FarewellLine(end.farewell));
   }
 }
 
@@ -57,7 +58,12 @@ int main() {
     std::fputs("quillnote: standard input is not a terminal\n", stderr);
     return 1;
   }
-  const std::string farewell = RunOnTerminal();
-  if (!farewell.empty()) WriteAll(STDOUT_FILENO, FarewellLine(farewell));
+  try {
+    RunOnTerminal();
+  } catch (const std::system_error& failure) {
+    // Signals or the terminal could not be set up; the terminal is as the user had it again.
+    std::fprintf(stderr, "quillnote: %s\n", failure.what());
+    return 1;
+  }
   return 0;
 }

@@ -54,8 +54,8 @@ ConsoleKey PosixTerminal::ReadKey() {
 
 void PosixTerminal::Wait(const Console& console, std::optional<double> seconds) {
   TakeSignals();
-  Show(console);
-  if (!keys_.empty()) return;
+  // A frame cut short by a stop request returns for the stop at once.
+  if (!Show(console) || !keys_.empty()) return;
 
   int timeout = -1;
   if (seconds) {
@@ -83,7 +83,12 @@ void PosixTerminal::TakeSignals() {
   for (;;) {
     const SignalEvents events = signals_.TakeEvents();
     if (events.end) throw ProgramEnd{};
-    if (events.resize) measureWindow_ = true;
+    if (events.resize) {
+      measureWindow_ = true;
+      // The window may have changed and changed back since the last look, dropping or moving
+      // what it showed on the way.
+      Invalidate();
+    }
     if (events.suspend) {
       mode_.Suspend();
       signals_.StopProcess();
@@ -120,10 +125,24 @@ void PosixTerminal::Decode(std::string_view bytes, bool quiet) {
     keys_.push_back(std::move(key));
   if (!bytes.empty()) pendingSince_ = SteadyClock::now();
   if (decoded.bells > 0) {
-    WriteAll(
-        mode_.OutputDescriptor(),
-        std::string(std::min<std::size_t>(static_cast<std::size_t>(decoded.bells), maxBellsAtOnce),
-                    '\a'));
+    Send(std::string(std::min<std::size_t>(static_cast<std::size_t>(decoded.bells), maxBellsAtOnce),
+                     '\a'));
+  }
+}
+
+bool PosixTerminal::Send(std::string_view bytes) {
+  for (;;) {
+    const WriteEnd end =
+        WriteTerminal(mode_.OutputDescriptor(), bytes, signals_.WakeDescriptor(), std::nullopt);
+    if (end != WriteEnd::Woken) return true;
+    // A terminal that stopped reading may not read again for a long time: a request to end or to
+    // stop is answered now, and the frame cut short is repainted whole afterwards.
+    const SignalEvents events = signals_.PeekEvents();
+    if (events.end || events.suspend) {
+      Invalidate();
+      if (events.end) throw ProgramEnd{};
+      return false;
+    }
   }
 }
 
@@ -131,15 +150,12 @@ bool PosixTerminal::EscapeQuiet() const {
   return SteadyClock::now() - pendingSince_ >= std::chrono::milliseconds(escapeQuietMilliseconds);
 }
 
-void PosixTerminal::Show(const Console& console) {
+bool PosixTerminal::Show(const Console& console) {
   if (measureWindow_) MeasureWindow();
-  if (tooSmall_) {
-    ShowTooSmall(console);
-    return;
-  }
+  if (tooSmall_) return ShowTooSmall(console);
   // An invalid screen makes this a full repaint on a cleared window.
   const std::string frame = RenderFrame(shown_, console, depth_);
-  if (!frame.empty()) WriteAll(mode_.OutputDescriptor(), frame);
+  return frame.empty() || Send(frame);
 }
 
 void PosixTerminal::MeasureWindow() {
@@ -161,7 +177,7 @@ void PosixTerminal::MeasureWindow() {
   Invalidate();
 }
 
-void PosixTerminal::ShowTooSmall(const Console& console) {
+bool PosixTerminal::ShowTooSmall(const Console& console) {
   std::string bytes;
   if (!tooSmallShown_) {
     const std::string_view text = tooSmallText.substr(
@@ -182,7 +198,7 @@ void PosixTerminal::ShowTooSmall(const Console& console) {
     bytes.append(std::min(console.bells - shown_.bells, maxBellsAtOnce), '\a');
     shown_.bells = console.bells;
   }
-  if (!bytes.empty()) WriteAll(mode_.OutputDescriptor(), bytes);
+  return bytes.empty() || Send(bytes);
 }
 
 void PosixTerminal::Invalidate() {

@@ -4,7 +4,10 @@
 
 #include <termios.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
+#include <string_view>
 
 // False when `fd` is no terminal whose mode can be read, so raw mode is out of reach.
 bool CanEnterRawMode(int fd);
@@ -16,6 +19,9 @@ class TerminalMode {
   TerminalMode(const TerminalMode&) = delete;
   TerminalMode& operator=(const TerminalMode&) = delete;
   ~TerminalMode();
+
+  // Written once the terminal is given back at the end, for the normal screen to keep.
+  void SayAtEnd(std::string bytes) { farewell_ = std::move(bytes); }
 
   // Gives the terminal back as it was, for a stop; Resume takes it again.
   void Suspend();
@@ -30,14 +36,39 @@ class TerminalMode {
 
  private:
   void Enter();
-  void Leave();
+  void Leave(std::string_view farewell = {});
 
   int inputFd_;
   int outputFd_;
+  // The output's file status flags as they were; the program's own writes never block.
+  int outputFlags_ = 0;
+  std::string farewell_;
   termios saved_{};
   termios raw_{};
   bool entered_ = false;
 };
 
-// Writes every byte unless the terminal is gone; retries interrupted and partial writes.
+enum class WriteEnd {
+  // Every byte.
+  Written,
+  // The terminal went away; there is nobody left to show anything to.
+  Gone,
+  // The wake descriptor turned readable first.
+  Woken,
+  // The terminal made no room for as long as the caller would wait.
+  TimedOut,
+};
+
+// Writes `bytes` to `fd`, whose writes should not block, waiting in poll for room, and removes
+// what it wrote from `bytes`. Gives up early once `wakeFd` (unless -1) is readable, or once no
+// byte went out for `patience`.
+WriteEnd WriteTerminal(int fd, std::string_view& bytes, int wakeFd,
+                       std::optional<std::chrono::milliseconds> patience);
+
+// How long the last words to a terminal wait for it to read: a terminal that stopped reading
+// must not keep the program from ending.
+inline constexpr std::chrono::milliseconds endPatience{250};
+
+// Writes every byte unless the terminal is gone or stalls for endPatience; retries interrupted and
+// partial writes.
 void WriteAll(int fd, std::string_view bytes);
