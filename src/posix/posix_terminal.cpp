@@ -45,7 +45,7 @@ PosixTerminal::PosixTerminal(TerminalMode& mode, SignalWatch& signals, ColourDep
 ConsoleKey PosixTerminal::ReadKey() {
   TakeSignals();
   if (keys_.empty()) ReadInput();
-  if (keys_.empty() && !decoder_.pending.empty() && EscapeQuiet()) Decode({}, true);
+  if (keys_.empty() && decoder_.Unfinished() && EscapeQuiet()) Decode({}, true);
   if (keys_.empty()) return {};
   ConsoleKey key = std::move(keys_.front());
   keys_.pop_front();
@@ -63,7 +63,7 @@ void PosixTerminal::Wait(const Console& console, std::optional<double> seconds) 
     timeout = MillisecondsUntil(SteadyClock::now() +
                                 std::chrono::duration_cast<SteadyClock::duration>(wait));
   }
-  const bool escapeTimer = !decoder_.pending.empty();
+  const bool escapeTimer = decoder_.Unfinished();
   if (escapeTimer) {
     const int quiet =
         MillisecondsUntil(pendingSince_ + std::chrono::milliseconds(escapeQuietMilliseconds));
