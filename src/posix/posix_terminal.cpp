@@ -90,6 +90,9 @@ void PosixTerminal::TakeSignals() {
       Invalidate();
     }
     if (events.suspend) {
+      // Keys typed before the stop are the editor's, not the shell's: take them before the
+      // mode that drops them.
+      ReadInput();
       mode_.Suspend();
       signals_.StopProcess();
       // SIGCONT, and whatever else came while stopped, is in the next round.

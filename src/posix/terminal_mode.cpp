@@ -111,8 +111,9 @@ void TerminalMode::Suspend() {
 }
 
 void TerminalMode::Resume() {
+  // What was typed since the shell gave the terminal back is for the editor.
   if (!entered_) {
-    Enter();
+    Enter(false);
     return;
   }
   // Still entered (stopped without a Suspend, or continued once more): whoever ran meanwhile may
@@ -123,8 +124,8 @@ void TerminalMode::Resume() {
   if (outputFlags_ >= 0) fcntl(outputFd_, F_SETFL, outputFlags_ | O_NONBLOCK);
 }
 
-void TerminalMode::Enter() {
-  SetMode(inputFd_, raw_, true);
+void TerminalMode::Enter(bool dropTyped) {
+  SetMode(inputFd_, raw_, dropTyped);
   // Often the very description the shell reads from, so it gets its own flags back at each end.
   if (outputFlags_ >= 0) fcntl(outputFd_, F_SETFL, outputFlags_ | O_NONBLOCK);
   WriteAll(outputFd_, enterBytes);

@@ -35,7 +35,8 @@ class TerminalMode {
   static const std::string& RestoreBytes();
 
  private:
-  void Enter();
+  // `dropTyped` drops what was typed before the program ran.
+  void Enter(bool dropTyped = true);
   void Leave(std::string_view farewell = {});
 
   int inputFd_;

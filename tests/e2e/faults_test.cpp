@@ -103,9 +103,13 @@ TEST(Faults, AWritePastTheFileSizeLimitShowsTheDiskFullBox) {
 }
 
 TEST(Faults, ASetUpThatFailsSaysSoInOneLineWithStatusOne) {
-  // No descriptor is left for the signal pipe.
+#ifdef QUILLNOTE_SANITIZED
+  GTEST_SKIP() << "the sanitizers' own checks need the descriptors this test takes away";
+#endif
+  // One descriptor is left, for the loader, and none for the signal pipe.
   SessionOptions options;
-  options.limits = {{RLIMIT_NOFILE, 4}};
+  options.limits = {{RLIMIT_NOFILE, 5}};
+  options.heldDescriptors = 1;
   PtySession session(program, options);
   ASSERT_TRUE(session.WaitForExit());
   ASSERT_TRUE(WIFEXITED(session.WaitStatus())) << session.WaitStatus();
@@ -180,17 +184,28 @@ TEST(Faults, StopAndContinueInTheMiddleOfAFrame) {
     return session.AlternateScreen() && session.Row(4).starts_with("abc ") && ShowsNotice(session);
   }));
 
-  // Stops and continues in a burst, while frames go out.
-  for (int round = 0; round < 20; ++round) {
+  // Stops and continues in a burst while whole repaints go out, after each key. A stop taken
+  // after its continue waits for the next, as it would for the user's.
+  const auto shows = [&](const std::string& text) {
+    return session.WaitFor([&] {
+      if (ProcessState(session.Pid()) == 'T') session.Signal(SIGCONT);
+      return session.Row(4).starts_with(text + " ") && ShowsNotice(session);
+    });
+  };
+  for (int round = 1; round <= 20; ++round) {
     session.Send("d");
-    session.Signal(SIGTSTP);
-    session.Signal(SIGCONT);
+    ASSERT_TRUE(shows("abc" + std::string(static_cast<std::size_t>(round), 'd')))
+        << session.Row(4) << " state " << ProcessState(session.Pid());
+    session.Resize(round % 2 == 0 ? 25 : 26, 80);
+    for (int burst = 0; burst < 3; ++burst) {
+      session.Signal(SIGTSTP);
+      session.Signal(SIGCONT);
+    }
   }
-  session.Signal(SIGCONT);
-  ASSERT_TRUE(session.WaitFor([&] {
-    return session.Row(4).starts_with(std::string("abc") + std::string(20, 'd') + " ") &&
-           ShowsNotice(session);
-  })) << session.Row(4);
+  // A key typed after the burst is read once every signal of it was taken.
+  session.Resize(25, 80);
+  session.Send("e");
+  ASSERT_TRUE(shows("abc" + std::string(20, 'd') + "e"));
   EXPECT_EQ(session.Mode().c_lflag & (ECHO | ICANON | ISIG), 0u);
   QuitAndExpectCleanEnd(session);
 }

@@ -193,6 +193,8 @@ PtySession::PtySession(const std::string& program, SessionOptions options) {
     if (login_tty(slave_) != 0 || chdir(directory_.c_str()) != 0) _exit(126);
     // Nothing of the test's own reaches the program, so a limit on descriptors counts from 3.
     close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    for (int held = 0; held < options.heldDescriptors; ++held)
+      open("/dev/null", O_RDONLY);
     for (const auto& [resource, value] : options.limits) {
       const rlimit limit{.rlim_cur = value, .rlim_max = value};
       setrlimit(static_cast<__rlimit_resource>(resource), &limit);

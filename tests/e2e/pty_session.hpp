@@ -33,6 +33,8 @@ struct SessionOptions {
   bool jobControl = false;
   // Resource limits for the program, as `ulimit` would set them.
   std::vector<std::pair<int, rlim_t>> limits;
+  // Descriptors the program finds open from 3 on, to use up a limit on them.
+  int heldDescriptors = 0;
 };
 
 // What the terminal was last told beyond the cells.
