@@ -135,13 +135,13 @@ void PosixTerminal::Decode(std::string_view bytes, bool quiet) {
 
 bool PosixTerminal::Send(std::string_view bytes) {
   for (;;) {
-    const WriteEnd end =
-        WriteTerminal(mode_.OutputDescriptor(), bytes, signals_.WakeDescriptor(), std::nullopt);
+    const WriteEnd end = mode_.Write(bytes, signals_.WakeDescriptor(), std::nullopt);
     if (end != WriteEnd::Woken) return true;
     // A terminal that stopped reading may not read again for a long time: a request to end or to
     // stop is answered now, and the frame cut short is repainted whole afterwards.
     const SignalEvents events = signals_.PeekEvents();
     if (events.end || events.suspend) {
+      mode_.GiveUp();
       Invalidate();
       if (events.end) throw ProgramEnd{};
       return false;

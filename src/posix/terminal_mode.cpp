@@ -85,8 +85,51 @@ WriteEnd WriteTerminal(int fd, std::string_view& bytes, int wakeFd,
   return WriteEnd::Written;
 }
 
-void WriteAll(int fd, std::string_view bytes) {
-  WriteTerminal(fd, bytes, -1, endPatience);
+namespace {
+
+// The bytes from `cut` on that finish the character or the escape sequence that `cut` falls in.
+std::string_view RestOfUnit(std::string_view all, std::size_t cut) {
+  std::size_t end = cut;
+  while (end < all.size() && (static_cast<unsigned char>(all[end]) & 0xC0) == 0x80)
+    ++end;
+  if (end > cut || cut == 0) return all.substr(cut, end - cut);
+  const std::size_t escape = all.rfind('\x1b', cut - 1);
+  if (escape == std::string_view::npos) return {};
+  end = escape + 1;
+  if (end < all.size() && all[end] == '[') {
+    ++end;
+    while (end < all.size() && all[end] >= 0x20 && all[end] <= 0x3F)
+      ++end;
+  }
+  // The final byte.
+  if (end < all.size()) ++end;
+  return end <= cut ? std::string_view{} : all.substr(cut, end - cut);
+}
+
+}  // namespace
+
+WriteEnd TerminalMode::Write(std::string_view& bytes, int wakeFd,
+                             std::optional<std::chrono::milliseconds> patience) {
+  cutTail_.clear();
+  if (!owed_.empty()) {
+    std::string_view owed = owed_;
+    const WriteEnd end = WriteTerminal(outputFd_, owed, wakeFd, patience);
+    owed_.erase(0, owed_.size() - owed.size());
+    if (end != WriteEnd::Written) return end;
+  }
+  const std::string_view all = bytes;
+  const WriteEnd end = WriteTerminal(outputFd_, bytes, wakeFd, patience);
+  if (!bytes.empty()) cutTail_ = RestOfUnit(all, all.size() - bytes.size());
+  return end;
+}
+
+void TerminalMode::GiveUp() {
+  owed_ += cutTail_;
+  cutTail_.clear();
+}
+
+void TerminalMode::WriteOrGiveUp(std::string_view bytes) {
+  if (Write(bytes, -1, endPatience) != WriteEnd::Written) GiveUp();
 }
 
 const std::string& TerminalMode::RestoreBytes() {
@@ -103,11 +146,12 @@ TerminalMode::TerminalMode(int inputFd, int outputFd) : inputFd_(inputFd), outpu
 }
 
 TerminalMode::~TerminalMode() {
-  Leave(farewell_);
+  Leave(farewell_, true);
 }
 
 void TerminalMode::Suspend() {
-  Leave();
+  // Keys typed in the instant of the stop are left in the terminal rather than lost.
+  Leave({}, false);
 }
 
 void TerminalMode::Resume() {
@@ -128,18 +172,18 @@ void TerminalMode::Enter(bool dropTyped) {
   SetMode(inputFd_, raw_, dropTyped);
   // Often the very description the shell reads from, so it gets its own flags back at each end.
   if (outputFlags_ >= 0) fcntl(outputFd_, F_SETFL, outputFlags_ | O_NONBLOCK);
-  WriteAll(outputFd_, enterBytes);
+  WriteOrGiveUp(enterBytes);
   ArmFatalRestore(inputFd_, saved_, outputFd_, outputFlags_ < 0 ? 0 : outputFlags_, restoreBytes);
   entered_ = true;
 }
 
-void TerminalMode::Leave(std::string_view farewell) {
+void TerminalMode::Leave(std::string_view farewell, bool dropTyped) {
   if (!entered_) return;
   DisarmFatalRestore();
-  WriteAll(outputFd_, restoreBytes);
-  SetMode(inputFd_, saved_, true);
+  WriteOrGiveUp(restoreBytes);
+  SetMode(inputFd_, saved_, dropTyped);
   // After the mode, so that its line ends are the user's.
-  if (!farewell.empty()) WriteAll(outputFd_, farewell);
+  if (!farewell.empty()) WriteOrGiveUp(farewell);
   if (outputFlags_ >= 0) fcntl(outputFd_, F_SETFL, outputFlags_);
   entered_ = false;
 }

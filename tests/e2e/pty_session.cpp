@@ -193,8 +193,15 @@ PtySession::PtySession(const std::string& program, SessionOptions options) {
     if (login_tty(slave_) != 0 || chdir(directory_.c_str()) != 0) _exit(126);
     // Nothing of the test's own reaches the program, so a limit on descriptors counts from 3.
     close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    for (int held = 0; held < options.heldDescriptors; ++held)
-      open("/dev/null", O_RDONLY);
+    // Right from 3 on, whatever the test runner left open there; not with job control, whose
+    // report pipe may be there.
+    for (int held = 3; held < 3 + options.heldDescriptors; ++held) {
+      const int none = open("/dev/null", O_RDONLY);
+      if (none != held) {
+        dup2(none, held);
+        close(none);
+      }
+    }
     for (const auto& [resource, value] : options.limits) {
       const rlimit limit{.rlim_cur = value, .rlim_max = value};
       setrlimit(static_cast<__rlimit_resource>(resource), &limit);
