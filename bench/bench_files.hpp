@@ -13,6 +13,7 @@
 #include "editor/work_file.hpp"
 #include "platform/platform.hpp"
 #include "posix/posix_files.hpp"
+#include "posix/posix_system_calls.hpp"
 
 class MemoryRecordFile : public RecordFile {
  public:
@@ -55,10 +56,15 @@ class MemoryFiles : public Files {
   std::map<std::string, std::shared_ptr<std::string>> contents_;
 };
 
+// The real system calls, made before the files that use them.
+struct HostCalls {
+  PosixSystemCalls calls;
+};
+
 // The work file in a directory of its own, removed afterwards.
-class DiskFiles : public PosixFiles {
+class DiskFiles : private HostCalls, public PosixFiles {
  public:
-  DiskFiles() {
+  DiskFiles() : PosixFiles(calls) {
     std::string pattern = (std::filesystem::temp_directory_path() / "wrap_bench.XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     directory_ = pattern;
@@ -67,7 +73,9 @@ class DiskFiles : public PosixFiles {
     std::error_code ignored;
     std::filesystem::remove_all(directory_, ignored);
   }
-  std::string Path() const { return directory_ + "/" + std::string(workFileName); }
+  std::string Path(std::string_view name = workFileName) const {
+    return directory_ + "/" + std::string(name);
+  }
 
  private:
   std::string directory_;

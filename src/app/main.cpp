@@ -1,10 +1,13 @@
 // Builds the real platform on the terminal of standard input and output, and runs the editor.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <system_error>
 
+#include "app/command_line.hpp"
 #include "app/main_loop.hpp"
 #include "console/console.hpp"
 #include "console/cp437.hpp"
@@ -14,28 +17,51 @@
 #include "posix/lp_printer.hpp"
 #include "posix/posix_clock.hpp"
 #include "posix/posix_files.hpp"
+#include "posix/posix_system_calls.hpp"
 #include "posix/posix_terminal.hpp"
 #include "posix/signals.hpp"
 #include "posix/terminal_mode.hpp"
 
 namespace {
 
-// The last words as the normal screen shows them: code page 437 glyphs in UTF-8, one line.
-std::string FarewellLine(const std::string& farewell) {
-  std::string line;
-  for (const char code : farewell)
-    AppendUtf8(line, cp437Glyphs[static_cast<unsigned char>(code)]);
-  line += '\n';
-  return line;
+// The last words as the normal screen shows them: code page 437 glyphs in UTF-8, line by line.
+std::string FarewellLines(const std::string& farewell) {
+  std::string lines;
+  for (const char code : farewell) {
+    if (code == '\n') {
+      lines += '\n';
+      continue;
+    }
+    AppendUtf8(lines, cp437Glyphs[static_cast<unsigned char>(code)]);
+  }
+  lines += '\n';
+  return lines;
+}
+
+// Answers --help, --version and a command line that makes no sense, without the terminal.
+int AnswerWithoutEditing(const CommandLine& commandLine) {
+  if (commandLine.launch == Launch::Refuse) {
+    std::fputs(commandLine.complaint.c_str(), stderr);
+    return usageStatus;
+  }
+  const std::string text = commandLine.launch == Launch::ShowHelp ? HelpText() : VersionText();
+  // A help that did not reach its reader (a full disk, a closed pipe) is no success.
+  if (std::fputs(text.c_str(), stdout) == EOF || std::fflush(stdout) == EOF) {
+    std::perror("quillnote: standard output");
+    return 1;
+  }
+  return 0;
 }
 
 // Runs the editor until it ends; what it leaves to say follows the terminal's restore.
-void RunOnTerminal() {
+void RunOnTerminal(const std::optional<std::string>& startFile) {
   SignalWatch signals;
   TerminalMode mode{STDIN_FILENO, STDOUT_FILENO};
   PosixTerminal terminal{mode, signals, DetectHostColourDepth()};
   PosixClock clock;
-  PosixFiles files;
+  // Ignores SIGXFSZ as the signal watch does, for as long as it lives.
+  PosixSystemCalls systemCalls;
+  PosixFiles files{systemCalls};
   LpPrinter printer;
   Platform platform{terminal, clock, files, printer};
   Console console;
@@ -43,23 +69,26 @@ void RunOnTerminal() {
   ParagraphMarks marks;
   WorkFile workFile{files};
   Editor editor{platform, console, state, marks, workFile};
+  editor.startFile = startFile;
   try {
     RunEditor(editor);
   } catch (ProgramEnd& end) {
     // Returning runs the destructors: the work file closes and the terminal is restored.
-    if (!end.farewell.empty()) mode.SayAtEnd(FarewellLine(end.farewell));
+    if (!end.farewell.empty()) mode.SayAtEnd(FarewellLines(end.farewell));
   }
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char* argv[]) {
+  const CommandLine commandLine = ParseCommandLine({argv + std::min(argc, 1), argv + argc});
+  if (commandLine.launch != Launch::Edit) return AnswerWithoutEditing(commandLine);
   if (!CanEnterRawMode(STDIN_FILENO)) {
     std::fputs("quillnote: standard input is not a terminal\n", stderr);
     return 1;
   }
   try {
-    RunOnTerminal();
+    RunOnTerminal(commandLine.startFile);
   } catch (const std::system_error& failure) {
     // Signals or the terminal could not be set up; the terminal is as the user had it again.
     std::fprintf(stderr, "quillnote: %s\n", failure.what());

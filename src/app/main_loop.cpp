@@ -7,7 +7,15 @@
 
 #include "console/host.hpp"
 #include "dialogs/error_box.hpp"
+#include "dialogs/idle_screen.hpp"
+#include "dialogs/options_menu.hpp"
 #include "dialogs/warning_box.hpp"
+#include "documents/emergency_save.hpp"
+#include "documents/file_menu.hpp"
+#include "documents/file_name.hpp"
+#include "documents/load_file.hpp"
+#include "documents/print_document.hpp"
+#include "documents/save_file.hpp"
 #include "editor/editing_keys.hpp"
 #include "editor/screen.hpp"
 #include "platform/keys.hpp"
@@ -37,11 +45,13 @@ void BeepUnless(Editor& editor, bool done) {
 // Rows 1 to 12, the commands; every other key is an editing key and returns to the cycle.
 const std::vector<DispatchRow>& DispatchTable() {
   static const std::vector<DispatchRow> table = {
-      {ExtendedKey(scanF1), Nothing, After::Top},
-      {ExtendedKey(scanF2), Nothing, After::Top},
+      {ExtendedKey(scanF1), FileMenu, After::Top},
+      {ExtendedKey(scanF2),
+       [](Editor& e) { PrintDocument(e.console, e.platform, e.state, e.workFile); }, After::Top},
       {ExtendedKey(scanF5), Nothing, After::Cycle},
-      {ExtendedKey(scanF3), Nothing, After::Top},
-      {ExtendedKey(scanF4), Nothing, After::Top},
+      {ExtendedKey(scanF3), QuickSave, After::Top},
+      {ExtendedKey(scanF4),
+       [](Editor& e) { OptionsMenu(e.console, e.platform, e.state.lineSpacing); }, After::Top},
       {ExtendedKey(scanF6), Nothing, After::Cycle},
       {ExtendedKey(scanF7), Nothing, After::Cycle},
       {ExtendedKey(scanF8), Nothing, After::Cycle},
@@ -64,11 +74,27 @@ After Dispatch(Editor& editor, const ConsoleKey& key) {
 }
 
 void StartUp(Editor& editor) {
-  SetPalette(editor.console, 1, 15);
-  SetPalette(editor.console, 2, 1);
-  SetPalette(editor.console, 3, 7);
+  ApplyColourScheme(editor.console, defaultScheme);
   CreateParagraphMarks(editor.marks);
   NewDocument(editor.state, editor.marks, editor.workFile);
+}
+
+// The file named at start is loaded as Load File loads it, with no question since nothing could be
+// lost yet; a name that does not exist yet starts an empty document under it for F3 to create.
+// Drawn first, so that a failure shows its box over the start screen.
+void LoadStartFile(Editor& editor, const std::string& hostName) {
+  DrawFrame(editor.console, editor.state, editor.notice);
+  DrawStatusLine(editor.console, editor.state, editor.platform);
+  DrawTextWindow(editor.console, editor.state, editor.workFile);
+  if (hostName.empty()) Raise(ErrorCode::BadFileNameOrNumber);
+  const std::optional<std::string> name = TypedFileName(hostName);
+  if (!name) Raise(ErrorCode::BadFileName);
+  try {
+    LoadNamedFile(editor, *name);
+  } catch (const Error& error) {
+    if (error.code != ErrorCode::FileNotFound) throw;
+    editor.state.fileName = *name;
+  }
 }
 
 // The next key, or nothing once 120 seconds have passed without one. The period counts across
@@ -101,16 +127,18 @@ void RunFromTop(Editor& editor, bool& keyRead) {
     DrawTextWindow(editor.console, editor.state, editor.workFile);
     PlaceCursor(editor.console, editor.state);
     const std::optional<ConsoleKey> key = WaitForEditorKey(editor);
-    if (!key) return;
+    if (!key) {
+      IdleScreen(editor.console, editor.platform);
+      return;
+    }
     keyRead = true;
     if (Dispatch(editor, *key) == After::Top) return;
     AdjustWindow(editor.state.topLine, editor.state.bottomLine, editor.state.windowRow);
   }
 }
 
-}  // namespace
-
-void RunEditor(Editor& editor) {
+// Runs the editor, resuming at the top after every error, until the program ends.
+[[noreturn]] void RunResuming(Editor& editor) {
   bool startedUp = false;
   // Cleared at each resumption: an error before the next key means the redraw itself fails, and
   // showing its box again and again would hold the user for ever.
@@ -121,6 +149,11 @@ void RunEditor(Editor& editor) {
       if (!startedUp) {
         StartUp(editor);
         startedUp = true;
+      }
+      if (editor.startFile) {
+        const std::string name = std::move(*editor.startFile);
+        editor.startFile.reset();
+        LoadStartFile(editor, name);
       }
       RunFromTop(editor, keyRead);
     } catch (const Error& error) {
@@ -137,5 +170,19 @@ void RunEditor(Editor& editor) {
       // The box itself could not be shown; there is nothing left to report it with.
       EndProgram("QuillNote: error " + std::to_string(static_cast<int>(error.code)));
     }
+  }
+}
+
+}  // namespace
+
+void RunEditor(Editor& editor) {
+  try {
+    RunResuming(editor);
+  } catch (ProgramEnd& end) {
+    if (!end.chosen && editor.workFile.unsavedChanges) {
+      if (!end.farewell.empty()) end.farewell += '\n';
+      end.farewell += SaveUnsavedWork(editor.platform.files, editor.state, editor.workFile);
+    }
+    throw;
   }
 }

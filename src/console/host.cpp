@@ -35,3 +35,7 @@ std::string DateText(Platform& platform) {
 void EndProgram(std::string farewell) {
   throw ProgramEnd{std::move(farewell)};
 }
+
+void QuitProgram() {
+  throw ProgramEnd{.farewell = {}, .chosen = true};
+}

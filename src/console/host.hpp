@@ -19,3 +19,5 @@ double ElapsedSeconds(double start, double now);
 std::string DateText(Platform& platform);
 // Unwinds to main, which closes every file and restores the terminal before exit status 0.
 [[noreturn]] void EndProgram(std::string farewell = {});
+// The end the user asked for: unsaved work goes with it.
+[[noreturn]] void QuitProgram();

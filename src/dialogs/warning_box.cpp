@@ -37,5 +37,5 @@ void QuitWarning(Console& console, Platform& platform) {
   if (!WarningBox(console, platform, QuitWarningTitle())) return;
   SetColors(console, {.foreground = 15, .background = 0});
   ClearScreen(console);
-  EndProgram();
+  QuitProgram();
 }

@@ -1,6 +1,8 @@
 // Everything the editor works on, built once by main or by a test and handed to every command.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/console.hpp"
@@ -17,4 +19,7 @@ struct Editor {
   ParagraphMarks& marks;
   WorkFile& workFile;
   std::string_view notice = noticeText;
+  // The file named when the program was started, as the host names it; loaded once the start
+  // screen is up, then cleared.
+  std::optional<std::string> startFile{};
 };

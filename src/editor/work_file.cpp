@@ -43,6 +43,7 @@ void WriteRecord(WorkFile& workFile, int line, std::string_view text) {
   record.push_back(static_cast<char>(text.size() & 0xFF));
   record.push_back(static_cast<char>(text.size() >> 8));
   record.append(text);
+  workFile.unsavedChanges = true;
   file.WriteAt(RecordOffset(line), record);
 }
 
@@ -64,4 +65,5 @@ void NewDocument(EditorState& state, ParagraphMarks& marks, WorkFile& workFile) 
   state.topLine = 1;
   state.bottomLine = windowRows;
   ClearParagraphMarks(marks);
+  workFile.unsavedChanges = false;
 }

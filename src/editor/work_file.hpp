@@ -20,6 +20,8 @@ struct WorkFile {
   std::string name{workFileName};
   // Empty while closed, and after a reset that failed before it could open the file.
   std::unique_ptr<RecordFile> file{};
+  // Set by every record written; cleared once the document is saved, loaded or started afresh.
+  bool unsavedChanges = false;
 
   bool IsOpen() const { return file != nullptr; }
 };

@@ -39,7 +39,9 @@ struct Error {
 [[noreturn]] void Raise(ErrorCode code);
 
 // Ending the program is not an error: it unwinds to main so that destructors restore the terminal.
-// `farewell` is what the user still needs to read once the console is gone.
+// `farewell` is what the user still needs to read once the console is gone, one line after
+// another. Only the user's own quit is `chosen`; every other end keeps the unsaved work first.
 struct ProgramEnd {
   std::string farewell;
+  bool chosen = false;
 };

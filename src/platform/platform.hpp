@@ -15,7 +15,6 @@
 
 struct Console;
 
-
 class Terminal {
  public:
   virtual ~Terminal() = default;
@@ -24,6 +23,10 @@ class Terminal {
   // Shows the console as it stands, then sleeps until a key may be waiting, the window changed or
   // `seconds` have passed (for ever when empty). May return early; callers loop.
   virtual void Wait(const Console& console, std::optional<double> seconds) = 0;
+  // Shows the console, then sleeps for `seconds` whether or not keys are waiting: they stay
+  // queued for ReadKey. Signals are still answered meanwhile. May return early; callers loop on
+  // the clock.
+  virtual void Sleep(const Console& console, double seconds) = 0;
 };
 
 struct CalendarDate {
@@ -60,7 +63,10 @@ class TextSource {
 };
 
 // A text file being written. The target on disk is untouched until Commit succeeds; a sink
-// destroyed without Commit leaves the target as it was and no temporary file behind.
+// destroyed without Commit leaves the target as it was and no temporary file behind. (A target
+// that must keep its inode, such as one of several hard links, may be written in place meanwhile
+// and has its old contents put back.) After a Write or Commit raised, every later call raises
+// the same code again, so that a file missing a block is never put in place.
 class TextSink {
  public:
   virtual ~TextSink() = default;
@@ -77,7 +83,8 @@ class Files {
   // Creates `name` anew and exclusively, never through a symbolic link, and keeps it locked while
   // open. Raises PermissionDenied when another program holds it.
   virtual std::unique_ptr<RecordFile> CreateRecordFile(const std::string& name) = 0;
-  // Deletes `name` when it exists. Raises PermissionDenied when another program holds it locked.
+  // Deletes `name` when it exists. Raises PermissionDenied when another program holds it locked
+  // or it cannot be opened to check that, PathFileAccessError when it may not be written.
   virtual void DeleteIfExists(const std::string& name) = 0;
   // Opens a regular file for reading without ever blocking on it. Raises FileNotFound,
   // PathNotFound (directory part missing), PathFileAccessError (a directory, a FIFO, a device,
@@ -92,12 +99,16 @@ class Files {
   virtual std::unique_ptr<TextSink> CreateNewTextFile(const std::string& name) = 0;
 };
 
-// Each job starts with the first byte sent and ends with Finish.
+// Each job starts with the first byte sent and ends with Finish, or with Abandon when a failure
+// elsewhere cuts it short.
 class Printer {
  public:
   virtual ~Printer() = default;
   virtual void Send(std::string_view bytes) = 0;
   virtual void Finish() = 0;
+  // Hands what was sent so far over as the job; never raises, so that it can run while an error
+  // passes on its way to the handler.
+  virtual void Abandon() noexcept = 0;
 };
 
 struct Platform {

@@ -1,8 +1,6 @@
 // How host failures (errno values) become the program's error codes.
 #include "posix/errno_codes.hpp"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 ErrorCode ErrorCodeForErrno(int error, ErrnoContext context) {
@@ -39,24 +37,31 @@ ErrorCode ErrorCodeForErrno(int error, ErrnoContext context) {
       return context.device ? ErrorCode::DeviceIoError : ErrorCode::DiskMediaError;
     case ENXIO:
     case ENODEV:
-      return ErrorCode::DeviceUnavailable;
+    case EOPNOTSUPP:
+      return context.regularFileOnly ? ErrorCode::PathFileAccessError
+                                     : ErrorCode::DeviceUnavailable;
     case ENOMEM:
       return ErrorCode::OutOfMemory;
+    // No medium in the drive, or a network file system whose server does not answer.
+    case ENOMEDIUM:
+    case ETIMEDOUT:
+    case EHOSTDOWN:
+      return context.device ? ErrorCode::DeviceTimeout : ErrorCode::DiskNotReady;
     default:
       return ErrorCode::DeviceIoError;
   }
 }
 
-bool DirectoryPartMissing(const std::string& name) {
+bool DirectoryPartMissing(SystemCalls& calls, const std::string& name) {
   const std::size_t slash = name.find_last_of('/');
   // A bare name lives in the current directory, and "/x" in the root; both are always there.
   if (slash == std::string::npos || slash == 0) return false;
-  struct stat status {};
-  if (stat(name.substr(0, slash).c_str(), &status) == 0) return !S_ISDIR(status.st_mode);
+  FileStatus status;
+  if (calls.Stat(name.substr(0, slash), status) == 0) return status.kind != FileKind::Directory;
   return errno == ENOENT || errno == ENOTDIR;
 }
 
-void RaiseFileError(int error, const std::string& name) {
-  Raise(ErrorCodeForErrno(error,
-                          {.directoryMissing = error == ENOENT && DirectoryPartMissing(name)}));
+void RaiseFileError(SystemCalls& calls, int error, const std::string& name, ErrnoContext context) {
+  context.directoryMissing = error == ENOENT && DirectoryPartMissing(calls, name);
+  Raise(ErrorCodeForErrno(error, context));
 }

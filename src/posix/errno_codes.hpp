@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/error.hpp"
+#include "platform/system_calls.hpp"
 
 // Where the failure happened: a few errno values mean different things on a disk and a device.
 struct ErrnoContext {
@@ -11,12 +12,16 @@ struct ErrnoContext {
   bool device = false;
   // The directory part of the name does not exist, so a missing file is a missing path.
   bool directoryMissing = false;
+  // Only a regular file will do, so a name that leads to a device or socket without a driver or
+  // peer is the wrong kind of file, not a missing device.
+  bool regularFileOnly = false;
 };
 
 ErrorCode ErrorCodeForErrno(int error, ErrnoContext context = {});
 
 // True when `name` has a directory part and that directory cannot be found.
-bool DirectoryPartMissing(const std::string& name);
+bool DirectoryPartMissing(SystemCalls& calls, const std::string& name);
 
 // Raises the code of `error` for an operation on the disk file `name`.
-[[noreturn]] void RaiseFileError(int error, const std::string& name);
+[[noreturn]] void RaiseFileError(SystemCalls& calls, int error, const std::string& name,
+                                 ErrnoContext context = {});

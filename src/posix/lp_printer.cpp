@@ -32,27 +32,51 @@ struct SpawnSettings {
 }  // namespace
 
 LpPrinter::~LpPrinter() {
-  if (spooler_ >= 0) EndJob();
+  Abandon();
 }
 
 void LpPrinter::Send(std::string_view bytes) {
   if (bytes.empty()) return;
   if (spooler_ < 0) Start();
   while (!bytes.empty()) {
-    const ssize_t count = write(input_, bytes.data(), bytes.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
+    const std::size_t room = bufferSize - buffer_.size();
+    const std::size_t taken = bytes.size() < room ? bytes.size() : room;
+    buffer_.append(bytes.substr(0, taken));
+    bytes.remove_prefix(taken);
+    if (buffer_.size() < bufferSize) return;
+    if (!Flush()) {
       // The spooler stopped reading (EPIPE, as SIGPIPE is ignored): this job is lost.
       EndJob();
       Raise(ErrorCode::DeviceIoError);
     }
-    bytes.remove_prefix(static_cast<std::size_t>(count));
   }
 }
 
 void LpPrinter::Finish() {
   if (spooler_ < 0) return;
-  if (!EndJob()) Raise(ErrorCode::DeviceIoError);
+  const bool sent = Flush();
+  if (!EndJob() || !sent) Raise(ErrorCode::DeviceIoError);
+}
+
+void LpPrinter::Abandon() noexcept {
+  if (spooler_ < 0) return;
+  Flush();
+  EndJob();
+}
+
+bool LpPrinter::Flush() {
+  std::string_view bytes = buffer_;
+  while (!bytes.empty()) {
+    const ssize_t count = write(input_, bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      buffer_.clear();
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  buffer_.clear();
+  return true;
 }
 
 void LpPrinter::Start() {
@@ -88,9 +112,11 @@ void LpPrinter::Start() {
   }
   spooler_ = child;
   input_ = fds[1];
+  buffer_.reserve(bufferSize);
 }
 
 bool LpPrinter::EndJob() {
+  buffer_.clear();
   close(input_);
   input_ = -1;
   int status = 0;

@@ -1,23 +1,38 @@
-// Files on the host's disk: the locked record file and deletion that respects another's lock.
+// Files on the host's disk: the locked record file, deletion that respects another's lock, text
+// files read without blocking and saved without ever destroying the file they replace.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/platform.hpp"
+#include "platform/system_calls.hpp"
 
 class PosixFiles : public Files {
  public:
+  // `calls` must outlive this and every file it opens.
+  explicit PosixFiles(SystemCalls& calls) : calls_(calls) {}
+  PosixFiles(const PosixFiles&) = delete;
+  PosixFiles& operator=(const PosixFiles&) = delete;
+
   std::unique_ptr<RecordFile> CreateRecordFile(const std::string& name) override;
+  // Never deletes a file it cannot open (70), one locked elsewhere (70) or one that may not be
+  // written (75): each may be another running editor's work.
   void DeleteIfExists(const std::string& name) override;
-  // Not built yet.
-  std::unique_ptr<TextSource> OpenTextFile(const std::string&) override {
-    Raise(ErrorCode::FileNotFound);
-  }
-  std::unique_ptr<TextSink> CreateTextFile(const std::string&) override {
-    Raise(ErrorCode::PathFileAccessError);
-  }
-  std::unique_ptr<TextSink> CreateNewTextFile(const std::string&) override {
-    Raise(ErrorCode::PathFileAccessError);
-  }
+  std::unique_ptr<TextSource> OpenTextFile(const std::string& name) override;
+  // A regular file with one link whose owner and mode a new file can carry is replaced by a
+  // temporary file renamed over it; any other (several links, an owner that cannot be given
+  // back) is copied aside, written in place and put back from the copy if the write fails.
+  std::unique_ptr<TextSink> CreateTextFile(const std::string& name) override;
+  std::unique_ptr<TextSink> CreateNewTextFile(const std::string& name) override;
+
+ private:
+  friend class PosixRecordFile;
+
+  // The record files open now, by device and inode, so that no text file can be one of them.
+  bool IsOpenRecordFile(const FileStatus& status) const;
+
+  SystemCalls& calls_;
+  std::vector<FileStatus> recordFiles_;
 };

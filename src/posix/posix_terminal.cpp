@@ -79,6 +79,26 @@ void PosixTerminal::Wait(const Console& console, std::optional<double> seconds) 
   if (ready == 0 && escapeTimer && EscapeQuiet()) Decode({}, true);
 }
 
+void PosixTerminal::Sleep(const Console& console, double seconds) {
+  const auto deadline =
+      SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                               std::chrono::duration<double>(std::max(seconds, 0.0)));
+  for (;;) {
+    TakeSignals();
+    // Again after every signal: a resize or a continue wants the console repainted. A frame cut
+    // short by a stop request goes straight back for the stop.
+    if (!Show(console)) continue;
+    const int timeout = MillisecondsUntil(deadline);
+    if (timeout == 0) return;
+    // Input is not watched, so typed bytes wait in the terminal; a hang-up is reported anyway.
+    pollfd watched[] = {{.fd = mode_.InputDescriptor(), .events = 0, .revents = 0},
+                        {.fd = signals_.WakeDescriptor(), .events = POLLIN, .revents = 0}};
+    if (poll(watched, 2, timeout) > 0 && (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      throw ProgramEnd{};
+    }
+  }
+}
+
 void PosixTerminal::TakeSignals() {
   for (;;) {
     const SignalEvents events = signals_.TakeEvents();

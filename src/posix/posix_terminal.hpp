@@ -23,6 +23,8 @@ class PosixTerminal : public Terminal {
   // Raises ProgramEnd once SIGTERM, SIGHUP or SIGINT came, or the terminal hung up.
   ConsoleKey ReadKey() override;
   void Wait(const Console& console, std::optional<double> seconds) override;
+  // Returns at the deadline only; raises ProgramEnd as ReadKey does.
+  void Sleep(const Console& console, double seconds) override;
 
  private:
   using SteadyClock = std::chrono::steady_clock;

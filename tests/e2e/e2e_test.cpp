@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -349,6 +352,64 @@ TEST(Terminal, CtrlCAndCtrlZAreKeysNotSignals) {
   EXPECT_NE(ProcessState(session.Pid()), 'T');
 }
 
+TEST(Terminal, LoadsEditsSavesUnderANewNameAndQuickSavesARealFile) {
+  PtySession session(program);
+  WaitForStart(session);
+  const std::string original = "first line\r\nsecond line\r\n";
+  {
+    std::ofstream file(session.Directory() + "/notes.txt", std::ios::binary);
+    file << original;
+  }
+  const auto shows = [&](int row, std::string_view text) {
+    return session.WaitFor([&] { return session.Row(row).find(text) != std::string::npos; });
+  };
+  constexpr std::string_view f1 = "\x1bOP";
+  constexpr std::string_view f3 = "\x1bOR";
+  constexpr std::string_view down = "\x1b[B";
+
+  session.Send(f1);
+  ASSERT_TRUE(shows(6, "File Menu"));
+  session.Send("\r");
+  ASSERT_TRUE(shows(6, "Load a file"));
+  session.Send("notes.txt\r");
+  ASSERT_TRUE(shows(6, "WARNING!"));
+  session.Send("y");
+  ASSERT_TRUE(shows(1, " notes.txt "));
+  ASSERT_TRUE(shows(5, "second line"));
+  session.Send("X");
+  ASSERT_TRUE(shows(4, "Xirst line"));
+
+  // The name as typed in UTF-8 is the field's code page 437 and the same name on disk.
+  session.Send(f1);
+  ASSERT_TRUE(shows(6, "File Menu"));
+  session.Send(down);
+  session.Send("\r");
+  ASSERT_TRUE(shows(6, "Save a file"));
+  session.Send("r\xc3\xa9sum\xc3\xa9.txt\r");
+  ASSERT_TRUE(shows(1, " résumé.txt "));
+  EXPECT_EQ(session.FileBytes("résumé.txt"), "Xirst line\r\nsecond line\r\n");
+  EXPECT_EQ(session.FileBytes("notes.txt"), original);
+
+  session.Send("Y");
+  ASSERT_TRUE(shows(4, "XYrst line"));
+  session.Send(f3);
+  ASSERT_TRUE(session.WaitFor(
+      [&] { return session.FileBytes("résumé.txt") == "XYrst line\r\nsecond line\r\n"; }));
+  EXPECT_EQ(session.FileBytes("notes.txt"), original);
+
+  // Work typed after the last save outlives an end from outside.
+  session.Send("Z");
+  ASSERT_TRUE(shows(4, "XYZst line"));
+  session.Signal(SIGTERM);
+  ASSERT_TRUE(session.WaitForExit());
+  EXPECT_EQ(session.FileBytes("résumé.txt.save"), "XYZst line\r\nsecond line\r\n");
+  EXPECT_EQ(session.FileBytes("résumé.txt"), "XYrst line\r\nsecond line\r\n");
+  bool told = false;
+  for (const std::string& row : session.Screen())
+    told = told || row.starts_with("Unsaved work was kept in résumé.txt.save");
+  EXPECT_TRUE(told) << session.Transcript();
+}
+
 TEST(Terminal, RefusesAStandardInputThatIsNoTerminal) {
   int output[2];
   int errors[2];
@@ -387,3 +448,139 @@ TEST(Terminal, RefusesAStandardInputThatIsNoTerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr std::string_view f2 = "\x1bOQ";
+constexpr std::string_view f4 = "\x1bOS";
+constexpr std::string_view down = "\x1b[B";
+
+// A directory holding one stand-in `lp`, or none, to be the whole PATH of a session.
+class SpoolerDirectory {
+ public:
+  explicit SpoolerDirectory(std::optional<std::string> body) {
+    char pattern[] = "/tmp/quillnote-lp.XXXXXX";
+    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+    if (!body) return;
+    const std::string script = path_ + "/lp";
+    std::ofstream(script) << "#!/bin/sh\n" << *body << "\n";
+    chmod(script.c_str(), 0755);
+  }
+  ~SpoolerDirectory() {
+    unlink((path_ + "/lp").c_str());
+    rmdir(path_.c_str());
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+int Count(const std::string& text, std::string_view part) {
+  int count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+}  // namespace
+
+TEST(Terminal, PrintsTwoCopiesInDoubleSpacingAsOneJobOfTheSpooler) {
+  // The stand-in records the job in the editor's directory and talks as lp does.
+  SpoolerDirectory spooler(
+      "/bin/cat >> printed; /bin/echo job >> jobs\n"
+      "/bin/echo 'request id is desk-1 (1 file(s))'; /bin/echo 'lp: warning' >&2");
+  SessionOptions options;
+  options.environment = {{"PATH", spooler.Path()}};
+  PtySession session(program, options);
+  WaitForStart(session);
+  session.Send("one\rtwo");
+  // Options, Line Spacing, Double, then Exit from the top box.
+  session.Send(std::string(f4) + std::string(down) + "\r\r" + std::string(down) + "\r");
+  ASSERT_TRUE(session.WaitFor([&] { return session.Row(2).find("Double") != std::string::npos; }));
+  session.Send(std::string(f2) + "+");
+  ASSERT_TRUE(session.WaitFor([&] {
+    return session.Row(8).find("║       Copies: 2      ║") != std::string::npos;
+  })) << session.Row(8);
+  session.Send("\r");
+  const std::string copy = "one\r\n\r\ntwo\r\n\r\n\f\r\n";
+  ASSERT_TRUE(session.WaitFor([&] {
+    return session.FileBytes("jobs") == std::optional<std::string>("job\n") &&
+           session.Row(8).starts_with(Repeat(" ", 79));
+  }));
+  EXPECT_EQ(session.FileBytes("printed"), copy + copy);
+  session.WaitQuiet(100ms, 2s);
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(session.Row(row).find("request"), std::string::npos) << row;
+    EXPECT_EQ(session.Row(row).find("warning"), std::string::npos) << row;
+  }
+  EXPECT_TRUE(session.Row(4).starts_with("one ")) << "the editor is back";
+  EXPECT_FALSE(session.Exited());
+}
+
+TEST(Terminal, AMissingOrFailingSpoolerShowsItsCode) {
+  const struct {
+    std::optional<std::string> spooler;
+    const char* code;
+  } cases[] = {
+      {std::nullopt, " 68"},
+      {"/bin/cat > /dev/null; exit 3", " 57"},
+      // Gone before it reads a byte: the editor must not die of the broken pipe.
+      {"exit 0", " 57"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spooler.value_or("no lp"));
+    SpoolerDirectory spooler(c.spooler);
+    SessionOptions options;
+    options.environment = {{"PATH", spooler.Path()}};
+    PtySession session(program, options);
+    WaitForStart(session);
+    // 99 copies of these overflow any pipe, so a spooler that never reads is found out.
+    for (int line = 0; line < 100; ++line)
+      session.Send(Repeat("x", 70) + "\r");
+    session.Send(std::string(f2) + Repeat("+", 98) + "\r");
+    ASSERT_TRUE(session.WaitFor(
+        [&] { return session.Row(8).find("Undefinened Error!") != std::string::npos; }, 60s))
+        << session.Row(8);
+    EXPECT_NE(session.Row(18).find("║         " + std::string(c.code) + "          ║"),
+              std::string::npos)
+        << session.Row(18);
+    session.Send("q");
+    ASSERT_TRUE(session.WaitForExit());
+    ASSERT_TRUE(WIFEXITED(session.WaitStatus())) << session.WaitStatus();
+    EXPECT_EQ(WEXITSTATUS(session.WaitStatus()), 0);
+  }
+}
+
+TEST(Terminal, MonoGreenTurnsTheWholeScreenGreenOnBlackInOneFrame) {
+  constexpr std::uint32_t black = 0x000000;
+  constexpr std::uint32_t green = 0x00AA00;
+  constexpr std::uint32_t red = 0xAA0000;
+  PtySession session(program);
+  WaitForStart(session);
+  session.Send("text");
+  session.Send(std::string(f4) + "\r" + std::string(down) + std::string(down));
+  ASSERT_TRUE(session.WaitFor([&] {
+    return session.Row(10).find("Mono Green") != std::string::npos &&
+           session.Foreground(10, 35) == red;
+  }));
+  session.WaitQuiet(100ms, 2s);
+  const std::size_t before = session.Transcript().size();
+  session.Send("\r");
+  // The top box comes back with Exit highlighted, over the editor, all in the new colours.
+  ASSERT_TRUE(session.WaitFor([&] {
+    return session.Row(10).find("Exit") != std::string::npos && session.Background(1, 1) == black;
+  }));
+  session.WaitQuiet(100ms, 2s);
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      SCOPED_TRACE(testing::Message() << "row " << row << " column " << column);
+      ASSERT_EQ(session.Background(row, column), black);
+      const bool exitItem = row == 10 && column >= 38 && column <= 41;
+      ASSERT_EQ(session.Foreground(row, column), exitItem ? red : green);
+    }
+  }
+  const std::string frames = session.Transcript().substr(before);
+  EXPECT_EQ(Count(frames, "\x1b[?2026h"), 1) << "one frame for the whole change";
+}

@@ -70,7 +70,12 @@ char ProcessState(pid_t pid) {
 // Makes the program repaint the whole console again and again while the terminal reads nothing,
 // until the terminal has no room left and the program is in the middle of a frame.
 void FillTerminal(PtySession& session) {
-  for (int round = 0; round < 200 && !session.OutputFull(); ++round) {
+  // The kernel moves some output on to the reading side a little later, which makes room again;
+  // full means full for a while.
+  const auto staysFull = [&] {
+    return session.OutputFull() && !session.WaitUnread([&] { return !session.OutputFull(); }, 50ms);
+  };
+  for (int round = 0; round < 400 && !staysFull(); ++round) {
     session.Resize(round % 2 == 0 ? 30 : 25, round % 2 == 0 ? 100 : 80);
     session.WaitUnread([&] { return session.OutputFull(); }, 20ms);
   }

@@ -180,7 +180,10 @@ PtySession::PtySession(const std::string& program, SessionOptions options) {
 
   int report[2] = {-1, -1};
   if (options.jobControl && pipe2(report, O_CLOEXEC) != 0) Fail("pipe");
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& argument : options.arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
 
   started_ = Clock::now();
   pid_ = fork();
@@ -206,8 +209,8 @@ PtySession::PtySession(const std::string& program, SessionOptions options) {
       const rlimit limit{.rlim_cur = value, .rlim_max = value};
       setrlimit(static_cast<__rlimit_resource>(resource), &limit);
     }
-    if (options.jobControl) RunAsShell(argv, envp.data(), report[1]);
-    execve(program.c_str(), argv, envp.data());
+    if (options.jobControl) RunAsShell(argv.data(), envp.data(), report[1]);
+    execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   programPid_ = pid_;

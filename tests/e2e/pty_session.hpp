@@ -35,6 +35,8 @@ struct SessionOptions {
   std::vector<std::pair<int, rlim_t>> limits;
   // Descriptors the program finds open from 3 on, to use up a limit on them.
   int heldDescriptors = 0;
+  // The command line after the program's name.
+  std::vector<std::string> arguments;
 };
 
 // What the terminal was last told beyond the cells.

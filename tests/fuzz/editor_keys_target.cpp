@@ -90,6 +90,14 @@ class FuzzTerminal : public Terminal {
     if (data_.empty()) throw ScriptEnd{};
   }
 
+  // Keys wait for the next read meanwhile, as typed bytes wait in a terminal; a pause in the
+  // input is over once time passes.
+  void Sleep(const Console&, double seconds) override {
+    idle_ = false;
+    if (data_.empty()) throw ScriptEnd{};
+    editor_.clock.Advance(seconds);
+  }
+
  private:
   std::uint8_t Next() {
     const auto byte = static_cast<std::uint8_t>(data_.front());

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "posix/posix_system_calls.hpp"
+
 TEST(ErrorCodeForErrno, MapsEachHostFailureToItsCode) {
   struct Case {
     const char* name;
@@ -44,7 +46,18 @@ TEST(ErrorCodeForErrno, MapsEachHostFailureToItsCode) {
       {"device failing", EIO, {.device = true}, ErrorCode::DeviceIoError},
       {"no such device address", ENXIO, {}, ErrorCode::DeviceUnavailable},
       {"no such device", ENODEV, {}, ErrorCode::DeviceUnavailable},
+      {"a socket named as a text file",
+       ENXIO,
+       {.regularFileOnly = true},
+       ErrorCode::PathFileAccessError},
+      {"a device without driver named as a text file",
+       ENODEV,
+       {.regularFileOnly = true},
+       ErrorCode::PathFileAccessError},
       {"out of memory", ENOMEM, {}, ErrorCode::OutOfMemory},
+      {"no medium in the drive", ENOMEDIUM, {}, ErrorCode::DiskNotReady},
+      {"file server not answering", ETIMEDOUT, {}, ErrorCode::DiskNotReady},
+      {"device not answering", ETIMEDOUT, {.device = true}, ErrorCode::DeviceTimeout},
       {"anything else", EPROTO, {}, ErrorCode::DeviceIoError},
   };
   for (const Case& c : cases) {
@@ -73,7 +86,8 @@ TEST(DirectoryPartMissing, TellsAMissingPathFromAMissingFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(DirectoryPartMissing(c.name), c.expected);
+    PosixSystemCalls calls;
+    EXPECT_EQ(DirectoryPartMissing(calls, c.name), c.expected);
   }
   std::filesystem::remove_all(directory);
 }

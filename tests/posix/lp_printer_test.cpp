@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "support/raised.hpp"
 
@@ -120,6 +121,40 @@ TEST_F(LpPrinterTest, ASpoolerThatStopsReadingIsDeviceIoError) {
   LpPrinter printer;
   // More than any pipe holds, so the write meets the closed end.
   ExpectRaises(ErrorCode::DeviceIoError, [&] { printer.Send(std::string(4 << 20, 'x')); });
+}
+
+TEST_F(LpPrinterTest, ALongJobFlowsToTheSpoolerWhileItIsSent) {
+  StubSpooler("/bin/cat > job");
+  LpPrinter printer;
+  const std::string line(98, 'x');
+  std::string sent;
+  while (sent.size() < 4 * LpPrinter::bufferSize) {
+    printer.Send(line + "\r\n");
+    sent += line + "\r\n";
+  }
+  // Past what the buffer and the pipe hold together, the spooler must have taken bytes already.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!(fs::exists("job") && fs::file_size("job") >= 2 * LpPrinter::bufferSize) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_GE(fs::file_size("job"), 2 * LpPrinter::bufferSize);
+  printer.Finish();
+  EXPECT_EQ(Contents("job"), sent);
+}
+
+TEST_F(LpPrinterTest, AnAbandonedJobIsHandedOverAsFarAsItGot) {
+  StubSpooler("/bin/cat > job.$$; /bin/echo $$ >> jobs");
+  LpPrinter printer;
+  printer.Send("cut short");
+  printer.Abandon();
+  printer.Send("next");
+  printer.Finish();
+  std::ifstream jobs("jobs");
+  std::string first, second;
+  jobs >> first >> second;
+  EXPECT_EQ(Contents("job." + first), "cut short");
+  EXPECT_EQ(Contents("job." + second), "next");
 }
 
 }  // namespace

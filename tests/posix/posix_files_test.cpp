@@ -8,13 +8,13 @@
 #include <unistd.h>
 
 #include <array>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 
+#include "posix/posix_system_calls.hpp"
 #include "support/raised.hpp"
 
 namespace {
@@ -41,7 +41,8 @@ class PosixFilesTest : public ::testing::Test {
     fs::remove_all(directory_);
   }
 
-  PosixFiles files;
+  PosixSystemCalls calls;
+  PosixFiles files{calls};
   fs::path directory_;
   fs::path previous_;
 };
@@ -113,7 +114,7 @@ TEST_F(PosixFilesTest, LeavesAFileThatIsLockedElsewhere) {
 
 TEST_F(PosixFilesTest, KeepsItsRecordFileLockedWhileOpen) {
   auto file = files.CreateRecordFile("document.dat");
-  PosixFiles secondEditor;
+  PosixFiles secondEditor{calls};
   ExpectRaises(ErrorCode::PermissionDenied, [&] { secondEditor.DeleteIfExists("document.dat"); });
   EXPECT_TRUE(fs::exists("document.dat"));
 
@@ -139,26 +140,17 @@ TEST_F(PosixFilesTest, ReportsPathsThatCannotHoldTheFile) {
   EXPECT_TRUE(fs::is_directory("folder"));
 }
 
-TEST_F(PosixFilesTest, RefusesAWriteProtectedDirectory) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-  std::ofstream("document.dat") << "x";
-  fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec);
-  ExpectRaises(ErrorCode::PathFileAccessError, [&] { files.DeleteIfExists("document.dat"); });
-  ExpectRaises(ErrorCode::PathFileAccessError, [&] { files.CreateRecordFile("other.dat"); });
-}
-
 TEST_F(PosixFilesTest, AWriteTheDiskTakesOnlyInPartIsDiskFull) {
   auto file = files.CreateRecordFile("document.dat");
-  // A file-size limit makes the disk take the first bytes of a write and refuse the rest.
+  // A file-size limit makes the disk take the first bytes of a write and refuse the rest; the
+  // system calls ignore the SIGXFSZ that would otherwise end the program.
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit limited = saved;
   limited.rlim_cur = 100;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
   ExpectRaises(ErrorCode::DiskFull, [&] { file->WriteAt(90, std::string(20, 'x')); });
   setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previousHandler);
   EXPECT_EQ(fs::file_size("document.dat"), 100u);
 }
 

@@ -158,10 +158,11 @@ TEST(MainLoop, IdleTimeOutRedrawsAndDropsTheKeyOfThatPass) {
     const char* line;
   } cases[] = {
       {"just short of 120 s the key is typed", morning, "<Idle 119.9>x", "x"},
-      {"at 120 s the key of that pass is dropped", morning, "<Idle 120>x", ""},
-      {"the dropped key is the only one lost", morning, "<Idle 120>xy", "y"},
+      // z ends the idle screen and is thrown away with it.
+      {"at 120 s the key of that pass is dropped", morning, "<Idle 120>xz", ""},
+      {"no other key is lost", morning, "<Idle 120>xzy", "y"},
       {"every key starts a new period", morning, "<Idle 100>x<Idle 100>y", "xy"},
-      {"a wait across midnight still times out", beforeMidnight, "<Idle 120>x", ""},
+      {"a wait across midnight still times out", beforeMidnight, "<Idle 120>xz", ""},
       {"a wait across midnight short of 120 s", beforeMidnight, "<Idle 119.9>x", "x"},
   };
   for (const auto& c : cases) {
@@ -180,7 +181,7 @@ TEST(MainLoop, AfterTheTimeOutTheScreenIsDrawnAgainWithTheCursorWhereItWas) {
   Scenario editing;
   editing.Run(keys);
   Scenario idle;
-  idle.Run(keys + "<Idle 120>");
+  idle.Run(keys + "<Idle 120><Idle 1>q");
   EXPECT_EQ(idle.state, editing.state);
   ExpectScreen(idle.console, editing.Screen());
   EXPECT_EQ(idle.console.cursorRow, editing.console.cursorRow);

@@ -82,3 +82,31 @@ inline std::string StoredRecord(const std::string& fileBytes, int line) {
   const std::size_t length = low | (high << 8);
   return fileBytes.substr(offset + 2, length);
 }
+
+// The glyphs of a UTF-8 row, one string each.
+inline std::vector<std::string> SplitGlyphs(std::string_view text) {
+  std::vector<std::string> glyphs;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t length = 1;
+    while (at + length < text.size() &&
+           (static_cast<unsigned char>(text[at + length]) & 0xC0) == 0x80) {
+      ++length;
+    }
+    glyphs.emplace_back(text.substr(at, length));
+    at += length;
+  }
+  return glyphs;
+}
+
+// Writes `text` (UTF-8) over screen row `row` from `column`, glyph for glyph, as a box drawn
+// over the editor would.
+inline void Overlay(std::vector<std::string>& rows, int row, int column, std::string_view text) {
+  std::vector<std::string> glyphs = SplitGlyphs(rows[static_cast<std::size_t>(row - 1)]);
+  const std::vector<std::string> over = SplitGlyphs(text);
+  for (std::size_t at = 0; at < over.size(); ++at)
+    glyphs[static_cast<std::size_t>(column - 1) + at] = over[at];
+  std::string joined;
+  for (const std::string& glyph : glyphs)
+    joined += glyph;
+  rows[static_cast<std::size_t>(row - 1)] = joined;
+}

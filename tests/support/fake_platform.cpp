@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include "platform/keys.hpp"
@@ -55,6 +56,7 @@ ScriptEvent ParseNamed(std::string_view name) {
   for (const NamedKey& named : NamedKeys()) {
     if (named.name == name) return named.key;
   }
+  if (name == "Hangup") return HangupEvent{};
   if (name.starts_with("Idle ")) return IdleEvent{std::stod(std::string(name.substr(5)))};
   if (name.starts_with("Code "))
     return CharacterKey(static_cast<char>(std::stoi(std::string(name.substr(5)))));
@@ -70,8 +72,13 @@ ScriptEvent ParseNamed(std::string_view name) {
 
 class FakeRecordFile : public RecordFile {
  public:
-  FakeRecordFile(std::shared_ptr<std::string> bytes, FakeFiles& files)
-      : bytes_(std::move(bytes)), files_(files) {}
+  FakeRecordFile(std::string name, std::shared_ptr<std::string> bytes, FakeFiles& files)
+      : name_(std::move(name)), bytes_(std::move(bytes)), files_(files) {
+    ++files_.openRecordFiles[name_];
+  }
+  ~FakeRecordFile() override {
+    if (--files_.openRecordFiles[name_] == 0) files_.openRecordFiles.erase(name_);
+  }
 
   std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) override {
     FakeFiles::Strike(files_.readFailure);
@@ -88,9 +95,69 @@ class FakeRecordFile : public RecordFile {
   }
 
  private:
+  std::string name_;
   std::shared_ptr<std::string> bytes_;
   FakeFiles& files_;
 };
+
+// Reads the file as it stood when it was opened.
+class FakeTextSource : public TextSource {
+ public:
+  FakeTextSource(std::string bytes, FakeFiles& files) : bytes_(std::move(bytes)), files_(files) {}
+
+  std::size_t Read(std::span<char> buffer) override {
+    FakeFiles::Strike(files_.textReadFailure);
+    const std::size_t count = std::min(
+        {buffer.size(), bytes_.size() - at_, std::max<std::size_t>(files_.textReadLimit, 1)});
+    std::memcpy(buffer.data(), bytes_.data() + at_, count);
+    at_ += count;
+    return count;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t at_ = 0;
+  FakeFiles& files_;
+};
+
+// Collects the bytes and puts them in place at Commit. `inPlace` (a new file made for the
+// emergency copy) exists from the start and goes again when the sink is dropped uncommitted.
+class FakeTextSink : public TextSink {
+ public:
+  FakeTextSink(std::string name, FakeFiles& files, bool inPlace)
+      : name_(std::move(name)), files_(files), inPlace_(inPlace) {
+    if (inPlace_) files_.contents[name_] = std::make_shared<std::string>();
+  }
+  ~FakeTextSink() override {
+    if (inPlace_ && !committed_) files_.contents.erase(name_);
+  }
+
+  void Write(std::string_view bytes) override {
+    FakeFiles::Strike(files_.textWriteFailure);
+    bytes_.append(bytes);
+  }
+
+  void Commit() override {
+    FakeFiles::Strike(files_.commitFailure);
+    files_.contents[name_] = std::make_shared<std::string>(bytes_);
+    committed_ = true;
+  }
+
+ private:
+  std::string name_;
+  FakeFiles& files_;
+  bool inPlace_;
+  std::string bytes_;
+  bool committed_ = false;
+};
+
+// "./x" and "x" are the same file.
+std::string Canonical(const std::string& name) {
+  std::string_view rest = name;
+  while (rest.starts_with("./"))
+    rest.remove_prefix(2);
+  return std::string(rest);
+}
 
 }  // namespace
 
@@ -133,12 +200,37 @@ void FakeTerminal::Wait(const Console& console, std::optional<double> seconds) {
   ++waits;
   shown.push_back(console);
   if (events.empty()) throw ScriptEnd{};
+  if (std::holds_alternative<HangupEvent>(events.front())) {
+    events.pop_front();
+    throw ProgramEnd{};
+  }
   auto* idle = std::get_if<IdleEvent>(&events.front());
   if (idle == nullptr) return;
   const double passed = seconds ? std::min(*seconds, idle->seconds) : idle->seconds;
   clock_.Advance(passed);
   idle->seconds -= passed;
   if (idle->seconds <= 1e-9) events.pop_front();
+}
+
+void FakeTerminal::Sleep(const Console& console, double seconds) {
+  ++sleeps;
+  shown.push_back(console);
+  if (events.empty()) throw ScriptEnd{};
+  double left = seconds;
+  for (auto event = events.begin(); event != events.end() && left > 1e-9;) {
+    auto* idle = std::get_if<IdleEvent>(&*event);
+    if (idle == nullptr) {
+      // A key pressed meanwhile waits for the next read; the time after it passes all the same.
+      ++event;
+      continue;
+    }
+    const double passed = std::min(left, idle->seconds);
+    clock_.Advance(passed);
+    left -= passed;
+    idle->seconds -= passed;
+    event = idle->seconds <= 1e-9 ? events.erase(event) : std::next(event);
+  }
+  clock_.Advance(left);
 }
 
 void FakeFiles::Strike(std::optional<InjectedFailure>& failure) {
@@ -155,10 +247,39 @@ void FakeFiles::Strike(std::optional<InjectedFailure>& failure) {
 std::unique_ptr<RecordFile> FakeFiles::CreateRecordFile(const std::string& name) {
   Strike(createFailure);
   if (lockedElsewhere.contains(name)) Raise(ErrorCode::PermissionDenied);
-  if (contents.contains(name)) Raise(ErrorCode::PathFileAccessError);
+  // Created exclusively, as the real layer does: an existing file is refused.
+  if (contents.contains(name)) Raise(ErrorCode::PermissionDenied);
   auto bytes = std::make_shared<std::string>();
   contents[name] = bytes;
-  return std::make_unique<FakeRecordFile>(bytes, *this);
+  return std::make_unique<FakeRecordFile>(name, bytes, *this);
+}
+
+void FakeFiles::RefuseToOpenAsText(const std::string& name) {
+  if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
+  if (openRecordFiles.contains(Canonical(name))) Raise(ErrorCode::FileAlreadyOpen);
+  if (directories.contains(Canonical(name))) Raise(ErrorCode::PathFileAccessError);
+}
+
+std::unique_ptr<TextSource> FakeFiles::OpenTextFile(const std::string& name) {
+  Strike(openTextFailure);
+  RefuseToOpenAsText(name);
+  const auto found = contents.find(Canonical(name));
+  if (found == contents.end()) Raise(ErrorCode::FileNotFound);
+  return std::make_unique<FakeTextSource>(*found->second, *this);
+}
+
+std::unique_ptr<TextSink> FakeFiles::CreateTextFile(const std::string& name) {
+  Strike(openTextFailure);
+  RefuseToOpenAsText(name);
+  if (readOnly.contains(Canonical(name))) Raise(ErrorCode::PathFileAccessError);
+  return std::make_unique<FakeTextSink>(Canonical(name), *this, false);
+}
+
+std::unique_ptr<TextSink> FakeFiles::CreateNewTextFile(const std::string& name) {
+  Strike(openTextFailure);
+  RefuseToOpenAsText(name);
+  if (contents.contains(Canonical(name)) || directories.contains(Canonical(name))) return nullptr;
+  return std::make_unique<FakeTextSink>(Canonical(name), *this, true);
 }
 
 void FakeFiles::DeleteIfExists(const std::string& name) {
@@ -183,4 +304,10 @@ void FakePrinter::Finish() {
   jobs.push_back(current);
   current.clear();
   inJob = false;
+}
+
+void FakePrinter::Abandon() noexcept {
+  if (!inJob) return;
+  ++abandoned;
+  Finish();
 }

@@ -22,9 +22,12 @@ struct ScriptEnd {};
 struct IdleEvent {
   double seconds = 0;
 };
-using ScriptEvent = std::variant<ConsoleKey, IdleEvent>;
+// The terminal goes away, or SIGTERM or SIGHUP arrives: the next wait ends the program.
+struct HangupEvent {};
+using ScriptEvent = std::variant<ConsoleKey, IdleEvent, HangupEvent>;
 
-// "Hello<Enter><F1><Idle 121><Ctrl+C><Alt+Q><Code 27><Scan 59><lt>" into keys and idle periods.
+// "Hello<Enter><F1><Idle 121><Hangup><Ctrl+C><Alt+Q><Code 27><Scan 59><lt>" into keys, idle
+// periods and the end of the terminal.
 std::vector<ScriptEvent> ParseKeyScript(std::string_view script);
 
 class FakeClock : public Clock {
@@ -45,11 +48,15 @@ class FakeTerminal : public Terminal {
   void Script(std::string_view script);
   ConsoleKey ReadKey() override;
   void Wait(const Console& console, std::optional<double> seconds) override;
+  // The whole time passes, through idle periods and past keys, which stay for ReadKey.
+  void Sleep(const Console& console, double seconds) override;
 
   std::deque<ScriptEvent> events;
-  // The console as it stood at every wait, so tests can look at screens shown on the way.
+  // The console as it stood at every wait and sleep, so tests can look at screens shown on the
+  // way.
   std::vector<Console> shown;
   int waits = 0;
+  int sleeps = 0;
 
  private:
   FakeClock& clock_;
@@ -63,33 +70,45 @@ struct InjectedFailure {
   int times = -1;
 };
 
+// Files in memory, by name. Like the real layer, a text file being written replaces its target
+// only at Commit, and the work file cannot be opened as a text file while it is open.
 class FakeFiles : public Files {
  public:
   std::map<std::string, std::shared_ptr<std::string>> contents;
   std::set<std::string> lockedElsewhere;
+  // Names that may be read but not written, and names of directories.
+  std::set<std::string> readOnly;
+  std::set<std::string> directories;
+  // The work file's failures.
   std::optional<InjectedFailure> createFailure;
   std::optional<InjectedFailure> deleteFailure;
   std::optional<InjectedFailure> readFailure;
   std::optional<InjectedFailure> writeFailure;
+  // The text files' failures: opening one to read or to write, reading, writing, putting in place.
+  std::optional<InjectedFailure> openTextFailure;
+  std::optional<InjectedFailure> textReadFailure;
+  std::optional<InjectedFailure> textWriteFailure;
+  std::optional<InjectedFailure> commitFailure;
+  // The most bytes one text read gives, to try every split of a file into reads.
+  std::size_t textReadLimit = 1 << 16;
 
   // Raises the failure when it is due.
   static void Strike(std::optional<InjectedFailure>& failure);
 
   std::unique_ptr<RecordFile> CreateRecordFile(const std::string& name) override;
   void DeleteIfExists(const std::string& name) override;
-  // Not built yet.
-  std::unique_ptr<TextSource> OpenTextFile(const std::string&) override {
-    Raise(ErrorCode::FileNotFound);
-  }
-  std::unique_ptr<TextSink> CreateTextFile(const std::string&) override {
-    Raise(ErrorCode::PathFileAccessError);
-  }
-  std::unique_ptr<TextSink> CreateNewTextFile(const std::string&) override {
-    Raise(ErrorCode::PathFileAccessError);
-  }
+  std::unique_ptr<TextSource> OpenTextFile(const std::string& name) override;
+  std::unique_ptr<TextSink> CreateTextFile(const std::string& name) override;
+  std::unique_ptr<TextSink> CreateNewTextFile(const std::string& name) override;
   // The bytes of a file, or an empty text when there is none.
   std::string Bytes(const std::string& name) const;
   bool Exists(const std::string& name) const { return contents.contains(name); }
+
+  // Names of the record files open now; the work file is one.
+  std::map<std::string, int> openRecordFiles;
+
+ private:
+  void RefuseToOpenAsText(const std::string& name);
 };
 
 class FakePrinter : public Printer {
@@ -101,6 +120,8 @@ class FakePrinter : public Printer {
 
   void Send(std::string_view bytes) override;
   void Finish() override;
+  void Abandon() noexcept override;
+  int abandoned = 0;
 };
 
 struct FakePlatform {

@@ -5,13 +5,15 @@
 
 #include <cstdio>
 #include <sstream>
+#include <utility>
 
-#include "console/cp437.hpp"
 #include "app/main_loop.hpp"
+#include "console/cp437.hpp"
 
 void Scenario::Run(std::string_view script) {
   fake.terminal.Script(script);
   Editor editor{fake.platform, console, state, marks, workFile};
+  editor.startFile = std::exchange(startFile, std::nullopt);
   try {
     RunEditor(editor);
   } catch (const ScriptEnd&) {

@@ -2,6 +2,7 @@
 // its work file and its state.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,8 @@ struct Scenario {
   EditorState state;
   ParagraphMarks marks;
   WorkFile workFile{fake.files};
+  // The file named on the command line, as the host names it.
+  std::optional<std::string> startFile;
   // Set when the program ended by itself rather than by running out of keys.
   bool ended = false;
   std::string farewell;
@@ -30,6 +33,15 @@ struct Scenario {
   std::vector<std::string> Lines();
   std::string WorkFileBytes() const { return fake.files.Bytes(std::string(workFileName)); }
 };
+
+// Keys that load `name` through the File menu, agreeing to lose the document, and that save the
+// document under `name`.
+inline std::string LoadFrom(std::string_view name) {
+  return "<F1><Enter>" + std::string(name) + "<Enter>y";
+}
+inline std::string SaveAs(std::string_view name) {
+  return "<F1><Down><Enter>" + std::string(name) + "<Enter>";
+}
 
 // One row of the console as UTF-8.
 std::string ScreenRow(const Console& console, int row);

@@ -1,0 +1,40 @@
+// The emergency copy of unsaved work.
+#include "documents/emergency_save.hpp"
+
+#include <memory>
+#include <new>
+
+#include "documents/file_name.hpp"
+#include "documents/save_file.hpp"
+
+namespace {
+
+// Far more than anyone keeps; past it the directory is not one to fill further.
+constexpr int maxCopies = 1000;
+
+std::string LastComponent(const std::string& name) {
+  const std::size_t slash = name.find_last_of('/');
+  std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+  return last.empty() ? std::string(untitledName) : last;
+}
+
+}  // namespace
+
+std::string SaveUnsavedWork(Files& files, const EditorState& state, WorkFile& workFile) {
+  const std::string base = LastComponent(state.fileName) + ".save";
+  // The program is ending: a failure here has no box to go to, only the farewell.
+  try {
+    for (int copy = 0; copy < maxCopies; ++copy) {
+      const std::string name = copy == 0 ? base : base + "." + std::to_string(copy);
+      const std::unique_ptr<TextSink> sink = files.CreateNewTextFile(HostFileName(name));
+      if (!sink) continue;
+      WriteDocument(*sink, workFile, state.lineCount);
+      return "Unsaved work was kept in " + name;
+    }
+  } catch (const Error& error) {
+    return "Unsaved work could not be kept: error " + std::to_string(static_cast<int>(error.code));
+  } catch (const std::bad_alloc&) {
+    return "Unsaved work could not be kept: out of memory";
+  }
+  return "Unsaved work could not be kept: " + base + " and its numbered copies all exist";
+}

@@ -1,0 +1,99 @@
+// Loading a text file.
+#include "documents/load_file.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "console/cp437.hpp"
+#include "dialogs/file_name_bar.hpp"
+#include "dialogs/warning_box.hpp"
+#include "documents/file_name.hpp"
+#include "documents/text_reader.hpp"
+#include "editor/screen.hpp"
+
+namespace {
+
+constexpr int noticeRow = 6;
+
+// An empty untitled document over the work file just emptied: whatever fails from here on leaves
+// a document that agrees with its records, and the lines read are its only changes.
+void StartUntitled(EditorState& state, ParagraphMarks& marks, WorkFile& workFile) {
+  state.fileName = untitledName;
+  state.lineCount = 1;
+  state.cursorLine = 1;
+  state.cursorColumn = 1;
+  state.windowRow = 1;
+  state.topLine = 1;
+  state.bottomLine = windowRows;
+  ClearParagraphMarks(marks);
+  workFile.unsavedChanges = false;
+}
+
+constexpr std::string_view loadingNotice[] = {
+    "╔═══════════════════════════╗"_cp,
+    "║  Loading, Please Wait...  ║"_cp,
+    "╚═══════════════════════════╝"_cp,
+};
+
+// The number of document lines the text holds: up to its last line that is not empty. Stops
+// reading once the text holds more than a document can.
+int CountDocumentLines(TextSource& source) {
+  TextLineReader reader{source};
+  std::string line;
+  std::int64_t count = 0;
+  std::int64_t lastFilled = 0;
+  while (lastFilled <= maxLines && reader.NextLine(line)) {
+    ++count;
+    if (!DocumentLine(line).empty()) lastFilled = count;
+  }
+  return static_cast<int>(std::min<std::int64_t>(lastFilled, maxLines + 1));
+}
+
+}  // namespace
+
+std::int16_t EndsParagraph(std::string_view line, std::string_view next) {
+  if (next.starts_with(' ')) return 1;
+  const std::size_t blank = next.find(' ');
+  if (blank == std::string_view::npos) return 0;
+  const int room = documentColumns - static_cast<int>(line.size());
+  return room > static_cast<int>(blank) + 1 ? 1 : 0;
+}
+
+void LoadTextFile(Editor& editor) {
+  const std::string name = FileNameBar(editor.console, editor.platform, LoadBarTitle());
+  if (name.empty()) return;
+  if (!WarningBox(editor.console, editor.platform, WarningTitle())) return;
+  int row = noticeRow;
+  for (const std::string_view line : loadingNotice)
+    CenterText(editor.console, row++, line);
+  LoadNamedFile(editor, name);
+}
+
+void LoadNamedFile(Editor& editor, const std::string& name) {
+  CheckFileName(name);
+  const std::string hostName = HostFileName(name);
+  // A first pass finds the length, so that a file the document cannot hold is refused whole.
+  const int lines = CountDocumentLines(*editor.platform.files.OpenTextFile(hostName));
+  if (lines > maxLines) Raise(ErrorCode::OutOfMemory);
+  const std::unique_ptr<TextSource> source = editor.platform.files.OpenTextFile(hostName);
+
+  EditorState& state = editor.state;
+  ResetWorkFile(editor.workFile);
+  StartUntitled(state, editor.marks, editor.workFile);
+  TextLineReader reader{*source};
+  std::string text;
+  std::string previous;
+  // Stops at the count of the first pass, should the file have grown since.
+  for (int line = 1; line <= lines && reader.NextLine(text); ++line) {
+    text = DocumentLine(std::move(text));
+    WriteRecord(editor.workFile, line, text);
+    if (line > 1) editor.marks.Set(line - 1, EndsParagraph(previous, text));
+    if (!text.empty()) state.lineCount = static_cast<std::int16_t>(line);
+    previous.swap(text);
+  }
+  editor.marks.Set(state.lineCount, 1);
+  state.fileName = name;
+  editor.workFile.unsavedChanges = false;
+}

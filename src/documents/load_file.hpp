@@ -1,0 +1,22 @@
+// Loading a text file into the work file, with paragraph marks guessed from its layout.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "editor/editor.hpp"
+
+// 1 when line `next` shows that `line` ends a paragraph: `next` starts with a blank, or its first
+// word and the blank after it would have fitted at the end of `line`.
+std::int16_t EndsParagraph(std::string_view line, std::string_view next);
+
+// The "Load File" item: asks for a name and, once the user agreed to lose the document, loads the
+// file as LoadNamedFile does.
+void LoadTextFile(Editor& editor);
+
+// Replaces the document by the lines of the file `name` (code page 437, as typed), with no
+// question and no box. The file is opened, and a file too long for the document is refused,
+// before anything changes; should reading fail later, what was read stays as an untitled
+// document, so that nothing can be saved over the file under its name by mistake.
+void LoadNamedFile(Editor& editor, const std::string& name);

@@ -1,0 +1,19 @@
+// Writing the document as a text file: Save File under a name typed, and Quick Save under its own.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "editor/editor.hpp"
+#include "editor/work_file.hpp"
+#include "platform/platform.hpp"
+
+// Lines 1 to `lineCount`, each as stored and followed by CR LF, then puts the file in place.
+void WriteDocument(TextSink& sink, WorkFile& workFile, std::int16_t lineCount);
+
+// The "Save File" item: drops the empty lines at the end, asks for a name and writes the
+// document under it, which becomes the document's name once the file is complete.
+void SaveTextFile(Editor& editor);
+
+// F3: writes the document under its own name without a word; nothing for an untitled one.
+void QuickSave(Editor& editor);

@@ -1,0 +1,39 @@
+// Reading a text file line by line in the editor's input format, through a buffer of fixed size.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "platform/platform.hpp"
+
+// The longest document line; a text line keeps no more of its characters.
+inline constexpr int documentColumns = 79;
+
+// Lines end at CR, with a LF right after it taken as part of the line end. Any other LF is an
+// ordinary character, and so is a CR right after such a LF. NUL bytes are dropped wherever they
+// are; the data ends at the file's end or at the first Ctrl-Z. Only the first 79 characters of a
+// line are kept, so a line of any length costs no more memory than a short one.
+class TextLineReader {
+ public:
+  explicit TextLineReader(TextSource& source) : source_(source) {}
+
+  // The next line without its line end, cut to 79 characters; false once no data is left.
+  bool NextLine(std::string& line);
+
+ private:
+  // The next byte that is not NUL, or -1 at the end of the data.
+  int NextByte();
+
+  TextSource& source_;
+  std::array<char, 16384> buffer_{};
+  std::size_t filled_ = 0;
+  std::size_t at_ = 0;
+  bool ended_ = false;
+  // The last line ended at a CR, whose LF may still follow.
+  bool afterLineEnd_ = false;
+};
+
+// A text line as the document holds it: its first 79 characters without the first TAB, then the
+// first LF, the first FF and the first CR.
+std::string DocumentLine(std::string line);

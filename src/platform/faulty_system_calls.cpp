@@ -1,0 +1,166 @@
+// System calls that fail on request, counted by kind.
+#include "platform/faulty_system_calls.hpp"
+
+#include <cerrno>
+
+const char* CallKindName(CallKind kind) {
+  switch (kind) {
+    case CallKind::Open:
+      return "open";
+    case CallKind::Read:
+      return "read";
+    case CallKind::Write:
+      return "write";
+    case CallKind::Flush:
+      return "flush";
+    case CallKind::Rename:
+      return "rename";
+    case CallKind::Delete:
+      return "delete";
+    case CallKind::Lock:
+      return "lock";
+    case CallKind::Stat:
+      return "stat";
+    case CallKind::Change:
+      return "change";
+    case CallKind::Close:
+      return "close";
+  }
+  return "?";
+}
+
+void FaultySystemCalls::FailAt(CallKind kind, int nth, int error, bool sticky) {
+  fault_ = Fault{.kind = kind, .callsLeft = nth, .error = error, .sticky = sticky};
+  reached_ = false;
+}
+
+void FaultySystemCalls::ShortenWriteAt(int nth, std::size_t bytes) {
+  shortWrite_ = ShortWrite{.callsLeft = nth, .bytes = bytes};
+  reached_ = false;
+}
+
+std::size_t FaultySystemCalls::WriteLength(std::size_t count) {
+  if (!shortWrite_) return count;
+  if (--shortWrite_->callsLeft > 0) return count;
+  const std::size_t allowed = shortWrite_->bytes < count ? shortWrite_->bytes : count;
+  shortWrite_.reset();
+  reached_ = true;
+  return allowed;
+}
+
+bool FaultySystemCalls::Fails(CallKind kind) {
+  ++counts_[static_cast<std::size_t>(kind)];
+  if (!fault_ || fault_->kind != kind) return false;
+  if (fault_->callsLeft > 1) {
+    --fault_->callsLeft;
+    return false;
+  }
+  reached_ = true;
+  errno = fault_->error;
+  if (!fault_->sticky) fault_.reset();
+  return true;
+}
+
+int FaultySystemCalls::Open(const std::string& path, OpenFlags flags, std::uint32_t permissions) {
+  if (Fails(CallKind::Open)) return -1;
+  return real_.Open(path, flags, permissions);
+}
+
+long FaultySystemCalls::Read(int fd, void* buffer, std::size_t count) {
+  if (Fails(CallKind::Read)) return -1;
+  return real_.Read(fd, buffer, count);
+}
+
+long FaultySystemCalls::PRead(int fd, void* buffer, std::size_t count, std::uint64_t offset) {
+  if (Fails(CallKind::Read)) return -1;
+  return real_.PRead(fd, buffer, count, offset);
+}
+
+long FaultySystemCalls::Write(int fd, const void* bytes, std::size_t count) {
+  if (Fails(CallKind::Write)) return -1;
+  const std::size_t length = WriteLength(count);
+  if (length == 0 && count != 0) return 0;
+  return real_.Write(fd, bytes, length);
+}
+
+long FaultySystemCalls::PWrite(int fd, const void* bytes, std::size_t count, std::uint64_t offset) {
+  if (Fails(CallKind::Write)) return -1;
+  const std::size_t length = WriteLength(count);
+  if (length == 0 && count != 0) return 0;
+  return real_.PWrite(fd, bytes, length, offset);
+}
+
+int FaultySystemCalls::FSync(int fd) {
+  if (Fails(CallKind::Flush)) return -1;
+  return real_.FSync(fd);
+}
+
+int FaultySystemCalls::FTruncate(int fd, std::uint64_t length) {
+  if (Fails(CallKind::Change)) return -1;
+  return real_.FTruncate(fd, length);
+}
+
+int FaultySystemCalls::Close(int fd) {
+  // A failing close still releases the descriptor, as the real one does.
+  const bool fails = Fails(CallKind::Close);
+  const int error = errno;
+  const int result = real_.Close(fd);
+  if (!fails) return result;
+  errno = error;
+  return -1;
+}
+
+int FaultySystemCalls::FStat(int fd, FileStatus& status) {
+  if (Fails(CallKind::Stat)) return -1;
+  return real_.FStat(fd, status);
+}
+
+int FaultySystemCalls::Stat(const std::string& path, FileStatus& status) {
+  if (Fails(CallKind::Stat)) return -1;
+  return real_.Stat(path, status);
+}
+
+int FaultySystemCalls::LStat(const std::string& path, FileStatus& status) {
+  if (Fails(CallKind::Stat)) return -1;
+  return real_.LStat(path, status);
+}
+
+int FaultySystemCalls::ReadLink(const std::string& path, std::string& target) {
+  if (Fails(CallKind::Stat)) return -1;
+  return real_.ReadLink(path, target);
+}
+
+int FaultySystemCalls::AccessWrite(const std::string& path) {
+  if (Fails(CallKind::Stat)) return -1;
+  return real_.AccessWrite(path);
+}
+
+int FaultySystemCalls::Rename(const std::string& from, const std::string& to) {
+  if (Fails(CallKind::Rename)) return -1;
+  return real_.Rename(from, to);
+}
+
+int FaultySystemCalls::Unlink(const std::string& path) {
+  if (Fails(CallKind::Delete)) return -1;
+  return real_.Unlink(path);
+}
+
+int FaultySystemCalls::LockExclusive(int fd) {
+  if (Fails(CallKind::Lock)) return -1;
+  return real_.LockExclusive(fd);
+}
+
+int FaultySystemCalls::FChown(int fd, std::uint32_t owner, std::uint32_t group) {
+  if (Fails(CallKind::Change)) return -1;
+  return real_.FChown(fd, owner, group);
+}
+
+int FaultySystemCalls::FChmod(int fd, std::uint32_t permissions) {
+  if (Fails(CallKind::Change)) return -1;
+  return real_.FChmod(fd, permissions);
+}
+
+int FaultySystemCalls::ClearNonBlocking(int fd) {
+  if (Fails(CallKind::Change)) return -1;
+  return real_.ClearNonBlocking(fd);
+}

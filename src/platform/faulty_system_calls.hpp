@@ -1,0 +1,93 @@
+// System calls that fail on request: the N-th call of a chosen kind fails with a chosen errno, so a
+// test can walk a failure through every step of an operation (N = 1, 2, ... until no call fails).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/system_calls.hpp"
+
+enum class CallKind {
+  Open,
+  Read,   // read, pread
+  Write,  // write, pwrite
+  Flush,  // fsync
+  Rename,
+  Delete,  // unlink
+  Lock,    // flock
+  Stat,    // fstat, stat, lstat, readlink, access
+  Change,  // ftruncate, fchown, fchmod, fcntl
+  Close,
+};
+
+inline constexpr std::size_t callKindCount = 10;
+
+const char* CallKindName(CallKind kind);
+
+class FaultySystemCalls : public SystemCalls {
+ public:
+  explicit FaultySystemCalls(SystemCalls& real) : real_(real) {}
+
+  // From now on, the `nth` call of `kind` (counting from 1 after this call) fails with `error`;
+  // with `sticky`, every later call of that kind fails too, as a disk that stays full.
+  void FailAt(CallKind kind, int nth, int error, bool sticky = false);
+  // From now on, the `nth` write (counting from 1) takes at most `bytes` bytes and returns how
+  // many it took, as a disk that fills up in the middle of a write; 0 takes nothing at all.
+  void ShortenWriteAt(int nth, std::size_t bytes);
+  void ClearFault() {
+    fault_.reset();
+    shortWrite_.reset();
+  }
+  // Whether the armed failure was reached since FailAt.
+  bool FaultReached() const { return reached_; }
+  // Calls of `kind` made since construction or the last ResetCounts.
+  int Count(CallKind kind) const { return counts_[static_cast<std::size_t>(kind)]; }
+  void ResetCounts() { counts_ = {}; }
+
+  int Open(const std::string& path, OpenFlags flags, std::uint32_t permissions) override;
+  long Read(int fd, void* buffer, std::size_t count) override;
+  long PRead(int fd, void* buffer, std::size_t count, std::uint64_t offset) override;
+  long Write(int fd, const void* bytes, std::size_t count) override;
+  long PWrite(int fd, const void* bytes, std::size_t count, std::uint64_t offset) override;
+  int FSync(int fd) override;
+  int FTruncate(int fd, std::uint64_t length) override;
+  int Close(int fd) override;
+  int FStat(int fd, FileStatus& status) override;
+  int Stat(const std::string& path, FileStatus& status) override;
+  int LStat(const std::string& path, FileStatus& status) override;
+  int ReadLink(const std::string& path, std::string& target) override;
+  int AccessWrite(const std::string& path) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Unlink(const std::string& path) override;
+  int LockExclusive(int fd) override;
+  int FChown(int fd, std::uint32_t owner, std::uint32_t group) override;
+  int FChmod(int fd, std::uint32_t permissions) override;
+  int ClearNonBlocking(int fd) override;
+
+ private:
+  struct Fault {
+    CallKind kind;
+    int callsLeft;
+    int error;
+    bool sticky;
+  };
+
+  struct ShortWrite {
+    int callsLeft;
+    std::size_t bytes;
+  };
+
+  // Counts the call; true when it is to fail, with errno already set.
+  bool Fails(CallKind kind);
+  // How many of `count` bytes the write about to be made may take.
+  std::size_t WriteLength(std::size_t count);
+
+  SystemCalls& real_;
+  std::array<int, callKindCount> counts_{};
+  std::optional<Fault> fault_;
+  std::optional<ShortWrite> shortWrite_;
+  bool reached_ = false;
+};

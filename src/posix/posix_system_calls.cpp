@@ -1,0 +1,176 @@
+// The host's own file system calls, with the program's types for flags and file status.
+#include "posix/posix_system_calls.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+
+namespace {
+
+int OpenFlagBits(OpenFlags flags) {
+  int bits = O_CLOEXEC;
+  switch (flags.access) {
+    case OpenAccess::ReadOnly:
+      bits |= O_RDONLY;
+      break;
+    case OpenAccess::WriteOnly:
+      bits |= O_WRONLY;
+      break;
+    case OpenAccess::ReadWrite:
+      bits |= O_RDWR;
+      break;
+  }
+  if (flags.create) bits |= O_CREAT;
+  if (flags.exclusive) bits |= O_EXCL;
+  if (flags.noFollow) bits |= O_NOFOLLOW;
+  if (flags.nonBlocking) bits |= O_NONBLOCK;
+  if (flags.directory) bits |= O_DIRECTORY;
+  return bits;
+}
+
+FileKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::Regular;
+  if (S_ISDIR(mode)) return FileKind::Directory;
+  if (S_ISLNK(mode)) return FileKind::SymbolicLink;
+  if (S_ISFIFO(mode)) return FileKind::Fifo;
+  if (S_ISCHR(mode)) return FileKind::CharacterDevice;
+  if (S_ISBLK(mode)) return FileKind::BlockDevice;
+  if (S_ISSOCK(mode)) return FileKind::Socket;
+  return FileKind::Other;
+}
+
+int Convert(int result, const struct stat& raw, FileStatus& status) {
+  if (result != 0) return result;
+  status = FileStatus{.kind = KindOf(raw.st_mode),
+                      .device = static_cast<std::uint64_t>(raw.st_dev),
+                      .inode = static_cast<std::uint64_t>(raw.st_ino),
+                      .permissions = static_cast<std::uint32_t>(raw.st_mode & 07777),
+                      .owner = static_cast<std::uint32_t>(raw.st_uid),
+                      .group = static_cast<std::uint32_t>(raw.st_gid),
+                      .linkCount = static_cast<std::uint64_t>(raw.st_nlink),
+                      .size = static_cast<std::uint64_t>(raw.st_size)};
+  return 0;
+}
+
+// An offset that off_t cannot hold is refused as the kernel would refuse it.
+bool FitsOffset(std::uint64_t offset) {
+  return offset <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+}
+
+}  // namespace
+
+PosixSystemCalls::PosixSystemCalls() {
+  previousFileSizeHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+}
+
+PosixSystemCalls::~PosixSystemCalls() {
+  std::signal(SIGXFSZ, previousFileSizeHandler_);
+}
+
+int PosixSystemCalls::Open(const std::string& path, OpenFlags flags, std::uint32_t permissions) {
+  return open(path.c_str(), OpenFlagBits(flags), static_cast<mode_t>(permissions));
+}
+
+long PosixSystemCalls::Read(int fd, void* buffer, std::size_t count) {
+  return read(fd, buffer, count);
+}
+
+long PosixSystemCalls::PRead(int fd, void* buffer, std::size_t count, std::uint64_t offset) {
+  if (!FitsOffset(offset)) {
+    errno = EINVAL;
+    return -1;
+  }
+  return pread(fd, buffer, count, static_cast<off_t>(offset));
+}
+
+long PosixSystemCalls::Write(int fd, const void* bytes, std::size_t count) {
+  return write(fd, bytes, count);
+}
+
+long PosixSystemCalls::PWrite(int fd, const void* bytes, std::size_t count, std::uint64_t offset) {
+  if (!FitsOffset(offset)) {
+    errno = EFBIG;
+    return -1;
+  }
+  return pwrite(fd, bytes, count, static_cast<off_t>(offset));
+}
+
+int PosixSystemCalls::FSync(int fd) {
+  return fsync(fd);
+}
+
+int PosixSystemCalls::FTruncate(int fd, std::uint64_t length) {
+  if (!FitsOffset(length)) {
+    errno = EFBIG;
+    return -1;
+  }
+  return ftruncate(fd, static_cast<off_t>(length));
+}
+
+int PosixSystemCalls::Close(int fd) {
+  return close(fd);
+}
+
+int PosixSystemCalls::FStat(int fd, FileStatus& status) {
+  struct stat raw {};
+  return Convert(fstat(fd, &raw), raw, status);
+}
+
+int PosixSystemCalls::Stat(const std::string& path, FileStatus& status) {
+  struct stat raw {};
+  return Convert(stat(path.c_str(), &raw), raw, status);
+}
+
+int PosixSystemCalls::LStat(const std::string& path, FileStatus& status) {
+  struct stat raw {};
+  return Convert(lstat(path.c_str(), &raw), raw, status);
+}
+
+int PosixSystemCalls::ReadLink(const std::string& path, std::string& target) {
+  std::string buffer(256, '\0');
+  for (;;) {
+    const ssize_t length = readlink(path.c_str(), buffer.data(), buffer.size());
+    if (length < 0) return -1;
+    // A result that fills the buffer may have been cut: try again with more room.
+    if (static_cast<std::size_t>(length) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(length));
+      target = std::move(buffer);
+      return 0;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+int PosixSystemCalls::AccessWrite(const std::string& path) {
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS);
+}
+
+int PosixSystemCalls::Rename(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str());
+}
+
+int PosixSystemCalls::Unlink(const std::string& path) {
+  return unlink(path.c_str());
+}
+
+int PosixSystemCalls::LockExclusive(int fd) {
+  return flock(fd, LOCK_EX | LOCK_NB);
+}
+
+int PosixSystemCalls::FChown(int fd, std::uint32_t owner, std::uint32_t group) {
+  return fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group));
+}
+
+int PosixSystemCalls::FChmod(int fd, std::uint32_t permissions) {
+  return fchmod(fd, static_cast<mode_t>(permissions));
+}
+
+int PosixSystemCalls::ClearNonBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return -1;
+  return fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}

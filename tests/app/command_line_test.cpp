@@ -1,0 +1,100 @@
+// The command line: which arguments edit which file, and which are refused.
+#include "app/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace {
+
+const std::string usage = "usage: quillnote [--help | --version | [--] FILE]\n";
+
+CommandLine Editing(std::optional<std::string> startFile = std::nullopt) {
+  CommandLine commandLine;
+  commandLine.startFile = std::move(startFile);
+  return commandLine;
+}
+
+CommandLine Answering(Launch launch) {
+  CommandLine commandLine;
+  commandLine.launch = launch;
+  return commandLine;
+}
+
+CommandLine Refused(const std::string& why) {
+  CommandLine commandLine = Answering(Launch::Refuse);
+  commandLine.complaint = "quillnote: " + why + "; " + usage;
+  return commandLine;
+}
+
+TEST(ParseCommandLine, TellsEditingFromHelpVersionAndRefusal) {
+  struct Case {
+    const char* name;
+    std::vector<std::string_view> arguments;
+    CommandLine expected;
+  };
+  const Case cases[] = {
+      {"nothing edits the untitled document", {}, {}},
+      {"one name is the file to start with", {"notes.txt"}, Editing("notes.txt")},
+      {"a path is kept as typed", {"../a b/ü.txt"}, Editing("../a b/ü.txt")},
+      {"a lone dash is a name", {"-"}, Editing("-")},
+      {"an empty name is a name", {""}, Editing("")},
+      {"help", {"--help"}, Answering(Launch::ShowHelp)},
+      {"version", {"--version"}, Answering(Launch::ShowVersion)},
+      {"an option after the file still counts",
+       {"notes.txt", "--help"},
+       Answering(Launch::ShowHelp)},
+      {"the first of help and version wins",
+       {"--version", "--help"},
+       Answering(Launch::ShowVersion)},
+      {"help wins over a surplus name", {"a", "b", "--help"}, Answering(Launch::ShowHelp)},
+      {"help wins over a later unknown option", {"--help", "-x"}, Answering(Launch::ShowHelp)},
+      {"-- ends the options", {"--", "--help"}, Editing("--help")},
+      {"-- before a dashed name", {"--", "-notes"}, Editing("-notes")},
+      {"a second -- is a name", {"--", "--"}, Editing("--")},
+      {"-- alone edits the untitled document", {"--"}, {}},
+      {"an unknown long option", {"--frob"}, Refused("unknown option '--frob'")},
+      {"no abbreviations", {"--he"}, Refused("unknown option '--he'")},
+      {"no values for options", {"--help=all"}, Refused("unknown option '--help=all'")},
+      {"no short options", {"-h"}, Refused("unknown option '-h'")},
+      {"an unknown option before help", {"-x", "--help"}, Refused("unknown option '-x'")},
+      {"a second name", {"a.txt", "b.txt"}, Refused("one file at a time, not also 'b.txt'")},
+      {"a second name after --",
+       {"a.txt", "--", "-b"},
+       Refused("one file at a time, not also '-b'")},
+      {"control bytes are not echoed to the terminal",
+       {"--\x1b]0;owned\x07\n"},
+       Refused("unknown option '--?]0;owned?\?'")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ParseCommandLine(c.arguments), c.expected);
+  }
+}
+
+TEST(ParseCommandLine, RefusalIsOneLine) {
+  for (const std::vector<std::string_view>& arguments :
+       {std::vector<std::string_view>{"-x"}, {"a", "b\nc"}, {"--\r\n--"}}) {
+    const std::string complaint = ParseCommandLine(arguments).complaint;
+    EXPECT_EQ(complaint.find('\n'), complaint.size() - 1) << complaint;
+  }
+}
+
+TEST(CommandLineTexts, VersionIsOneLineWithTheProgramName) {
+  EXPECT_TRUE(std::regex_match(VersionText(), std::regex("quillnote [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << VersionText();
+}
+
+TEST(CommandLineTexts, HelpStartsWithTheUsageAndFitsAnOldTerminal) {
+  const std::string help = HelpText();
+  EXPECT_TRUE(help.starts_with(usage)) << help;
+  std::size_t start = 0;
+  while (start < help.size()) {
+    const std::size_t end = help.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << "the help ends with a line end";
+    EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+    start = end + 1;
+  }
+}
+
+}  // namespace

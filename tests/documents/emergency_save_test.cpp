@@ -1,0 +1,133 @@
+// Unsaved work on an end the user did not choose: the .save file, its name, and the farewell.
+#include "documents/emergency_save.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "editor/screen.hpp"
+#include "support/editor_screen.hpp"
+#include "support/scenario.hpp"
+
+namespace {
+
+constexpr std::string_view edits = "abc<Enter>def";
+const std::string saved = "abc\r\ndef\r\n";
+
+}  // namespace
+
+TEST(EmergencySave, KeepsUnsavedWorkOnEveryEndNotChosen) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::string farewell;
+  };
+  const Case cases[] = {
+      {"Ctrl+C at the load prompt", "<F1><Enter>na<Ctrl+C>", "*Break*\n"},
+      {"Ctrl+C at the save prompt", "<F1><Down><Enter><Ctrl+C>", "*Break*\n"},
+      {"the undefined-error box", SaveAs("document.dat") + "x",
+       "Undefinened Error! Error Code: 55\n"},
+      {"the terminal going away", "<Hangup>", ""},
+      {"the terminal going away in a menu", "<F1><Down><Hangup>", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario scenario;
+    scenario.Run(std::string(edits) + c.keys);
+    EXPECT_TRUE(scenario.ended);
+    EXPECT_EQ(scenario.fake.files.Bytes("untitled.txt.save"), saved);
+    EXPECT_EQ(scenario.farewell, c.farewell + "Unsaved work was kept in untitled.txt.save");
+  }
+}
+
+TEST(EmergencySave, WritesNothingWithoutUnsavedWorkOrOnTheUsersQuit) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::string farewell;
+  };
+  const Case cases[] = {
+      {"nothing typed", "<Hangup>", ""},
+      {"only moves", "<Down><Right><Ins><Hangup>", ""},
+      {"saved", std::string(edits) + SaveAs("out.txt") + "<Hangup>", ""},
+      {"quick saved", std::string(edits) + SaveAs("out.txt") + "x<F3><Hangup>", ""},
+      {"loaded", std::string(edits) + LoadFrom("out.txt") + "<F1><Enter><Ctrl+C>", "*Break*"},
+      {"started afresh", std::string(edits) + "<F1><Down><Down><Enter>y<Hangup>", ""},
+      {"quit with Y", std::string(edits) + "<F12>y", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario scenario;
+    scenario.fake.files.contents["out.txt"] = std::make_shared<std::string>("old\r\n");
+    scenario.Run(c.keys);
+    EXPECT_TRUE(scenario.ended);
+    EXPECT_EQ(scenario.farewell, c.farewell);
+    for (const auto& [name, bytes] : scenario.fake.files.contents)
+      EXPECT_EQ(name.find(".save"), std::string::npos) << name;
+  }
+}
+
+TEST(EmergencySave, KeepsTheLinesOfALoadThatFailedHalfWayButNotAnEmptyStart) {
+  for (const int failingRead : {4, 5}) {
+    SCOPED_TRACE(failingRead);
+    Scenario scenario;
+    scenario.fake.files.contents["in.txt"] = std::make_shared<std::string>("one\r\ntwo\r\n");
+    // Three reads count the lines (the third finds the end); the fourth gives the first line.
+    scenario.fake.files.textReadLimit = 5;
+    scenario.fake.files.textReadFailure =
+        InjectedFailure{ErrorCode::DiskNotReady, failingRead - 1, 1};
+    scenario.Run(std::string(edits) + LoadFrom("in.txt") + "x<Hangup>");
+    EXPECT_EQ(scenario.state.fileName, "untitled.txt");
+    if (failingRead == 4) {
+      EXPECT_FALSE(scenario.fake.files.Exists("untitled.txt.save"));
+      EXPECT_EQ(scenario.farewell, "");
+    } else {
+      EXPECT_EQ(scenario.fake.files.Bytes("untitled.txt.save"), "one\r\n");
+    }
+  }
+}
+
+TEST(EmergencySave, NamesTheFileAfterTheDocumentAndNeverReplacesOne) {
+  Scenario scenario;
+  FakeFiles& files = scenario.fake.files;
+  files.contents["dir/notes.txt"] = std::make_shared<std::string>("notes\r\n");
+  files.contents["notes.txt.save"] = std::make_shared<std::string>("first");
+  files.contents["notes.txt.save.1"] = std::make_shared<std::string>("second");
+  scenario.Run(LoadFrom("dir/notes.txt") + "<End> more<Hangup>");
+  EXPECT_EQ(files.Bytes("notes.txt.save"), "first");
+  EXPECT_EQ(files.Bytes("notes.txt.save.1"), "second");
+  EXPECT_EQ(files.Bytes("notes.txt.save.2"), "notes more\r\n");
+  EXPECT_EQ(files.Bytes("dir/notes.txt"), "notes\r\n");
+  EXPECT_EQ(scenario.farewell, "Unsaved work was kept in notes.txt.save.2");
+}
+
+TEST(EmergencySave, WritesTheTrailingEmptyLinesToo) {
+  Scenario scenario;
+  scenario.Run("abc<Enter><Enter><Hangup>");
+  EXPECT_EQ(scenario.fake.files.Bytes("untitled.txt.save"), "abc\r\n\r\n\r\n");
+}
+
+TEST(EmergencySave, SaysSoWhenTheWorkCannotBeKept) {
+  Scenario scenario;
+  scenario.fake.files.openTextFailure = InjectedFailure{ErrorCode::PathFileAccessError};
+  scenario.Run("abc<Hangup>");
+  EXPECT_TRUE(scenario.ended);
+  EXPECT_EQ(scenario.farewell, "Unsaved work could not be kept: error 75");
+  EXPECT_EQ(scenario.fake.files.contents.size(), 1u);
+}
+
+TEST(FileNames, TypedInCodePage437ReachTheHostAsTheirGlyphs) {
+  Scenario scenario;
+  FakeFiles& files = scenario.fake.files;
+  files.contents["résumé.txt"] = std::make_shared<std::string>("cv\r\n");
+  // é is code 130 in the field, as the terminal decodes it.
+  scenario.Run(LoadFrom("r<Code 130>sum<Code 130>.txt") + "<End>!<F3><Enter><Hangup>");
+  EXPECT_EQ(scenario.state.fileName, "r\x82sum\x82.txt");
+  EXPECT_EQ(files.Bytes("résumé.txt"), "cv!\r\n");
+  EXPECT_EQ(files.Bytes("résumé.txt.save"), "cv!\r\n\r\n");
+  EXPECT_EQ(scenario.farewell, "Unsaved work was kept in r\x82sum\x82.txt.save");
+  // The title bar shows the name as typed, in its glyphs.
+  const std::string title = ScreenRow(scenario.fake.terminal.shown.back(), 1);
+  EXPECT_EQ(title, Glyphs(TitleBar(scenario.state.fileName)));
+  EXPECT_NE(title.find(" résumé.txt "), std::string::npos);
+}

@@ -1,0 +1,364 @@
+// Every file operation with each of its system calls made to fail in turn: the code raised is the
+// errno's code, and a failed operation leaves every file on disk as it was and no temporary file.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/faulty_system_calls.hpp"
+#include "posix/errno_codes.hpp"
+#include "posix/file_test_support.hpp"
+#include "posix/posix_files.hpp"
+#include "posix/posix_system_calls.hpp"
+#include "support/raised.hpp"
+
+namespace {
+
+using namespace file_test;
+
+constexpr CallKind allKinds[] = {
+    CallKind::Open,   CallKind::Read, CallKind::Write, CallKind::Flush,  CallKind::Rename,
+    CallKind::Delete, CallKind::Lock, CallKind::Stat,  CallKind::Change, CallKind::Close};
+
+// Enough to need several write blocks, so that failures fall between them too.
+std::string NewText() {
+  std::string text;
+  for (int line = 0; line < 4000; ++line)
+    text += "the new document, line after line\r\n";
+  return text;
+}
+
+const std::string oldText = "the old document\r\n";
+
+TEST(FaultySystemCalls, FailsTheNthCallOfAKindOnceOrForGood) {
+  PosixSystemCalls real;
+  FaultySystemCalls faulty{real};
+  FileStatus status;
+  faulty.FailAt(CallKind::Stat, 2, EIO);
+  EXPECT_EQ(faulty.Stat(".", status), 0);
+  EXPECT_FALSE(faulty.FaultReached());
+  EXPECT_EQ(faulty.Stat(".", status), -1);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_TRUE(faulty.FaultReached());
+  EXPECT_EQ(faulty.LStat(".", status), 0);
+  EXPECT_EQ(faulty.Count(CallKind::Stat), 3);
+  EXPECT_EQ(faulty.Count(CallKind::Open), 0);
+
+  faulty.FailAt(CallKind::Stat, 1, ENOSPC, true);
+  EXPECT_EQ(faulty.Stat(".", status), -1);
+  EXPECT_EQ(faulty.Stat(".", status), -1);
+  EXPECT_EQ(errno, ENOSPC);
+  faulty.ClearFault();
+  EXPECT_EQ(faulty.Stat(".", status), 0);
+}
+
+class FileFaultsTest : public TempDirectoryTest {
+ protected:
+  // The directory as the operation found it, built anew before every run.
+  void Prepare(const std::function<void()>& setUp) {
+    for (const auto& item : fs::directory_iterator("."))
+      fs::remove_all(item.path());
+    setUp();
+  }
+
+  PosixSystemCalls real;
+  FaultySystemCalls faulty{real};
+  PosixFiles faultyFiles{faulty};
+};
+
+// One file operation and how the disk must look when it completes.
+struct Operation {
+  const char* name;
+  std::function<void()> setUp;
+  std::function<void(Files&)> run;
+  // The snapshot (without inodes) after a completed run, from the one before it.
+  std::function<void(Snapshot&)> complete;
+};
+
+void SaveNewText(Files& files, const std::string& name) {
+  auto sink = files.CreateTextFile(name);
+  const std::string text = NewText();
+  // Several calls, as a save writes line by line.
+  for (std::size_t at = 0; at < text.size(); at += 1000)
+    sink->Write(text.substr(at, 1000));
+  sink->Commit();
+}
+
+std::vector<Operation> Operations() {
+  return {
+      {"save a new file", [] {}, [](Files& files) { SaveNewText(files, "doc.txt"); },
+       [](Snapshot& disk) {
+         const mode_t mask = umask(0);
+         umask(mask);
+         disk["doc.txt"] =
+             Entry{.kind = 'f', .permissions = 0666u & ~mask, .links = 1, .data = NewText()};
+       }},
+      {"replace a file", [] { WriteFile("doc.txt", oldText, 0640); },
+       [](Files& files) { SaveNewText(files, "doc.txt"); },
+       [](Snapshot& disk) { disk["doc.txt"].data = NewText(); }},
+      {"replace through a link",
+       [] {
+         fs::create_directory("real");
+         WriteFile("real/doc.txt", oldText, 0600);
+         fs::create_symlink("real/doc.txt", "doc.txt");
+       },
+       [](Files& files) { SaveNewText(files, "doc.txt"); },
+       [](Snapshot& disk) { disk["real/doc.txt"].data = NewText(); }},
+      {"write a file of two links in place",
+       [] {
+         WriteFile("doc.txt", oldText, 0640);
+         fs::create_hard_link("doc.txt", "alias.txt");
+       },
+       [](Files& files) { SaveNewText(files, "doc.txt"); },
+       [](Snapshot& disk) {
+         disk["doc.txt"].data = NewText();
+         disk["alias.txt"].data = NewText();
+       }},
+      {"write the emergency file", [] { WriteFile("doc.txt.save", oldText); },
+       [](Files& files) {
+         auto sink = files.CreateNewTextFile("doc.txt.save.1");
+         sink->Write(NewText());
+         sink->Commit();
+       },
+       [](Snapshot& disk) {
+         const mode_t mask = umask(0);
+         umask(mask);
+         disk["doc.txt.save.1"] =
+             Entry{.kind = 'f', .permissions = 0666u & ~mask, .links = 1, .data = NewText()};
+       }},
+      {"read a file", [] { WriteFile("doc.txt", NewText()); },
+       [](Files& files) {
+         auto source = files.OpenTextFile("doc.txt");
+         std::string text;
+         std::string buffer(4096, '\0');
+         while (const std::size_t got = source->Read(buffer))
+           text.append(buffer.data(), got);
+         if (text != NewText()) Raise(ErrorCode::DeviceIoError);
+       },
+       [](Snapshot&) {}},
+  };
+}
+
+// Walks a failure through every call of each kind an operation makes, with each errno.
+TEST_F(FileFaultsTest, AFailureAnywhereChangesNothingOnDisk) {
+  const int errors[] = {EIO, ENOSPC, EACCES, EROFS, EMFILE, EDQUOT};
+  int runs = 0;
+  for (const Operation& operation : Operations()) {
+    for (const CallKind kind : allKinds) {
+      for (const int error : errors) {
+        for (int nth = 1;; ++nth) {
+          SCOPED_TRACE(std::string(operation.name) + ", " + CallKindName(kind) + " call " +
+                       std::to_string(nth) + " fails with errno " + std::to_string(error));
+          ASSERT_LT(nth, 500) << "the operation never stops calling";
+          Prepare(operation.setUp);
+          const Snapshot before = TakeSnapshot(".");
+          faulty.FailAt(kind, nth, error);
+          const std::optional<ErrorCode> raised = RaisedCode([&] { operation.run(faultyFiles); });
+          const bool reached = faulty.FaultReached();
+          faulty.ClearFault();
+          ++runs;
+          if (raised) {
+            EXPECT_TRUE(reached) << "failed with no fault: " << *raised;
+            EXPECT_EQ(*raised, ErrorCodeForErrno(error));
+            EXPECT_EQ(TakeSnapshot("."), before);
+          } else {
+            Snapshot expected = TakeSnapshot(".", false);
+            Snapshot completed = before;
+            for (auto& [name, entry] : completed)
+              entry.inode = 0;
+            operation.complete(completed);
+            // A copy of the old contents that cannot be removed stays beside the saved file.
+            if (kind == CallKind::Delete && reached) {
+              std::erase_if(expected, [](const auto& item) {
+                return item.first.ends_with(".tmp") && item.second.data == oldText;
+              });
+            }
+            EXPECT_EQ(expected, completed);
+          }
+          if (!reached) break;
+        }
+      }
+    }
+  }
+  RecordProperty("runs", runs);
+}
+
+// A disk that stays full: every write from some point on fails, putting the old contents back
+// included. The name saved under keeps its old contents all the same.
+TEST_F(FileFaultsTest, ADiskThatStaysFullKeepsTheOldContents) {
+  for (const Operation& operation : Operations()) {
+    for (int nth = 1;; ++nth) {
+      SCOPED_TRACE(std::string(operation.name) + ", every write from " + std::to_string(nth));
+      ASSERT_LT(nth, 500);
+      Prepare(operation.setUp);
+      const Snapshot before = TakeSnapshot(".", false);
+      faulty.FailAt(CallKind::Write, nth, ENOSPC, true);
+      const std::optional<ErrorCode> raised = RaisedCode([&] { operation.run(faultyFiles); });
+      const bool reached = faulty.FaultReached();
+      faulty.ClearFault();
+      if (!reached) break;
+      EXPECT_EQ(raised, std::optional{ErrorCode::DiskFull});
+      Snapshot after = TakeSnapshot(".", false);
+      // Only the other link of a file written in place may have lost its share of the old
+      // contents, when they could not be written back and the copy took the name instead.
+      if (after != before && before.contains("alias.txt")) {
+        EXPECT_EQ(after.at("doc.txt").data, oldText);
+        EXPECT_EQ(after.at("doc.txt").permissions, before.at("doc.txt").permissions);
+        after.erase("alias.txt");
+        after["doc.txt"] = before.at("doc.txt");
+        Snapshot expected = before;
+        expected.erase("alias.txt");
+        EXPECT_EQ(after, expected);
+        continue;
+      }
+      EXPECT_EQ(after, before);
+    }
+  }
+}
+
+// A write that takes only part of its bytes is followed by one for the rest; one that takes
+// nothing means the disk is full.
+TEST_F(FileFaultsTest, ShortWritesAreCompletedOrReportedAsAFullDisk) {
+  for (const Operation& operation : Operations()) {
+    for (const std::size_t taken : {std::size_t{0}, std::size_t{1}, std::size_t{999}}) {
+      for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(std::string(operation.name) + ", write " + std::to_string(nth) + " takes " +
+                     std::to_string(taken) + " bytes");
+        ASSERT_LT(nth, 500);
+        Prepare(operation.setUp);
+        const Snapshot before = TakeSnapshot(".");
+        faulty.ShortenWriteAt(nth, taken);
+        const std::optional<ErrorCode> raised = RaisedCode([&] { operation.run(faultyFiles); });
+        const bool reached = faulty.FaultReached();
+        faulty.ClearFault();
+        if (!reached) break;
+        if (taken == 0) {
+          EXPECT_EQ(raised, std::optional{ErrorCode::DiskFull});
+          EXPECT_EQ(TakeSnapshot("."), before);
+          continue;
+        }
+        EXPECT_EQ(raised, std::nullopt);
+        Snapshot completed = before;
+        for (auto& [name, entry] : completed)
+          entry.inode = 0;
+        operation.complete(completed);
+        EXPECT_EQ(TakeSnapshot(".", false), completed);
+      }
+    }
+  }
+}
+
+// The code each failing call gives, where it is not simply the errno's own.
+TEST_F(FileFaultsTest, EachFailingCallRaisesItsCode) {
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+    std::function<void(Files&)> run;
+    CallKind kind;
+    int nth;
+    int error;
+    // Nothing when the operation completes all the same.
+    std::optional<ErrorCode> expected;
+    // The work file's own creation may leave the new, empty work file behind.
+    bool diskUnchanged = true;
+  };
+  const auto save = [](Files& files) { SaveNewText(files, "doc.txt"); };
+  const auto load = [](Files& files) {
+    auto source = files.OpenTextFile("doc.txt");
+    std::array<char, 64> buffer{};
+    while (source->Read(buffer) != 0) {
+    }
+  };
+  const auto existing = [] { WriteFile("doc.txt", oldText); };
+  const auto twoLinks = [] {
+    WriteFile("doc.txt", oldText);
+    fs::create_hard_link("doc.txt", "alias.txt");
+  };
+  const auto workFile = [] { WriteFile("document.dat", std::string("\x01\x00x", 3)); };
+  const auto reset = [](Files& files) {
+    files.DeleteIfExists("document.dat");
+    files.CreateRecordFile("document.dat");
+  };
+  const auto records = [](Files& files) {
+    auto file = files.CreateRecordFile("document.dat");
+    file->WriteAt(0, std::string("\x01\x00x", 3));
+    std::array<char, 128> record{};
+    file->ReadAt(0, record);
+  };
+  const Case cases[] = {
+      {"missing text file", [] {}, load, CallKind::Open, 1, ENOENT, ErrorCode::FileNotFound},
+      {"unreadable text file", existing, load, CallKind::Open, 1, EACCES,
+       ErrorCode::PathFileAccessError},
+      {"process out of files", existing, load, CallKind::Open, 1, EMFILE, ErrorCode::TooManyFiles},
+      {"system out of files", existing, load, CallKind::Open, 1, ENFILE, ErrorCode::TooManyFiles},
+      {"device without driver", existing, load, CallKind::Open, 1, ENXIO,
+       ErrorCode::PathFileAccessError},
+      {"name too long", existing, load, CallKind::Open, 1, ENAMETOOLONG, ErrorCode::BadFileName},
+      {"unreadable disk", existing, load, CallKind::Read, 1, EIO, ErrorCode::DiskMediaError},
+      {"a read interrupted", existing, load, CallKind::Read, 1, EINTR, std::nullopt},
+      {"a write interrupted", existing, save, CallKind::Write, 2, EINTR, std::nullopt},
+      {"write-protected directory", existing, save, CallKind::Open, 1, EACCES,
+       ErrorCode::PathFileAccessError},
+      {"read-only file system", existing, save, CallKind::Stat, 2, EROFS,
+       ErrorCode::PermissionDenied},
+      {"no inodes left", existing, save, CallKind::Open, 1, ENOSPC, ErrorCode::DiskFull},
+      {"disk full", existing, save, CallKind::Write, 2, ENOSPC, ErrorCode::DiskFull},
+      {"over quota", existing, save, CallKind::Write, 1, EDQUOT, ErrorCode::DiskFull},
+      {"past the file-size limit", existing, save, CallKind::Write, 1, EFBIG, ErrorCode::DiskFull},
+      {"file system gone read-only", existing, save, CallKind::Write, 1, EROFS,
+       ErrorCode::PermissionDenied},
+      {"disk write error", existing, save, CallKind::Write, 1, EIO, ErrorCode::DiskMediaError},
+      {"flush finds the disk full", existing, save, CallKind::Flush, 1, ENOSPC,
+       ErrorCode::DiskFull},
+      {"flush fails", existing, save, CallKind::Flush, 1, EIO, ErrorCode::DiskMediaError},
+      {"close reports a lost write", existing, save, CallKind::Close, 1, EIO,
+       ErrorCode::DiskMediaError},
+      {"rename refused", existing, save, CallKind::Rename, 1, EBUSY, ErrorCode::PermissionDenied},
+      {"copy aside finds the disk full", twoLinks, save, CallKind::Write, 1, ENOSPC,
+       ErrorCode::DiskFull},
+      {"in-place write finds the disk full", twoLinks, save, CallKind::Write, 3, ENOSPC,
+       ErrorCode::DiskFull},
+      {"emptying the target fails", twoLinks, save, CallKind::Change, 2, EIO,
+       ErrorCode::DiskMediaError},
+      {"work file locked elsewhere", workFile, reset, CallKind::Lock, 1, EWOULDBLOCK,
+       ErrorCode::PermissionDenied},
+      {"work file cannot be opened", workFile, reset, CallKind::Open, 1, EACCES,
+       ErrorCode::PermissionDenied},
+      {"work file out of descriptors", workFile, reset, CallKind::Open, 1, EMFILE,
+       ErrorCode::TooManyFiles},
+      {"work file may not be written", workFile, reset, CallKind::Stat, 2, EACCES,
+       ErrorCode::PathFileAccessError},
+      {"work file delete refused", workFile, reset, CallKind::Delete, 1, EPERM,
+       ErrorCode::PermissionDenied},
+      {"work file in a protected directory", workFile, reset, CallKind::Delete, 1, EACCES,
+       ErrorCode::PathFileAccessError},
+      {"new work file locked at once", [] {}, reset, CallKind::Lock, 1, EWOULDBLOCK,
+       ErrorCode::PermissionDenied, false},
+      {"new work file out of descriptors", [] {}, reset, CallKind::Open, 1, EMFILE,
+       ErrorCode::TooManyFiles},
+      {"record write on a full disk", [] {}, records, CallKind::Write, 1, ENOSPC,
+       ErrorCode::DiskFull, false},
+      {"record write error", [] {}, records, CallKind::Write, 1, EIO, ErrorCode::DiskMediaError,
+       false},
+      {"record read error", [] {}, records, CallKind::Read, 1, EIO, ErrorCode::DiskMediaError,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepare(c.setUp);
+    const Snapshot before = TakeSnapshot(".");
+    faulty.FailAt(c.kind, c.nth, c.error);
+    const std::optional<ErrorCode> raised = RaisedCode([&] { c.run(faultyFiles); });
+    const bool reached = faulty.FaultReached();
+    faulty.ClearFault();
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(raised, c.expected);
+    if (c.expected && c.diskUnchanged) {
+      EXPECT_EQ(TakeSnapshot("."), before);
+    }
+  }
+}
+
+}  // namespace

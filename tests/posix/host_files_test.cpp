@@ -1,0 +1,259 @@
+// The file layer against the real kernel's refusals: permissions as an unprivileged user, a small
+// full file system, the file-size limit and a device that is always full.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "posix/errno_codes.hpp"
+#include "posix/file_test_support.hpp"
+#include "posix/posix_files.hpp"
+#include "posix/posix_system_calls.hpp"
+#include "support/raised.hpp"
+
+namespace {
+
+using namespace file_test;
+
+void Save(Files& files, const std::string& name, const std::string& bytes) {
+  auto sink = files.CreateTextFile(name);
+  for (std::size_t at = 0; at < bytes.size(); at += 4096)
+    sink->Write(bytes.substr(at, 4096));
+  sink->Commit();
+}
+
+Snapshot WithoutInodes(Snapshot snapshot) {
+  for (auto& [name, entry] : snapshot)
+    entry.inode = 0;
+  return snapshot;
+}
+
+class HostFilesTest : public TempDirectoryTest {
+ protected:
+  void SetUp() override {
+    TempDirectoryTest::SetUp();
+    if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to set up another user's files";
+    OpenToNobody();
+  }
+
+  // Creates `path` owned by `owner` with `mode`.
+  static void Own(const fs::path& path, uid_t owner, mode_t mode) {
+    ASSERT_EQ(chown(path.c_str(), owner, owner), 0);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+  }
+
+  PosixSystemCalls calls;
+  PosixFiles files{calls};
+};
+
+TEST_F(HostFilesTest, AReadOnlyDirectoryTakesNothing) {
+  fs::create_directory("ro");
+  WriteFile("ro/doc.txt", "old\r\n");
+  WriteFile("ro/document.dat", std::string("\x00\x00", 2));
+  Own("ro/doc.txt", nobody, 0644);
+  Own("ro/document.dat", nobody, 0644);
+  Own("ro", nobody, 0555);
+  const Snapshot before = TakeSnapshot(".");
+  const auto refused = [&](const std::function<void()>& step) {
+    EXPECT_EQ(RaisedAsNobody(step), std::optional{ErrorCode::PathFileAccessError});
+  };
+  refused([&] { Save(files, "ro/doc.txt", "new\r\n"); });
+  refused([&] { Save(files, "ro/new.txt", "new\r\n"); });
+  refused([&] { files.CreateNewTextFile("ro/doc.txt.save"); });
+  refused([&] { files.DeleteIfExists("ro/document.dat"); });
+  refused([&] { files.CreateRecordFile("ro/other.dat"); });
+  EXPECT_EQ(TakeSnapshot("."), before);
+}
+
+TEST_F(HostFilesTest, AReadOnlyTargetInAWritableDirectoryIsRefusedBeforeWriting) {
+  WriteFile("mine-ro.txt", "mine\r\n");
+  Own("mine-ro.txt", nobody, 0444);
+  WriteFile("theirs.txt", "theirs\r\n");
+  Own("theirs.txt", 0, 0644);
+  WriteFile("secret.txt", "secret\r\n");
+  Own("secret.txt", 0, 0600);
+  fs::create_symlink("theirs.txt", "to-theirs.txt");
+  const Snapshot before = TakeSnapshot(".");
+  for (const char* name : {"mine-ro.txt", "theirs.txt", "to-theirs.txt", "secret.txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(RaisedAsNobody([&] { files.CreateTextFile(name); }),
+              std::optional{ErrorCode::PathFileAccessError});
+  }
+  EXPECT_EQ(RaisedAsNobody([&] { files.OpenTextFile("secret.txt"); }),
+            std::optional{ErrorCode::PathFileAccessError});
+  EXPECT_EQ(TakeSnapshot("."), before);
+}
+
+TEST_F(HostFilesTest, AnotherUsersWorkFileSurvives) {
+  struct Case {
+    const char* name;
+    uid_t owner;
+    mode_t mode;
+    ErrorCode expected;
+  };
+  // Unreadable: its lock cannot be checked, so it may be in use. Readable but not writable: not
+  // ours to delete.
+  const Case cases[] = {
+      {"another user's private work file", 0, 0600, ErrorCode::PermissionDenied},
+      {"another user's readable work file", 0, 0644, ErrorCode::PathFileAccessError},
+      {"a work file made read-only", nobody, 0444, ErrorCode::PathFileAccessError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("document.dat", std::string("\x05\x00their", 7));
+    Own("document.dat", c.owner, c.mode);
+    const Snapshot before = TakeSnapshot(".");
+    EXPECT_EQ(RaisedAsNobody([&] {
+                files.DeleteIfExists("document.dat");
+                files.CreateRecordFile("document.dat");
+              }),
+              std::optional{c.expected});
+    EXPECT_EQ(TakeSnapshot("."), before);
+    fs::remove("document.dat");
+  }
+}
+
+TEST_F(HostFilesTest, AnOwnerThatCannotBeGivenBackIsKeptByWritingInPlace) {
+  // Writable by everyone but owned by the superuser, which a file the user creates cannot be.
+  WriteFile("shared.txt", "old\r\n");
+  Own("shared.txt", 0, 0666);
+  const Snapshot before = TakeSnapshot(".");
+  EXPECT_EQ(RaisedAsNobody([&] { Save(files, "shared.txt", "new\r\n"); }), std::nullopt);
+  Snapshot expected = before;
+  expected["shared.txt"].data = "new\r\n";
+  EXPECT_EQ(TakeSnapshot("."), expected);
+  struct stat status {};
+  ASSERT_EQ(stat("shared.txt", &status), 0);
+  EXPECT_EQ(status.st_uid, 0u);
+}
+
+TEST_F(HostFilesTest, TheSuperuserGivesBackTheOwner) {
+  WriteFile("users.txt", "old\r\n");
+  Own("users.txt", nobody, 0640);
+  const Snapshot before = TakeSnapshot(".", false);
+  Save(files, "users.txt", "new\r\n");
+  Snapshot expected = before;
+  expected["users.txt"].data = "new\r\n";
+  EXPECT_EQ(TakeSnapshot(".", false), expected);
+  struct stat status {};
+  ASSERT_EQ(stat("users.txt", &status), 0);
+  EXPECT_EQ(status.st_uid, nobody);
+  EXPECT_EQ(status.st_gid, nobody);
+}
+
+// A file system of 64 KiB of its own, so that filling it harms nothing else.
+class SmallDiskTest : public TempDirectoryTest {
+ protected:
+  void SetUp() override {
+    TempDirectoryTest::SetUp();
+    fs::create_directory("small");
+    if (mount("tmpfs", "small", "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0) {
+      GTEST_SKIP() << "mounting a small tmpfs was refused: " << std::strerror(errno);
+    }
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) umount2((directory_ / "small").c_str(), MNT_DETACH);
+    TempDirectoryTest::TearDown();
+  }
+
+  bool mounted_ = false;
+  PosixSystemCalls calls;
+  PosixFiles files{calls};
+};
+
+TEST_F(SmallDiskTest, AFullDiskKeepsTheOldFileAndASecondSaveWithRoomSucceeds) {
+  const std::string old(10000, 'o');
+  WriteFile("small/doc.txt", old, 0640);
+  const Snapshot before = TakeSnapshot("small");
+  ExpectRaises(ErrorCode::DiskFull,
+               [&] { Save(files, "small/doc.txt", std::string(200000, 'n')); });
+  EXPECT_EQ(TakeSnapshot("small"), before);
+
+  Save(files, "small/doc.txt", "fits\r\n");
+  Snapshot expected = WithoutInodes(before);
+  expected["doc.txt"].data = "fits\r\n";
+  EXPECT_EQ(TakeSnapshot("small", false), expected);
+}
+
+TEST_F(SmallDiskTest, AFullDiskKeepsAFileOfTwoLinks) {
+  // Room for the copy aside, but the new text outgrows what the old one leaves free.
+  WriteFile("small/mid.txt", std::string(20000, 'm'));
+  fs::create_hard_link("small/mid.txt", "small/mid-alias.txt");
+  const Snapshot midBefore = TakeSnapshot("small");
+  ExpectRaises(ErrorCode::DiskFull,
+               [&] { Save(files, "small/mid.txt", std::string(100000, 'n')); });
+  EXPECT_EQ(TakeSnapshot("small"), midBefore);
+
+  // No room for the copy aside.
+  WriteFile("small/big.txt", std::string(30000, 'b'));
+  fs::create_hard_link("small/big.txt", "small/big-alias.txt");
+  const Snapshot bothBefore = TakeSnapshot("small");
+  ExpectRaises(ErrorCode::DiskFull, [&] { Save(files, "small/big.txt", "short\r\n"); });
+  EXPECT_EQ(TakeSnapshot("small"), bothBefore);
+
+  fs::remove("small/big.txt");
+  fs::remove("small/big-alias.txt");
+  Save(files, "small/mid.txt", "fits\r\n");
+  EXPECT_EQ(file_test::Contents("small/mid-alias.txt"), "fits\r\n");
+  EXPECT_EQ(TakeSnapshot("small").size(), 2u);
+}
+
+TEST_F(SmallDiskTest, TheEmergencyFileOnAFullDiskLeavesNothing) {
+  ExpectRaises(ErrorCode::DiskFull, [&] {
+    auto sink = files.CreateNewTextFile("small/doc.txt.save");
+    sink->Write(std::string(200000, 'n'));
+    sink->Commit();
+  });
+  EXPECT_TRUE(fs::is_empty("small"));
+}
+
+class FileSizeLimitTest : public TempDirectoryTest {
+ protected:
+  PosixSystemCalls calls;
+  PosixFiles files{calls};
+};
+
+TEST_F(FileSizeLimitTest, AWritePastTheLimitIsADiskFullNotTheEnd) {
+  WriteFile("doc.txt", "old\r\n");
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limited = saved;
+  limited.rlim_cur = 50000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  // Without SIGXFSZ ignored by the system calls, this would end the test program.
+  const auto raised = RaisedCode([&] { Save(files, "doc.txt", std::string(100000, 'n')); });
+  const auto raisedNew = RaisedCode([&] {
+    auto sink = files.CreateNewTextFile("doc.txt.save");
+    sink->Write(std::string(100000, 'n'));
+    sink->Commit();
+  });
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(raised, std::optional{ErrorCode::DiskFull});
+  EXPECT_EQ(raisedNew, std::optional{ErrorCode::DiskFull});
+  EXPECT_EQ(file_test::Contents("doc.txt"), "old\r\n");
+  EXPECT_EQ(TakeSnapshot(".").size(), 1u);
+}
+
+TEST(AlwaysFullDevice, IsRefusedAsATargetAndReportsAFullDiskWhenWritten) {
+  PosixSystemCalls calls;
+  PosixFiles files{calls};
+  ExpectRaises(ErrorCode::PathFileAccessError, [&] { files.CreateTextFile("/dev/full"); });
+  ExpectRaises(ErrorCode::PathFileAccessError, [&] { files.OpenTextFile("/dev/full"); });
+  EXPECT_EQ(files.CreateNewTextFile("/dev/full"), nullptr);
+
+  const int fd = calls.Open("/dev/full", {.access = OpenAccess::WriteOnly}, 0);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(calls.Write(fd, "x", 1), -1);
+  const int error = errno;
+  calls.Close(fd);
+  EXPECT_EQ(error, ENOSPC);
+  EXPECT_EQ(ErrorCodeForErrno(error, {.device = true}), ErrorCode::DiskFull);
+}
+
+}  // namespace

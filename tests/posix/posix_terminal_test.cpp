@@ -1,0 +1,163 @@
+// Sleeping on a real pseudo-terminal: keys typed meanwhile stay queued, and signals and a hang-up
+// are still answered.
+#include "posix/posix_terminal.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "console/console.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+double ThreadCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double SecondsSince(SteadyClock::time_point start) {
+  return std::chrono::duration<double>(SteadyClock::now() - start).count();
+}
+
+// A pseudo-terminal whose far side is read into `output` as the program writes to it.
+class SleepTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    winsize size{.ws_row = 25, .ws_col = 80, .ws_xpixel = 0, .ws_ypixel = 0};
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    reader_ = std::thread([this] {
+      char buffer[4096];
+      for (;;) {
+        const ssize_t count = read(master_, buffer, sizeof buffer);
+        if (count <= 0) return;
+        const std::lock_guard lock(mutex_);
+        output_.append(buffer, static_cast<std::size_t>(count));
+      }
+    });
+  }
+  void TearDown() override {
+    if (slave_ >= 0) close(slave_);
+    if (reader_.joinable()) reader_.join();
+    if (master_ >= 0) close(master_);
+  }
+
+  std::string Output() {
+    const std::lock_guard lock(mutex_);
+    return output_;
+  }
+  // Runs `action` from another thread once `delay` has passed.
+  void Later(std::chrono::milliseconds delay, std::function<void()> action) {
+    helper_ = std::thread([delay, action = std::move(action)] {
+      std::this_thread::sleep_for(delay);
+      action();
+    });
+  }
+  void JoinHelper() {
+    if (helper_.joinable()) helper_.join();
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  Console console_;
+
+ private:
+  std::thread reader_;
+  std::thread helper_;
+  std::mutex mutex_;
+  std::string output_;
+};
+
+int Count(const std::string& text, std::string_view part) {
+  int count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+TEST_F(SleepTest, KeysTypedMeanwhileWaitTillTheDeadlineWithoutSpinning) {
+  SignalWatch signals;
+  {
+    TerminalMode mode{slave_, slave_};
+    PosixTerminal terminal{mode, signals, ColourDepth::TrueColour};
+    ASSERT_EQ(write(master_, "x\x1b[A", 4), 4);
+    std::this_thread::sleep_for(50ms);
+    const double cpuBefore = ThreadCpuSeconds();
+    const auto start = SteadyClock::now();
+    terminal.Sleep(console_, 0.3);
+    EXPECT_GE(SecondsSince(start), 0.3);
+    EXPECT_LT(ThreadCpuSeconds() - cpuBefore, 0.1) << "the sleep spun";
+    EXPECT_EQ(terminal.ReadKey(), "x");
+    EXPECT_EQ(terminal.ReadKey(), ExtendedKey(scanUp));
+    EXPECT_EQ(terminal.ReadKey(), "");
+  }
+  EXPECT_EQ(Count(Output(), "\x1b[2J"), 1) << "the console was shown once";
+}
+
+TEST_F(SleepTest, AResizeRepaintsAndTheSleepGoesOn) {
+  SignalWatch signals;
+  TerminalMode mode{slave_, slave_};
+  PosixTerminal terminal{mode, signals, ColourDepth::TrueColour};
+  Later(50ms, [this] {
+    winsize size{.ws_row = 30, .ws_col = 100, .ws_xpixel = 0, .ws_ypixel = 0};
+    ioctl(master_, TIOCSWINSZ, &size);
+    kill(getpid(), SIGWINCH);
+  });
+  const auto start = SteadyClock::now();
+  terminal.Sleep(console_, 0.3);
+  EXPECT_GE(SecondsSince(start), 0.3);
+  JoinHelper();
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Count(Output(), "\x1b[2J"), 2) << "shown at the start and again after the resize";
+}
+
+TEST_F(SleepTest, AnEndSignalEndsTheSleep) {
+  SignalWatch signals;
+  TerminalMode mode{slave_, slave_};
+  PosixTerminal terminal{mode, signals, ColourDepth::TrueColour};
+  Later(50ms, [] { kill(getpid(), SIGTERM); });
+  const auto start = SteadyClock::now();
+  EXPECT_THROW(terminal.Sleep(console_, 20), ProgramEnd);
+  EXPECT_LT(SecondsSince(start), 10);
+  JoinHelper();
+}
+
+TEST(Sleep, AHangUpEndsTheSleep) {
+  int master = -1;
+  int slave = -1;
+  winsize size{.ws_row = 25, .ws_col = 80, .ws_xpixel = 0, .ws_ypixel = 0};
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  {
+    SignalWatch signals;
+    TerminalMode mode{slave, slave};
+    PosixTerminal terminal{mode, signals, ColourDepth::TrueColour};
+    Console console;
+    // What the program writes fits in the terminal's buffer, so nobody needs to read it.
+    std::thread hangUp([master] {
+      std::this_thread::sleep_for(50ms);
+      close(master);
+    });
+    const auto start = SteadyClock::now();
+    EXPECT_THROW(terminal.Sleep(console, 20), ProgramEnd);
+    EXPECT_LT(SecondsSince(start), 10);
+    hangUp.join();
+  }
+  close(slave);
+}
+
+}  // namespace
