@@ -85,9 +85,6 @@ WriteEnd WriteTerminal(int fd, std::string_view& bytes, int wakeFd,
   return WriteEnd::Written;
 }
 
-namespace {
-
-// The bytes from `cut` on that finish the character or the escape sequence that `cut` falls in.
 std::string_view RestOfUnit(std::string_view all, std::size_t cut) {
   std::size_t end = cut;
   while (end < all.size() && (static_cast<unsigned char>(all[end]) & 0xC0) == 0x80)
@@ -105,8 +102,6 @@ std::string_view RestOfUnit(std::string_view all, std::size_t cut) {
   if (end < all.size()) ++end;
   return end <= cut ? std::string_view{} : all.substr(cut, end - cut);
 }
-
-}  // namespace
 
 WriteEnd TerminalMode::Write(std::string_view& bytes, int wakeFd,
                              std::optional<std::chrono::milliseconds> patience) {

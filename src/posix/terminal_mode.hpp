@@ -29,6 +29,10 @@ enum class WriteEnd {
 WriteEnd WriteTerminal(int fd, std::string_view& bytes, int wakeFd,
                        std::optional<std::chrono::milliseconds> patience);
 
+// The bytes of `bytes` from `cut` on that finish the UTF-8 character or the escape sequence that
+// `cut` falls inside; empty when `cut` falls between them.
+std::string_view RestOfUnit(std::string_view bytes, std::size_t cut);
+
 // How long the program's own words to a terminal (entering, restoring, the last line) wait for
 // it to read: a terminal that stopped reading must not keep the program from ending.
 inline constexpr std::chrono::milliseconds endPatience{250};
