@@ -1,14 +1,18 @@
-// Measures the program on a real pseudo-terminal: time to the first complete frame, CPU time of
-// an idle editor, and the bytes one key sends to the terminal. Run through tools/measure.
-#include <signal.h>
-#include <sys/wait.h>
+// Measures the program on a real pseudo-terminal and, when nano is installed, nano in the same
+// run on the same files, and prints each figure beside its ratio and the goal it is held to. A
+// trivial program that echoes each byte gives the floor of what a pseudo-terminal allows. Run
+// through tools/measure.
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,11 +20,12 @@
 
 namespace {
 
-const std::string program = QUILLNOTE_BINARY;
+using Clock = PtySession::Clock;
 
-bool ShowsNotice(const PtySession& session) {
-  return session.Row(25).find("QuillNote") != std::string::npos;
-}
+// Short of the editor's 30000 lines by the few that the measurements below add.
+constexpr int documentLines = 29900;
+constexpr int burstCharacters = 2000;
+constexpr int enterRounds = 5;
 
 void Require(bool condition, const char* what) {
   if (!condition) {
@@ -29,17 +34,190 @@ void Require(bool condition, const char* what) {
   }
 }
 
-void Start(PtySession& session) {
-  Require(session.WaitFor([&] { return ShowsNotice(session); }), "no first frame");
-  session.WaitQuiet(200ms);
+double Milliseconds(Clock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
 }
 
-void Quit(PtySession& session) {
-  session.Send("\x1b[24~");
-  Require(session.WaitFor([&] { return session.Row(6).find("QUIT") != std::string::npos; }),
-          "no quit warning");
-  session.Send("y");
-  Require(session.WaitForExit(), "did not end");
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? NAN : values[values.size() / 2];
+}
+
+double Percentile99(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  if (values.empty()) return NAN;
+  return values[std::min(values.size() - 1, values.size() * 99 / 100)];
+}
+
+// The words of the document and of the typing: plain prose, no line longer than 79.
+std::string ProseLine(int line) {
+  std::string text = "line " + std::to_string(line) + " of the document with words";
+  while (text.size() < 40 + static_cast<std::size_t>(line % 20))
+    text += " and more";
+  return text;
+}
+
+std::string ParagraphText() {
+  std::string text;
+  // Four lines of it, wrapped.
+  while (text.size() < 280)
+    text += "the quick brown fox jumps over the lazy dog ";
+  return text;
+}
+
+// The paragraph as the editor wraps it: at the last blank up to column 79, the blank kept.
+std::vector<std::string> ParagraphLines() {
+  std::vector<std::string> lines;
+  std::string rest = ParagraphText();
+  while (rest.size() >= 79) {
+    const std::size_t blank = rest.rfind(' ', 78);
+    lines.push_back(rest.substr(0, blank + 1));
+    rest.erase(0, blank + 1);
+  }
+  lines.push_back(rest);
+  return lines;
+}
+
+// What the document holds, one text line for each of its lines: the paragraph, then lines that
+// each end a paragraph of their own.
+std::vector<std::string> DocumentLines() {
+  std::vector<std::string> lines = ParagraphLines();
+  for (int line = static_cast<int>(lines.size()) + 1; line <= documentLines; ++line)
+    lines.push_back(ProseLine(line));
+  return lines;
+}
+
+// Lines end with CR LF, as the editor's text files do; nano reads them as well.
+std::string DocumentText() {
+  std::string text;
+  for (const std::string& line : DocumentLines())
+    text += line + "\r\n";
+  return text;
+}
+
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream directories(path ? path : "");
+  std::string directory;
+  while (std::getline(directories, directory, ':')) {
+    const std::string candidate = directory + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+// How to drive one editor: its program, how it opens a file, and its keys.
+struct Subject {
+  std::string name;
+  std::string program;
+  std::function<SessionOptions(const std::optional<std::string>& file)> options;
+  std::string insertMode{};  // switches typing to insert, or nothing
+  std::string up = "\x1b[A";
+  std::string del = "\x1b[3~";
+  std::string backspace = "\x7f";
+  std::string save{};  // the keys that save the loaded file under its name
+  // What the editor shows once it has saved; without it, the file's replacement tells.
+  std::string savedMessage{};
+};
+
+const std::string documentName = "document.txt";
+
+Subject QuillNote() {
+  return {
+      .name = "QuillNote",
+      .program = QUILLNOTE_BINARY,
+      .options =
+          [](const std::optional<std::string>& file) {
+            SessionOptions options;
+            if (file) {
+              options.arguments = {documentName};
+              options.files = {{documentName, *file}};
+            }
+            return options;
+          },
+      .insertMode = "\x1b[2~",
+      .save = "\x1b[13~",  // F3, Quick Save under the loaded file's name
+  };
+}
+
+Subject Nano(const std::string& program) {
+  return {
+      .name = "nano",
+      .program = program,
+      .options =
+          [](const std::optional<std::string>& file) {
+            SessionOptions options;
+            options.arguments = {"--ignorercfiles", file ? documentName : "new.txt"};
+            if (file) options.files = {{documentName, *file}};
+            return options;
+          },
+      .save = "\x0f\r",
+      .savedMessage = "Wrote",
+  };
+}
+
+// The time from `from` to the last byte of the answer: until nothing more came for `quiet`.
+double AnswerMilliseconds(PtySession& session, Clock::time_point from, std::uint64_t before,
+                          Clock::duration quiet = 30ms) {
+  Require(session.WaitFor([&] { return session.BytesReceived() > before; }, 60s), "no answer");
+  session.WaitQuiet(quiet, 120s);
+  return Milliseconds(session.LastByteTime() - from);
+}
+
+double SendAndTime(PtySession& session, const std::string& keys, Clock::duration quiet = 30ms) {
+  const std::uint64_t before = session.BytesReceived();
+  const Clock::time_point sent = Clock::now();
+  session.Send(keys);
+  return AnswerMilliseconds(session, sent, before, quiet);
+}
+
+// The time from the keys that save to the end of the save: the editor's message, or the file's
+// replacement on disk, which shows as a new modification time, for a save that changes nothing
+// on the screen.
+double SaveMilliseconds(PtySession& session, const Subject& subject) {
+  const Clock::time_point sent = Clock::now();
+  if (!subject.savedMessage.empty()) {
+    // Written in place, the file changes at its first write; the editor says when it is done.
+    session.Send(subject.save);
+    Require(session.WaitFor(
+                [&] {
+                  for (const std::string& row : session.Screen()) {
+                    if (row.find(subject.savedMessage) != std::string::npos) return true;
+                  }
+                  return false;
+                },
+                60s),
+            "the editor did not say it saved");
+    const Clock::time_point saved = session.LastByteTime();
+    session.WaitQuiet(200ms);
+    return Milliseconds(saved - sent);
+  }
+  const std::filesystem::path path = session.Directory() + "/" + documentName;
+  const auto before = std::filesystem::last_write_time(path);
+  session.Send(subject.save);
+  const Clock::time_point deadline = sent + 60s;
+  std::error_code error;
+  while (std::filesystem::last_write_time(path, error) == before || error) {
+    Require(Clock::now() < deadline, "the file was not saved");
+  }
+  const Clock::time_point saved = Clock::now();
+  session.WaitQuiet(200ms);
+  return Milliseconds(saved - sent);
+}
+
+// Started and showing its first frame; the time to the last byte of that frame.
+double Start(PtySession& session) {
+  return AnswerMilliseconds(session, session.StartTime(), 0, 150ms);
+}
+
+// Highest resident memory of the program so far, in KiB.
+long PeakKibibytes(const PtySession& session) {
+  std::ifstream status("/proc/" + std::to_string(session.Pid()) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
 }
 
 // Nanoseconds the process has run on a CPU, from the scheduler's statistics.
@@ -50,97 +228,245 @@ long long CpuNanoseconds(pid_t pid) {
   return running;
 }
 
-double Seconds(const timeval& time) {
-  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+struct Figures {
+  std::optional<double> start, load, save, enter, join, typingMedian, burst, paste50, paste100,
+      echoMedian, echoP99, bytesPerCharacter, peakEmpty, peakDocument, idleCpu;
+};
+
+// The document loaded from its file, with the cursor at the start of its first line.
+std::unique_ptr<PtySession> OpenDocument(const Subject& subject, Figures& figures) {
+  auto session = std::make_unique<PtySession>(subject.program, subject.options(DocumentText()));
+  figures.load = Start(*session);
+  return session;
 }
 
-double UserAndSystem(const PtySession& session) {
-  return Seconds(session.Usage().ru_utime) + Seconds(session.Usage().ru_stime);
-}
+void MeasureDocument(const Subject& subject, Figures& figures) {
+  std::unique_ptr<PtySession> session = OpenDocument(subject, figures);
+  PtySession& s = *session;
+  s.WaitQuiet(200ms);
+  const bool quillNote = subject.name == "QuillNote";
 
-void FirstFrame(int runs) {
-  std::vector<double> milliseconds;
-  std::uint64_t frameBytes = 0;
-  for (int run = 0; run < runs; ++run) {
-    PtySession session(program);
-    Require(session.WaitFor([&] { return ShowsNotice(session); }), "no first frame");
-    milliseconds.push_back(
-        std::chrono::duration<double, std::milli>(PtySession::Clock::now() - session.StartTime())
-            .count());
-    session.WaitQuiet(200ms);
-    frameBytes = session.BytesReceived();
-    Quit(session);
+  // Typing into the paragraph at the top: words pushed down through its lines.
+  s.Send(subject.insertMode);
+  for (int column = 1; column < 10; ++column)
+    s.Send("\x1b[C");
+  s.WaitQuiet(100ms);
+  std::vector<double> typing;
+  const std::string words = "a few more words typed into the paragraph ";
+  for (int typed = 0; typed < 120; ++typed)
+    typing.push_back(SendAndTime(s, std::string(1, words[typed % words.size()]), 15ms));
+  figures.typingMedian = Median(typing);
+  figures.peakDocument = PeakKibibytes(s);
+  // Back to the start of line 1, which the typing may have carried the cursor away from.
+  s.Send(subject.insertMode + subject.up + subject.up + subject.up + "\x1b[H");
+  s.WaitQuiet(100ms);
+
+  // Enter at the start of line 1, then a join there.
+  std::vector<double> enters;
+  std::vector<double> joins;
+  for (int round = 0; round < enterRounds; ++round) {
+    enters.push_back(SendAndTime(s, "\r"));
+    if (quillNote) {
+      // A line of one word below an empty soft line: the second Del joins the word up and
+      // moves every line below one record up. Each round leaves that word as a line of its
+      // own at the top, which ends a paragraph, so the reflow stops right there.
+      s.Send(subject.up + "bb\x1b[H\r" + subject.up + subject.del);
+      s.WaitQuiet(50ms);
+      joins.push_back(SendAndTime(s, subject.del));
+    } else {
+      // The line end taken out again from the start of the line below it.
+      joins.push_back(SendAndTime(s, subject.backspace));
+    }
   }
-  std::sort(milliseconds.begin(), milliseconds.end());
-  std::printf("start to first complete frame: median %.1f ms, min %.1f ms, max %.1f ms (%d runs)\n",
-              milliseconds[milliseconds.size() / 2], milliseconds.front(), milliseconds.back(),
-              runs);
-  std::printf("bytes of the start-up output (first frame included): %llu\n",
-              static_cast<unsigned long long>(frameBytes));
+  figures.enter = Median(enters);
+  figures.join = Median(joins);
+
+  figures.save = SaveMilliseconds(s, subject);
 }
 
-void Idle(int seconds) {
-  // A run that quits at once gives the cost of start and end without the idle time.
-  double startAndEnd = 0;
+void MeasureEmpty(const Subject& subject, Figures& figures, int idleSeconds) {
+  std::vector<double> starts;
+  for (int run = 0; run < 9; ++run) {
+    PtySession session(subject.program, subject.options(std::nullopt));
+    starts.push_back(Start(session));
+  }
+  figures.start = Median(starts);
+
   {
-    PtySession session(program);
+    PtySession session(subject.program, subject.options(std::nullopt));
     Start(session);
-    Quit(session);
-    startAndEnd = UserAndSystem(session);
+    std::string burst;
+    const std::string words = "pasted words arrive all at once ";
+    while (burst.size() < burstCharacters)
+      burst += words;
+    burst.resize(burstCharacters);
+    figures.burst = SendAndTime(session, burst, 100ms);
   }
-  PtySession session(program);
+  // Pastes of lines: twice the size should cost twice the time.
+  for (const int kilobytes : {50, 100}) {
+    PtySession session(subject.program, subject.options(std::nullopt));
+    Start(session);
+    std::string paste;
+    for (int line = 1; paste.size() < static_cast<std::size_t>(kilobytes) * 1000; ++line)
+      paste += ProseLine(line) + "\r";
+    (kilobytes == 50 ? figures.paste50 : figures.paste100) = SendAndTime(session, paste, 300ms);
+  }
+
+  PtySession session(subject.program, subject.options(std::nullopt));
   Start(session);
-  const long long before = CpuNanoseconds(session.Pid());
-  const std::uint64_t bytesBefore = session.BytesReceived();
-  session.WaitFor([] { return false; }, std::chrono::seconds(seconds));
-  const long long after = CpuNanoseconds(session.Pid());
-  const std::uint64_t idleBytes = session.BytesReceived() - bytesBefore;
-  Quit(session);
-  std::printf("idle %d s: user+sys of the whole run %.3f ms (a run that quits at once: %.3f ms)\n",
-              seconds, UserAndSystem(session) * 1e3, startAndEnd * 1e3);
-  if (before >= 0 && after >= 0) {
-    std::printf("idle %d s: CPU time during the idle wait alone %.3f ms\n", seconds,
-                static_cast<double>(after - before) / 1e6);
+  std::vector<double> echoes;
+  std::uint64_t bytes = 0;
+  for (int line = 0; line < 8; ++line) {
+    for (int typed = 0; typed < 60; ++typed) {
+      const std::uint64_t before = session.BytesReceived();
+      echoes.push_back(SendAndTime(session, "x", 10ms));
+      bytes += session.BytesReceived() - before;
+    }
+    session.Send("\r");
+    session.WaitQuiet(30ms);
   }
-  std::printf("idle %d s: bytes written during the idle wait: %llu\n", seconds,
-              static_cast<unsigned long long>(idleBytes));
+  figures.echoMedian = Median(echoes);
+  figures.echoP99 = Percentile99(echoes);
+  figures.bytesPerCharacter = static_cast<double>(bytes) / static_cast<double>(echoes.size());
+  figures.peakEmpty = PeakKibibytes(session);
+
+  const long long before = CpuNanoseconds(session.Pid());
+  session.WaitFor([] { return false; }, std::chrono::seconds(idleSeconds));
+  const long long after = CpuNanoseconds(session.Pid());
+  if (before >= 0 && after >= 0) figures.idleCpu = static_cast<double>(after - before) / 1e6;
 }
 
-void BytesPerKey(int presses) {
-  PtySession session(program);
-  Start(session);
+// Each byte echoed by a program that does nothing else: what the terminal itself costs.
+Figures PtyFloor() {
+  Figures figures;
+  SessionOptions options;
+  options.arguments = {"-c", "stty raw -echo; echo ready; exec cat"};
+  PtySession session("/bin/sh", options);
+  Require(session.WaitFor([&] { return session.Row(1).find("ready") != std::string::npos; }),
+          "the echoing program did not start");
+  session.WaitQuiet(50ms);
+  std::vector<double> echoes;
+  for (int typed = 0; typed < 480; ++typed)
+    echoes.push_back(SendAndTime(session, "x", 10ms));
+  figures.echoMedian = Median(echoes);
+  figures.echoP99 = Percentile99(echoes);
+  figures.bytesPerCharacter = 1;
+  return figures;
+}
 
-  const std::uint64_t beforeF5 = session.BytesReceived();
-  for (int press = 0; press < presses; ++press) {
-    session.Send("\x1b[15~");
-    session.WaitQuiet(100ms);
-  }
-  const std::uint64_t f5 = session.BytesReceived() - beforeF5;
+std::string Shown(const std::optional<double>& value, const char* unit, const char* format) {
+  if (!value) return "not built yet";
+  char text[64];
+  std::snprintf(text, sizeof text, format, *value);
+  return std::string(text) + unit;
+}
 
-  const std::uint64_t beforeTyping = session.BytesReceived();
-  for (int press = 0; press < presses; ++press) {
-    session.Send("a");
-    const std::string column = "Column: " + std::to_string(press + 2) + " ";
-    Require(session.WaitFor([&] { return session.Row(2).find(column) != std::string::npos; }),
-            "typed character not shown");
-    session.WaitQuiet(100ms);
-  }
-  const std::uint64_t typed = session.BytesReceived() - beforeTyping;
-  Quit(session);
-  std::printf("bytes to the terminal for one F5: %.1f (%d presses, %llu in all)\n",
-              static_cast<double>(f5) / presses, presses, static_cast<unsigned long long>(f5));
-  std::printf("bytes to the terminal for one typed character: %.1f (%d characters, %llu in all)\n",
-              static_cast<double>(typed) / presses, presses,
-              static_cast<unsigned long long>(typed));
+struct Row {
+  const char* what;
+  std::optional<double> Figures::*field;
+  const char* unit;
+  const char* format;
+  // The goal as a bound on the ratio to nano, or on the figure itself; met when it holds.
+  const char* goal;
+  std::function<std::optional<bool>(const Figures&, const Figures&, const Figures&)> met;
+};
+
+std::optional<double> Ratio(const std::optional<double>& ours,
+                            const std::optional<double>& theirs) {
+  if (!ours || !theirs || *theirs == 0) return std::nullopt;
+  return *ours / *theirs;
+}
+
+std::optional<bool> AtMost(const std::optional<double>& value, double bound) {
+  if (!value) return std::nullopt;
+  return *value <= bound;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int idleSeconds = argc > 1 ? std::atoi(argv[1]) : 10;
-  std::printf("program: %s\n", program.c_str());
-  FirstFrame(9);
-  BytesPerKey(20);
-  Idle(idleSeconds);
+  const char* nanoOverride = std::getenv("NANO");
+  const std::string nanoProgram = nanoOverride ? nanoOverride : FindOnPath("nano");
+  std::printf("program: %s\n", QUILLNOTE_BINARY);
+  std::printf("nano: %s\n",
+              nanoProgram.empty() ? "not installed, its column stays empty" : nanoProgram.c_str());
+  std::fflush(stdout);
+
+  Figures ours;
+  MeasureEmpty(QuillNote(), ours, idleSeconds);
+  MeasureDocument(QuillNote(), ours);
+  Figures nano;
+  if (!nanoProgram.empty()) {
+    MeasureEmpty(Nano(nanoProgram), nano, idleSeconds);
+    MeasureDocument(Nano(nanoProgram), nano);
+  }
+  const Figures floor = PtyFloor();
+
+  using F = Figures;
+  const std::vector<Row> rows = {
+      {"start to first full frame", &F::start, " ms", "%.2f", "<= 0.5 x nano",
+       [](const F& o, const F& n, const F&) { return AtMost(Ratio(o.start, n.start), 0.5); }},
+      {"load of 29900 lines", &F::load, " ms", "%.2f", "<= nano",
+       [](const F& o, const F& n, const F&) { return AtMost(Ratio(o.load, n.load), 1); }},
+      {"save of 29900 lines", &F::save, " ms", "%.2f", "<= nano",
+       [](const F& o, const F& n, const F&) { return AtMost(Ratio(o.save, n.save), 1); }},
+      {"Enter at line 1 of 29900 lines, key to frame", &F::enter, " ms", "%.3f", "<= 3 ms",
+       [](const F& o, const F&, const F&) { return AtMost(o.enter, 3); }},
+      {"join at line 1 of 29900 lines, key to frame", &F::join, " ms", "%.3f", "<= 3 ms",
+       [](const F& o, const F&, const F&) { return AtMost(o.join, 3); }},
+      {"typing into the top paragraph, median", &F::typingMedian, " ms", "%.3f", "<= 1 ms",
+       [](const F& o, const F&, const F&) { return AtMost(o.typingMedian, 1); }},
+      {"2000-character burst, to the last frame", &F::burst, " ms", "%.2f", "<= nano",
+       [](const F& o, const F& n, const F&) { return AtMost(Ratio(o.burst, n.burst), 1); }},
+      {"50 kB paste of lines, to the last frame", &F::paste50, " ms", "%.1f", "",
+       [](const F&, const F&, const F&) { return std::optional<bool>{}; }},
+      {"100 kB paste of lines, to the last frame", &F::paste100, " ms", "%.1f",
+       "<= 2.2 x the 50 kB paste",
+       [](const F& o, const F&, const F&) { return AtMost(Ratio(o.paste100, o.paste50), 2.2); }},
+      {"echo of a typed character, median", &F::echoMedian, " ms", "%.3f", "<= floor + 0.05 ms",
+       [](const F& o, const F&, const F& f) {
+         return o.echoMedian && f.echoMedian ? AtMost(*o.echoMedian - *f.echoMedian, 0.05)
+                                             : std::nullopt;
+       }},
+      {"echo of a typed character, p99", &F::echoP99, " ms", "%.3f", "<= nano",
+       [](const F& o, const F& n, const F&) { return AtMost(Ratio(o.echoP99, n.echoP99), 1); }},
+      {"bytes for a typed character", &F::bytesPerCharacter, "", "%.1f", "<= 20",
+       [](const F& o, const F&, const F&) { return AtMost(o.bytesPerCharacter, 20); }},
+      {"peak memory, empty document", &F::peakEmpty, " KiB", "%.0f", "<= 0.5 x nano",
+       [](const F& o, const F& n, const F&) {
+         return AtMost(Ratio(o.peakEmpty, n.peakEmpty), 0.5);
+       }},
+      {"peak memory, 29900-line document", &F::peakDocument, " KiB", "%.0f",
+       "<= 0.5 x nano, <= empty + 256 KiB",
+       [](const F& o, const F& n, const F&) -> std::optional<bool> {
+         const auto ratio = AtMost(Ratio(o.peakDocument, n.peakDocument), 0.5);
+         const auto growth = o.peakDocument && o.peakEmpty
+                                 ? AtMost(*o.peakDocument - *o.peakEmpty, 256)
+                                 : std::nullopt;
+         if (!ratio || !growth) return growth;
+         return *ratio && *growth;
+       }},
+      {"CPU while idle", &F::idleCpu, " ms", "%.3f", "0",
+       [](const F& o, const F&, const F&) { return AtMost(o.idleCpu, 0.05); }},
+  };
+
+  std::printf("\n| what | QuillNote | nano | ratio | pty floor | goal | met |\n");
+  std::printf("| --- | --- | --- | --- | --- | --- | --- |\n");
+  for (const Row& row : rows) {
+    const std::optional<double>& mine = ours.*row.field;
+    const std::optional<double>& theirs = nano.*row.field;
+    const std::optional<double>& lowest = floor.*row.field;
+    const std::optional<double> ratio = Ratio(mine, theirs);
+    const std::optional<bool> met = row.met(ours, nano, floor);
+    std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", row.what,
+                Shown(mine, row.unit, row.format).c_str(),
+                nanoProgram.empty() ? "" : Shown(theirs, row.unit, row.format).c_str(),
+                ratio ? Shown(ratio, "", "%.2f").c_str() : "",
+                lowest ? Shown(lowest, row.unit, row.format).c_str() : "", row.goal,
+                met ? (*met ? "yes" : "no") : "");
+  }
+  std::printf("\nidle CPU over %d s; both editors load the same file of %d lines.\n", idleSeconds,
+              documentLines);
   return 0;
 }

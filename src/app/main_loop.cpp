@@ -2,6 +2,7 @@
 #include "app/main_loop.hpp"
 
 #include <cassert>
+#include <cstdint>
 #include <new>
 #include <optional>
 
@@ -63,9 +64,18 @@ const std::vector<DispatchRow>& DispatchTable() {
   return table;
 }
 
-After Dispatch(Editor& editor, const ConsoleKey& key) {
+void DrawCycle(Editor& editor) {
+  DrawStatusLine(editor.console, editor.state, editor.platform);
+  DrawTextWindow(editor.console, editor.state, editor.workFile);
+  PlaceCursor(editor.console, editor.state);
+}
+
+// `drawn` is false when the screen was not drawn after the last key; a dialog then opens over
+// the screen as it would have been.
+After Dispatch(Editor& editor, const ConsoleKey& key, bool drawn) {
   for (const DispatchRow& row : DispatchTable()) {
     if (row.key != key) continue;
+    if (!drawn && row.after == After::Top) DrawCycle(editor);
     row.action(editor);
     return row.after;
   }
@@ -121,18 +131,25 @@ void CheckWindow(const EditorState& state) {
 // that the editor got as far as a key since it last resumed.
 void RunFromTop(Editor& editor, bool& keyRead) {
   DrawFrame(editor.console, editor.state, editor.notice);
+  std::uint32_t bellsShown = editor.console.bells;
   for (;;) {
     CheckWindow(editor.state);
-    DrawStatusLine(editor.console, editor.state, editor.platform);
-    DrawTextWindow(editor.console, editor.state, editor.workFile);
-    PlaceCursor(editor.console, editor.state);
+    // Keys that are already waiting, a paste above all, are handled before anything is drawn;
+    // only the screen after the last of them is seen. A key that rang the bell is shown at once
+    // all the same, so that each bell sounds as it would after every key.
+    const bool waiting = editor.platform.terminal.KeyWaiting();
+    const bool rang = editor.console.bells != bellsShown;
+    const bool drawn = !waiting || rang;
+    if (drawn) DrawCycle(editor);
+    if (waiting && rang) editor.platform.terminal.Wait(editor.console, 0.0);
+    bellsShown = editor.console.bells;
     const std::optional<ConsoleKey> key = WaitForEditorKey(editor);
     if (!key) {
       IdleScreen(editor.console, editor.platform);
       return;
     }
     keyRead = true;
-    if (Dispatch(editor, *key) == After::Top) return;
+    if (Dispatch(editor, *key, drawn) == After::Top) return;
     AdjustWindow(editor.state.topLine, editor.state.bottomLine, editor.state.windowRow);
   }
 }

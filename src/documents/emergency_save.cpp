@@ -11,17 +11,26 @@ namespace {
 
 // Far more than anyone keeps; past it the directory is not one to fill further.
 constexpr int maxCopies = 1000;
+// The longest name a directory entry takes on the host's file systems, in bytes.
+constexpr std::size_t longestHostName = 255;
+// A name cut to this many glyphs, of at most three bytes each, leaves room for the longest ending.
+constexpr std::size_t shortenedLength = 80;
 
-std::string LastComponent(const std::string& name) {
+// The name the copy starts with: the document's, cut where the whole name would not fit in a
+// directory entry, so that the work is kept however long the document's name is.
+std::string SaveBase(const std::string& name) {
   const std::size_t slash = name.find_last_of('/');
   std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
-  return last.empty() ? std::string(untitledName) : last;
+  if (last.empty()) last = untitledName;
+  const std::string longest = last + ".save." + std::to_string(maxCopies - 1);
+  if (HostFileName(longest).size() > longestHostName) last.resize(shortenedLength);
+  return last + ".save";
 }
 
 }  // namespace
 
 std::string SaveUnsavedWork(Files& files, const EditorState& state, WorkFile& workFile) {
-  const std::string base = LastComponent(state.fileName) + ".save";
+  const std::string base = SaveBase(state.fileName);
   // The program is ending: a failure here has no box to go to, only the farewell.
   try {
     for (int copy = 0; copy < maxCopies; ++copy) {

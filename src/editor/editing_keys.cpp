@@ -161,10 +161,9 @@ bool SplitLine(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
 
   const int last = state.lineCount;
   state.lineCount = Narrow(last + 1);
-  for (int moved = last; moved >= state.cursorLine + 1; --moved) {
-    WriteRecord(workFile, moved + 1, ReadRecord(workFile, moved));
+  MoveRecords(workFile, state.cursorLine + 1, last, MoveDirection::Down);
+  for (int moved = last; moved >= state.cursorLine + 1; --moved)
     marks.Set(moved + 1, marks[moved]);
-  }
   // The tail ends the way the split line ended; the head now ends a paragraph.
   marks.Set(state.cursorLine + 1, marks[state.cursorLine]);
   marks.Set(state.cursorLine, 1);
@@ -172,7 +171,7 @@ bool SplitLine(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
   MoveLines(state, 1);
   state.cursorColumn = 1;
   WriteRecord(workFile, state.cursorLine, tail);
-  WrapForward(state, workFile, marks);
+  if (Length(tail) >= wrapLength) WrapForward(state, workFile, marks);
   return true;
 }
 
@@ -196,7 +195,8 @@ bool TypeKey(EditorState& state, WorkFile& workFile, ParagraphMarks& marks, cons
 
   WriteRecord(workFile, state.cursorLine, line);
   state.cursorColumn = Narrow(state.cursorColumn + 1);
-  WrapForward(state, workFile, marks);
+  // The wrap would only read the line back to find it short.
+  if (Length(line) >= wrapLength) WrapForward(state, workFile, marks);
   if (state.cursorLine > state.lineCount) state.lineCount = Narrow(state.lineCount + 1);
   return true;
 }

@@ -88,12 +88,18 @@ void DrawStatusLine(Console& console, const EditorState& state, Platform& platfo
 
 void DrawTextWindow(Console& console, const EditorState& state, WorkFile& workFile) {
   SetCursor(console, {.row = firstWindowRow, .column = 1, .visible = 0});
+  // The window's records lie side by side in the file: one read fetches them all.
+  const RecordRun window =
+      ReadRecords(workFile, state.topLine, state.bottomLine - state.topLine + 1);
   for (int line = state.topLine; line <= state.bottomLine; ++line) {
     if (line == state.lineCount + 1) {
       PrintText(console, Blanks(30) + std::string(endOfFileMarker) + Blanks(30), LineEnd::Yes);
       continue;
     }
-    const std::string text = ReadRecord(workFile, line);
+    const std::size_t index = static_cast<std::size_t>(line - state.topLine);
+    // The rows above a record that cannot be read are drawn before its error is raised.
+    if (index >= window.lines.size()) Raise(*window.problem);
+    const std::string& text = window.lines[index];
     const int length = static_cast<int>(text.size());
     PrintText(console, length < textColumns ? text + Blanks(textColumns - length) : text,
               LineEnd::Yes);

@@ -45,10 +45,9 @@ std::int16_t MarkOf(const StoredLines& lines, int line) {
 // Copies the lines from the last one up to `line`, each with its mark, one record down; `line`
 // is left empty with the mark it had.
 void InsertEmptyLine(StoredLines& lines, EditorState& state, int line) {
-  for (int moved = state.lineCount; moved >= line; --moved) {
-    WriteRecord(lines.workFile, moved + 1, ReadRecord(lines.workFile, moved));
+  MoveRecords(lines.workFile, line, state.lineCount, MoveDirection::Down);
+  for (int moved = state.lineCount; moved >= line; --moved)
     lines.marks.Set(moved + 1, lines.marks[moved]);
-  }
   state.lineCount = Narrow(state.lineCount + 1);
   WriteRecord(lines.workFile, line, {});
 }
@@ -211,9 +210,7 @@ void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& mark
       // the last line receives the empty line that follows the document.
       for (int moved = line; moved <= lineCount; ++moved)
         marks.Set(moved, marks[moved + 1]);
-      for (int moved = line + 1; moved <= lineCount; ++moved) {
-        WriteRecord(workFile, moved, ReadRecord(workFile, moved + 1));
-      }
+      MoveRecords(workFile, line + 2, lineCount + 1, MoveDirection::Up);
       ++line;
     } else {
       ++line;

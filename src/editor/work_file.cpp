@@ -1,8 +1,12 @@
 // Records of the work file, and starting a document afresh.
 #include "editor/work_file.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <optional>
+#include <vector>
 
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
@@ -19,20 +23,98 @@ RecordFile& OpenFile(WorkFile& workFile, int line) {
   return *workFile.file;
 }
 
+int StoredLength(const char* record) {
+  return static_cast<unsigned char>(record[0]) | static_cast<unsigned char>(record[1]) << 8;
+}
+
+// The length of a record of which `present` bytes lie inside the file, or the error ReadRecord
+// raises for it.
+struct CheckedLength {
+  int length = 0;
+  std::optional<ErrorCode> problem;
+};
+
+CheckedLength CheckLength(const char* record, std::size_t present) {
+  if (present == 0) return {};
+  // A record cut short by the end of the file cannot have come from this program.
+  if (present < 2) return {.problem = ErrorCode::DiskMediaError};
+  const int length = StoredLength(record);
+  if (length > maxRecordText) return {.problem = ErrorCode::BadRecordLength};
+  if (present < static_cast<std::size_t>(2 + length)) return {.problem = ErrorCode::DiskMediaError};
+  return {.length = length, .problem = std::nullopt};
+}
+
+// One stretch of records, from `firstSlot` on, as the file holds it: bytes past the file's end
+// read as zeros, which is what a write beyond the end leaves in the gap.
+struct Stretch {
+  std::vector<char>& bytes;
+  int firstSlot = 0;
+  // Where the file ended when the stretch was read, and where the written texts end.
+  std::uint64_t fileEnd = 0;
+  std::uint64_t writtenEnd = 0;
+
+  char* Slot(int line) {
+    return bytes.data() + static_cast<std::size_t>(line - firstSlot) * recordSize;
+  }
+  std::size_t Present(int line) const {
+    const std::uint64_t start = RecordOffset(line);
+    return fileEnd <= start
+               ? 0
+               : static_cast<std::size_t>(std::min<std::uint64_t>(fileEnd - start, recordSize));
+  }
+  // Copies record `from` over record `to`: its length and text only. Copies nothing when the
+  // record cannot be read, and tells why.
+  std::optional<ErrorCode> Copy(int from, int to) {
+    const CheckedLength checked = CheckLength(Slot(from), Present(from));
+    if (checked.problem) return checked.problem;
+    const int length = checked.length;
+    char* target = Slot(to);
+    if (Present(from) == 0) {
+      target[0] = 0;
+      target[1] = 0;
+    } else {
+      std::memmove(target, Slot(from), static_cast<std::size_t>(2 + length));
+    }
+    writtenEnd = std::max(writtenEnd, RecordOffset(to) + 2 + static_cast<std::uint64_t>(length));
+    return std::nullopt;
+  }
+  // Writes records `firstLine` to `lastLine`, up to the end of what they hold, not beyond it.
+  void Write(RecordFile& file, int firstLine, int lastLine) {
+    if (firstLine > lastLine) return;
+    const std::uint64_t start = RecordOffset(firstLine);
+    const std::uint64_t end = std::max(std::min(fileEnd, RecordOffset(lastLine + 1)), writtenEnd);
+    file.WriteAt(start, std::string_view(Slot(firstLine), static_cast<std::size_t>(end - start)));
+  }
+};
+
 }  // namespace
 
 std::string ReadRecord(WorkFile& workFile, int line) {
   RecordFile& file = OpenFile(workFile, line);
   std::array<char, recordSize> record{};
   const std::size_t got = file.ReadAt(RecordOffset(line), record);
-  if (got == 0) return {};
-  // A record cut short by the end of the file cannot have come from this program.
-  if (got < 2) Raise(ErrorCode::DiskMediaError);
-  const int length = static_cast<unsigned char>(record[0]) | static_cast<unsigned char>(record[1])
-                                                                 << 8;
-  if (length > maxRecordText) Raise(ErrorCode::BadRecordLength);
-  if (got < static_cast<std::size_t>(2 + length)) Raise(ErrorCode::DiskMediaError);
-  return std::string(record.data() + 2, static_cast<std::size_t>(length));
+  const CheckedLength checked = CheckLength(record.data(), got);
+  if (checked.problem) Raise(*checked.problem);
+  return std::string(record.data() + 2, static_cast<std::size_t>(checked.length));
+}
+
+RecordRun ReadRecords(WorkFile& workFile, int first, int count) {
+  RecordFile& file = OpenFile(workFile, first);
+  std::vector<char> bytes(static_cast<std::size_t>(count) * recordSize);
+  const std::size_t got = file.ReadAt(RecordOffset(first), bytes);
+  RecordRun run;
+  run.lines.reserve(static_cast<std::size_t>(count));
+  for (int index = 0; index < count; ++index) {
+    const std::size_t start = static_cast<std::size_t>(index) * recordSize;
+    const std::size_t present = got <= start ? 0 : std::min<std::size_t>(got - start, recordSize);
+    const CheckedLength checked = CheckLength(bytes.data() + start, present);
+    if (checked.problem) {
+      run.problem = checked.problem;
+      break;
+    }
+    run.lines.emplace_back(bytes.data() + start + 2, static_cast<std::size_t>(checked.length));
+  }
+  return run;
 }
 
 void WriteRecord(WorkFile& workFile, int line, std::string_view text) {
@@ -45,6 +127,46 @@ void WriteRecord(WorkFile& workFile, int line, std::string_view text) {
   record.append(text);
   workFile.unsavedChanges = true;
   file.WriteAt(RecordOffset(line), record);
+}
+
+void MoveRecords(WorkFile& workFile, int first, int last, MoveDirection direction) {
+  if (first > last) return;
+  const bool down = direction == MoveDirection::Down;
+  const int step = down ? 1 : -1;
+  RecordFile& file = OpenFile(workFile, down ? first : first - 1);
+  // Each pass reads its records and the one they move onto in one go, and writes them back in
+  // one go; the passes go in the order the records are copied, so none is read after it was
+  // overwritten.
+  constexpr int recordsAtOnce = moveBufferBytes / recordSize - 1;
+  std::vector<char> buffer(static_cast<std::size_t>(moveBufferBytes));
+  int done = 0;
+  const int count = last - first + 1;
+  while (done < count) {
+    const int records = std::min(recordsAtOnce, count - done);
+    const int low = down ? last - done - records + 1 : first + done;
+    const int high = low + records - 1;
+    Stretch stretch{.bytes = buffer, .firstSlot = down ? low : low - 1};
+    const std::size_t wanted = static_cast<std::size_t>(records + 1) * recordSize;
+    const std::size_t got =
+        file.ReadAt(RecordOffset(stretch.firstSlot), std::span<char>(buffer.data(), wanted));
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(got),
+              buffer.begin() + static_cast<std::ptrdiff_t>(wanted), '\0');
+    stretch.fileEnd = RecordOffset(stretch.firstSlot) + got;
+    for (int moved = 0; moved < records; ++moved) {
+      const int from = down ? high - moved : low + moved;
+      const std::optional<ErrorCode> problem = stretch.Copy(from, from + step);
+      if (!problem) continue;
+      // What was copied before the bad record stays copied.
+      if (down) {
+        stretch.Write(file, from + 2, high + 1);
+      } else {
+        stretch.Write(file, low - 1, from - 2);
+      }
+      Raise(*problem);
+    }
+    stretch.Write(file, low + step, high + step);
+    done += records;
+  }
 }
 
 void ResetWorkFile(WorkFile& workFile) {

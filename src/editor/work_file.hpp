@@ -3,8 +3,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.hpp"
 
@@ -29,6 +31,25 @@ struct WorkFile {
 // A record at or past the end of the file reads as the empty line.
 std::string ReadRecord(WorkFile& workFile, int line);
 void WriteRecord(WorkFile& workFile, int line, std::string_view text);
+
+// Records read in one go, each as ReadRecord gives it, up to the first that ReadRecord would
+// refuse; `problem` then tells what it would raise.
+struct RecordRun {
+  std::vector<std::string> lines;
+  std::optional<ErrorCode> problem;
+};
+// Records `first` to `first + count - 1`, the records at or past the end as empty lines.
+RecordRun ReadRecords(WorkFile& workFile, int first, int count);
+
+// Records moved by MoveRecords go through a buffer of this size, a few reads and writes for a
+// whole document instead of two for every line.
+inline constexpr int moveBufferBytes = 64 * 1024;
+enum class MoveDirection { Down, Up };
+// Copies records `first` to `last` each one record down or up, leaving the file byte for byte as
+// copying them one at a time with ReadRecord and WriteRecord would: down from the last, up from
+// the first, only 2 + length bytes of each written, the file's length included. A bad record
+// raises as ReadRecord would, after the records before it in that order were moved.
+void MoveRecords(WorkFile& workFile, int first, int last, MoveDirection direction);
 // Closes, deletes and creates the work file anew, empty and open.
 void ResetWorkFile(WorkFile& workFile);
 // An empty untitled document of one empty line; insertMode stays as it was.

@@ -20,6 +20,9 @@ class Terminal {
   virtual ~Terminal() = default;
   // The next key, or empty when none is waiting; never waits.
   virtual ConsoleKey ReadKey() = 0;
+  // Whether ReadKey would give a key now; never waits. The editor handles keys that are already
+  // waiting before it draws.
+  virtual bool KeyWaiting() { return false; }
   // Shows the console as it stands, then sleeps until a key may be waiting, the window changed or
   // `seconds` have passed (for ever when empty). May return early; callers loop.
   virtual void Wait(const Console& console, std::optional<double> seconds) = 0;

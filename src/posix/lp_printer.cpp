@@ -2,12 +2,16 @@
 #include "posix/lp_printer.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include "posix/errno_codes.hpp"
 
@@ -29,6 +33,51 @@ struct SpawnSettings {
   }
 };
 
+using SteadyClock = std::chrono::steady_clock;
+
+// Milliseconds left until `deadline`, for poll.
+int MillisecondsLeft(SteadyClock::time_point deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, 60 * 60 * 1000));
+}
+
+// Waits until `fd` is ready for `events` or the deadline passes; false at the deadline.
+bool AwaitDescriptor(int fd, short events, SteadyClock::time_point deadline) {
+  for (;;) {
+    pollfd watched{.fd = fd, .events = events, .revents = 0};
+    const int ready = poll(&watched, 1, MillisecondsLeft(deadline));
+    if (ready > 0) return true;
+    if (ready == 0) return false;
+    if (errno != EINTR) return true;
+  }
+}
+
+// Reaps `child` if it ends before the deadline: true with its wait status, or false with the
+// child still running. A child that cannot be waited for counts as one that failed.
+bool AwaitChild(pid_t child, int& status, SteadyClock::time_point deadline) {
+  const int handle = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  bool ended = true;
+  for (;;) {
+    const pid_t waited = waitpid(child, &status, WNOHANG);
+    if (waited == child) break;
+    if (waited < 0 && errno != EINTR) {
+      status = W_EXITCODE(1, 0);
+      break;
+    }
+    if (SteadyClock::now() >= deadline) {
+      ended = false;
+      break;
+    }
+    // A kernel without process descriptors is asked again at short intervals.
+    if (handle < 0 || !AwaitDescriptor(handle, POLLIN, deadline)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  if (handle >= 0) close(handle);
+  return ended;
+}
+
 }  // namespace
 
 LpPrinter::~LpPrinter() {
@@ -44,39 +93,52 @@ void LpPrinter::Send(std::string_view bytes) {
     buffer_.append(bytes.substr(0, taken));
     bytes.remove_prefix(taken);
     if (buffer_.size() < bufferSize) return;
-    if (!Flush()) {
-      // The spooler stopped reading (EPIPE, as SIGPIPE is ignored): this job is lost.
-      EndJob();
-      Raise(ErrorCode::DeviceIoError);
+    // A spooler that stopped reading (EPIPE, as SIGPIPE is ignored) or never reads: this job
+    // is lost.
+    if (const Outcome sent = Flush(); sent != Outcome::Done) {
+      EndJob(sent == Outcome::TimedOut);
+      RaiseFor(sent);
     }
   }
 }
 
 void LpPrinter::Finish() {
   if (spooler_ < 0) return;
-  const bool sent = Flush();
-  if (!EndJob() || !sent) Raise(ErrorCode::DeviceIoError);
+  const Outcome sent = Flush();
+  const Outcome ended = EndJob(sent == Outcome::TimedOut);
+  if (sent != Outcome::Done) RaiseFor(sent);
+  if (ended != Outcome::Done) RaiseFor(ended);
+}
+
+void LpPrinter::RaiseFor(Outcome outcome) {
+  Raise(outcome == Outcome::TimedOut ? ErrorCode::DeviceTimeout : ErrorCode::DeviceIoError);
 }
 
 void LpPrinter::Abandon() noexcept {
   if (spooler_ < 0) return;
-  Flush();
-  EndJob();
+  EndJob(Flush() == Outcome::TimedOut);
 }
 
-bool LpPrinter::Flush() {
+LpPrinter::Outcome LpPrinter::Flush() {
   std::string_view bytes = buffer_;
+  Outcome outcome = Outcome::Done;
   while (!bytes.empty()) {
     const ssize_t count = write(input_, bytes.data(), bytes.size());
     if (count < 0 && errno == EINTR) continue;
+    if (count < 0 && errno == EAGAIN) {
+      // Patience runs afresh with every byte the spooler takes.
+      if (AwaitDescriptor(input_, POLLOUT, SteadyClock::now() + patience_)) continue;
+      outcome = Outcome::TimedOut;
+      break;
+    }
     if (count <= 0) {
-      buffer_.clear();
-      return false;
+      outcome = Outcome::Failed;
+      break;
     }
     bytes.remove_prefix(static_cast<std::size_t>(count));
   }
   buffer_.clear();
-  return true;
+  return outcome;
 }
 
 void LpPrinter::Start() {
@@ -112,18 +174,29 @@ void LpPrinter::Start() {
   }
   spooler_ = child;
   input_ = fds[1];
+  // So that a spooler that stops reading cannot hold the editor for longer than its patience.
+  fcntl(input_, F_SETFL, fcntl(input_, F_GETFL) | O_NONBLOCK);
   buffer_.reserve(bufferSize);
 }
 
-bool LpPrinter::EndJob() {
+LpPrinter::Outcome LpPrinter::EndJob(bool stuck) {
   buffer_.clear();
   close(input_);
   input_ = -1;
   int status = 0;
-  pid_t waited = -1;
-  do {
-    waited = waitpid(spooler_, &status, 0);
-  } while (waited < 0 && errno == EINTR);
+  Outcome outcome = Outcome::Done;
+  const SteadyClock::time_point deadline =
+      SteadyClock::now() +
+      (stuck ? SteadyClock::duration::zero() : SteadyClock::duration(patience_));
+  if (!AwaitChild(spooler_, status, deadline)) {
+    // A spooler that hangs would hold the editor, and every way out of it, for ever.
+    kill(spooler_, SIGKILL);
+    while (waitpid(spooler_, &status, 0) < 0 && errno == EINTR) {
+    }
+    outcome = Outcome::TimedOut;
+  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    outcome = Outcome::Failed;
+  }
   spooler_ = -1;
-  return waited >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return outcome;
 }

@@ -198,16 +198,12 @@ class PosixRecordFile : public RecordFile {
 
   std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) override {
     CheckRange(offset, buffer.size());
-    std::size_t got = 0;
-    while (got < buffer.size()) {
-      const long count =
-          files_.calls_.PRead(fd_.get(), buffer.data() + got, buffer.size() - got, offset + got);
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) RaiseErrno(errno);
-      if (count == 0) break;
-      got += static_cast<std::size_t>(count);
+    // A regular file gives fewer bytes than asked only at its end, so one read tells all.
+    for (;;) {
+      const long count = files_.calls_.PRead(fd_.get(), buffer.data(), buffer.size(), offset);
+      if (count >= 0) return static_cast<std::size_t>(count);
+      if (errno != EINTR) RaiseErrno(errno);
     }
-    return got;
   }
 
   void WriteAt(std::uint64_t offset, std::string_view bytes) override {

@@ -52,6 +52,11 @@ ConsoleKey PosixTerminal::ReadKey() {
   return key;
 }
 
+bool PosixTerminal::KeyWaiting() {
+  if (keys_.empty()) ReadInput();
+  return !keys_.empty();
+}
+
 void PosixTerminal::Wait(const Console& console, std::optional<double> seconds) {
   TakeSignals();
   // A frame cut short by a stop request returns for the stop at once.
@@ -132,13 +137,13 @@ void PosixTerminal::TakeSignals() {
 }
 
 void PosixTerminal::ReadInput() {
-  char buffer[4096];
+  // A small buffer at a time: a long paste waits in the terminal, not in memory.
+  char buffer[1024];
   for (;;) {
     const ssize_t count = read(mode_.InputDescriptor(), buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return;
-    Decode({buffer, static_cast<std::size_t>(count)}, false);
-    if (static_cast<std::size_t>(count) < sizeof buffer) return;
+    if (count > 0) Decode({buffer, static_cast<std::size_t>(count)}, false);
+    return;
   }
 }
 

@@ -22,6 +22,7 @@ class PosixTerminal : public Terminal {
 
   // Raises ProgramEnd once SIGTERM, SIGHUP or SIGINT came, or the terminal hung up.
   ConsoleKey ReadKey() override;
+  bool KeyWaiting() override;
   void Wait(const Console& console, std::optional<double> seconds) override;
   // Returns at the deadline only; raises ProgramEnd as ReadKey does.
   void Sleep(const Console& console, double seconds) override;

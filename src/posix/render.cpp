@@ -143,11 +143,40 @@ void ChangePen(std::string& out, Pen& pen, const ShownCell& cell, ColourDepth de
   pen = {cell.foreground, cell.background, cell.blink};
 }
 
-void MoveCursor(std::string& out, int row, int column) {
-  out += "\x1b[";  // CUP: cursor to row;column, 1-based
-  AppendNumber(out, row);
-  out += ';';
-  AppendNumber(out, column);
+// One CSI sequence with an optional number, left out when it is the default of 1.
+void AppendControl(std::string& out, int number, char command) {
+  out += "\x1b[";
+  if (number != 1) AppendNumber(out, number);
+  out += command;
+}
+
+// Moves the cursor from where it stands (row 0 when unknown) in the fewest bytes: relative along
+// its row or column, absolute otherwise.
+void MoveCursor(std::string& out, int fromRow, int fromColumn, int row, int column) {
+  if (fromRow == row && fromColumn != 0) {
+    const int right = column - fromColumn;
+    std::string shortest;
+    AppendControl(shortest, right > 0 ? right : -right, right > 0 ? 'C' : 'D');  // CUF, CUB
+    std::string absolute;
+    AppendControl(absolute, column, 'G');  // CHA: to the column of this row
+    out += shortest.size() <= absolute.size() ? shortest : absolute;
+    return;
+  }
+  if (fromColumn == column && fromRow != 0) {
+    const int down = row - fromRow;
+    std::string shortest;
+    AppendControl(shortest, down > 0 ? down : -down, down > 0 ? 'B' : 'A');  // CUD, CUU
+    std::string absolute;
+    AppendControl(absolute, row, 'd');  // VPA: to the row in this column
+    out += shortest.size() <= absolute.size() ? shortest : absolute;
+    return;
+  }
+  out += "\x1b[";  // CUP: cursor to row;column, 1-based, either left out when 1
+  if (row != 1) AppendNumber(out, row);
+  if (column != 1) {
+    out += ';';
+    AppendNumber(out, column);
+  }
   out += 'H';
 }
 
@@ -177,34 +206,21 @@ std::uint32_t PaletteRgb(int colour) {
 
 std::string RenderFrame(TerminalScreen& shown, const Console& console, ColourDepth depth) {
   const bool repaint = !shown.valid;
-  std::string out;
-  out.reserve(repaint ? 8192 : 256);
-  out += "\x1b[?2026h";  // synchronized update on: the terminal shows the frame once complete
-  const std::size_t emptySize = out.size();
+  // The cells, the cursor moves and the colours; the frame around them comes last, once it is
+  // known how large they are.
+  std::string body;
+  body.reserve(repaint ? 8192 : 256);
 
-  bool cursorShown = shown.valid && shown.cursorVisible;
   int row = shown.valid ? shown.cursorRow : 0;
   int column = shown.valid ? shown.cursorColumn : 0;
   Pen pen;
-  if (repaint) {
-    out += "\x1b[?25l";  // DECTCEM: hide the cursor while cells are written
-    out += "\x1b[0m";    // SGR 0: default colours, so the clear leaves the terminal's own blank
-    out += "\x1b[2J";    // ED 2: clear the whole terminal, also beyond 80 x 25
-    cursorShown = false;
-  } else {
-    pen = {shown.penForeground, shown.penBackground, shown.penBlink};
-  }
-
-  const bool underline = IsUnderline(console);
-  if (repaint || underline != shown.cursorUnderline) {
-    out += underline ? "\x1b[4 q"   // DECSCUSR 4: steady underline, the Insert shape
-                     : "\x1b[2 q";  // DECSCUSR 2: steady block, the Overstrike shape
-  }
+  if (!repaint) pen = {shown.penForeground, shown.penBackground, shown.penBlink};
 
   std::array<std::uint32_t, 16> attributeRgb{};
   for (std::size_t attribute = 0; attribute < attributeRgb.size(); ++attribute) {
     attributeRgb[attribute] = PaletteRgb(console.palette[attribute]);
   }
+  bool cellsWritten = false;
   for (int cellRow = 1; cellRow <= consoleRows; ++cellRow) {
     for (int cellColumn = 1; cellColumn <= consoleColumns; ++cellColumn) {
       const Cell& cell = console.At(cellRow, cellColumn);
@@ -213,13 +229,12 @@ std::string RenderFrame(TerminalScreen& shown, const Console& console, ColourDep
                              (cell.attribute & 0x80) != 0};
       ShownCell& current = shown.cells[(cellRow - 1) * consoleColumns + (cellColumn - 1)];
       if (!repaint && current == wanted) continue;
-      if (cursorShown) {
-        out += "\x1b[?25l";  // DECTCEM: hide the cursor while cells are written
-        cursorShown = false;
+      cellsWritten = true;
+      if (row != cellRow || column != cellColumn) {
+        MoveCursor(body, row, column, cellRow, cellColumn);
       }
-      if (row != cellRow || column != cellColumn) MoveCursor(out, cellRow, cellColumn);
-      ChangePen(out, pen, wanted, depth);
-      AppendUtf8(out, wanted.glyph);
+      ChangePen(body, pen, wanted, depth);
+      AppendUtf8(body, wanted.glyph);
       current = wanted;
       // After column 80 the terminal waits to wrap, and terminals disagree on what comes next.
       row = cellColumn < consoleColumns ? cellRow : 0;
@@ -227,23 +242,44 @@ std::string RenderFrame(TerminalScreen& shown, const Console& console, ColourDep
     }
   }
 
-  if (console.cursorVisible) {
-    // Column 81, a pending wrap, shows in column 80.
-    const int cursorColumn = std::min(console.cursorColumn, consoleColumns);
-    if (row != console.cursorRow || column != cursorColumn) {
-      MoveCursor(out, console.cursorRow, cursorColumn);
-      row = console.cursorRow;
-      column = cursorColumn;
-    }
-    if (!cursorShown) out += "\x1b[?25h";  // DECTCEM: show the cursor
-  } else if (cursorShown) {
+  // Column 81, a pending wrap, shows in column 80.
+  const int cursorColumn = std::min(console.cursorColumn, consoleColumns);
+  if (console.cursorVisible && (row != console.cursorRow || column != cursorColumn)) {
+    MoveCursor(body, row, column, console.cursorRow, cursorColumn);
+    row = console.cursorRow;
+    column = cursorColumn;
+  }
+
+  // A frame this small reaches the terminal in one piece, read and shown at once; a larger one
+  // is held back by synchronized update until it is complete, with the cursor hidden for
+  // terminals that do not know that mode.
+  const bool whole = repaint || body.size() > smallFrameBytes;
+  const bool wasShown = shown.valid && shown.cursorVisible;
+  const bool hide = wasShown && (whole ? cellsWritten : !console.cursorVisible);
+  std::string out;
+  out.reserve(body.size() + 64);
+  if (whole) out += "\x1b[?2026h";  // synchronized update on: shown once complete
+  if (repaint) {
+    out += "\x1b[?25l";  // DECTCEM: hide the cursor while cells are written
+    out += "\x1b[0m";    // SGR 0: default colours, so the clear leaves the terminal's own blank
+    out += "\x1b[2J";    // ED 2: clear the whole terminal, also beyond 80 x 25
+  } else if (hide) {
     out += "\x1b[?25l";  // DECTCEM: hide the cursor
   }
+  const bool underline = IsUnderline(console);
+  if (repaint || underline != shown.cursorUnderline) {
+    out += underline ? "\x1b[4 q"   // DECSCUSR 4: steady underline, the Insert shape
+                     : "\x1b[2 q";  // DECSCUSR 2: steady block, the Overstrike shape
+  }
+  out += body;
+  const bool hidden = repaint || hide || !wasShown;
+  if (console.cursorVisible && hidden) out += "\x1b[?25h";  // DECTCEM: show the cursor
 
   if (console.bells > shown.bells) {
     const std::uint32_t bells = std::min(console.bells - shown.bells, maxBellsAtOnce);
     out.append(bells, '\a');  // BEL, once for each new Beep
   }
+  if (whole) out += "\x1b[?2026l";  // synchronized update off: show the frame
 
   shown.valid = true;
   shown.cursorRow = row;
@@ -254,7 +290,5 @@ std::string RenderFrame(TerminalScreen& shown, const Console& console, ColourDep
   shown.penBackground = pen.background.value_or(0);
   shown.penBlink = pen.blink;
   shown.bells = console.bells;
-  if (out.size() == emptySize) return {};
-  out += "\x1b[?2026l";  // synchronized update off: show the frame
   return out;
 }

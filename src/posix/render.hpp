@@ -1,8 +1,9 @@
 // Turns the console into the bytes that bring a terminal from what it shows to what the console
-// holds: changed cells only, in one synchronized update.
+// holds: changed cells only, a large frame in one synchronized update.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -10,6 +11,10 @@
 
 // More bells than this at once are one long noise, not news; the rest are dropped.
 inline constexpr std::uint32_t maxBellsAtOnce = 3;
+
+// A frame of changes up to this size is sent as it is, without synchronized update or hiding the
+// cursor: a typed character costs a few bytes, not a few dozen.
+inline constexpr std::size_t smallFrameBytes = 128;
 
 enum class ColourDepth { TrueColour, Indexed256, Ansi16 };
 

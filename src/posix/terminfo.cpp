@@ -1,9 +1,12 @@
 // The number of colours a terminal's compiled terminfo entry reports, read without a library.
 #include "posix/terminfo.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 
 namespace {
@@ -14,7 +17,7 @@ constexpr int wideMagic = 01036;
 constexpr std::size_t maxColoursIndex = 13;
 constexpr std::size_t headerSize = 12;
 // A compiled entry is a few kilobytes; anything far larger is not one.
-constexpr std::streamsize maxEntrySize = 1 << 16;
+constexpr std::size_t maxEntrySize = 1 << 16;
 
 const std::vector<std::string> systemDirectories = {"/etc/terminfo", "/lib/terminfo",
                                                     "/usr/share/terminfo"};
@@ -32,12 +35,21 @@ std::int32_t ReadInt(std::string_view bytes, std::size_t at) {
   return static_cast<std::int32_t>(value);
 }
 
+// Read with plain system calls: file streams would bring their locale machinery into the
+// program, and with it much of its size in memory.
 std::string ReadEntry(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return {};
-  std::string bytes(static_cast<std::size_t>(maxEntrySize), '\0');
-  file.read(bytes.data(), maxEntrySize);
-  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return {};
+  std::string bytes(maxEntrySize, '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t count = read(descriptor, bytes.data() + got, bytes.size() - got);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    got += static_cast<std::size_t>(count);
+  }
+  close(descriptor);
+  bytes.resize(got);
   return bytes;
 }
 

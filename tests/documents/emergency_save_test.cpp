@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "documents/file_name.hpp"
 #include "editor/screen.hpp"
 #include "support/editor_screen.hpp"
 #include "support/scenario.hpp"
@@ -99,6 +100,19 @@ TEST(EmergencySave, NamesTheFileAfterTheDocumentAndNeverReplacesOne) {
   EXPECT_EQ(files.Bytes("notes.txt.save.2"), "notes more\r\n");
   EXPECT_EQ(files.Bytes("dir/notes.txt"), "notes\r\n");
   EXPECT_EQ(scenario.farewell, "Unsaved work was kept in notes.txt.save.2");
+}
+
+TEST(EmergencySave, ShortensTheNameOfADocumentWhoseNameLeavesNoRoom) {
+  // The longest name the host takes, in one-byte and in two-byte glyphs.
+  for (const std::string& name : {std::string(255, 'a'), std::string(127, '\x82')}) {
+    SCOPED_TRACE(name.size());
+    Scenario scenario;
+    scenario.startFile = HostFileName(name);
+    scenario.Run("abc<Hangup>");
+    const std::string typedSave = name.substr(0, 80) + ".save";
+    EXPECT_EQ(scenario.fake.files.Bytes(HostFileName(typedSave)), "abc\r\n");
+    EXPECT_EQ(scenario.farewell, "Unsaved work was kept in " + typedSave);
+  }
 }
 
 TEST(EmergencySave, WritesTheTrailingEmptyLinesToo) {

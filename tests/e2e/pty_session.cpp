@@ -180,6 +180,11 @@ PtySession::PtySession(const std::string& program, SessionOptions options) {
 
   int report[2] = {-1, -1};
   if (options.jobControl && pipe2(report, O_CLOEXEC) != 0) Fail("pipe");
+  for (const auto& [name, contents] : options.files) {
+    std::ofstream file(directory_ + "/" + name, std::ios::binary);
+    file << contents;
+    if (!file) Fail("file for the program");
+  }
   std::vector<char*> argv = {const_cast<char*>(program.c_str())};
   for (const std::string& argument : options.arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
@@ -279,6 +284,7 @@ bool PtySession::Pump(Clock::duration wait) {
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) break;
     any = true;
+    lastByte_ = Clock::now();
     bytesReceived_ += static_cast<std::uint64_t>(count);
     transcript_.append(buffer, static_cast<std::size_t>(count));
     vterm_input_write(vterm_, buffer, static_cast<std::size_t>(count));

@@ -37,6 +37,8 @@ struct SessionOptions {
   int heldDescriptors = 0;
   // The command line after the program's name.
   std::vector<std::string> arguments;
+  // Files put into the program's directory before it starts: name and contents.
+  std::vector<std::pair<std::string, std::string>> files;
 };
 
 // What the terminal was last told beyond the cells.
@@ -110,6 +112,8 @@ class PtySession {
   // Those bytes, for a look when a test fails.
   const std::string& Transcript() const { return transcript_; }
   Clock::time_point StartTime() const { return started_; }
+  // When the last bytes were read from the program.
+  Clock::time_point LastByteTime() const { return lastByte_; }
 
  private:
   // Feeds what is there to read; waits at most `wait` for the first byte. False when nothing came.
@@ -131,6 +135,7 @@ class PtySession {
   std::uint64_t bytesReceived_ = 0;
   std::string transcript_;
   Clock::time_point started_{};
+  Clock::time_point lastByte_{};
 };
 
 // Today's local date as the status line shows it, month-day-year.

@@ -123,6 +123,32 @@ TEST_F(LpPrinterTest, ASpoolerThatStopsReadingIsDeviceIoError) {
   ExpectRaises(ErrorCode::DeviceIoError, [&] { printer.Send(std::string(4 << 20, 'x')); });
 }
 
+TEST_F(LpPrinterTest, ASpoolerThatKeepsTheJobWaitingIsADeviceTimeout) {
+  struct Case {
+    const char* name;
+    const char* spooler;
+    std::string job;
+  };
+  const Case cases[] = {
+      {"never reads", "exec /bin/sleep 60", std::string(4 << 20, 'x')},
+      {"reads but never ends", "/bin/cat >/dev/null; exec /bin/sleep 60", "text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StubSpooler(c.spooler);
+    LpPrinter printer{"lp", std::chrono::milliseconds(100)};
+    ExpectRaises(ErrorCode::DeviceTimeout, [&] {
+      printer.Send(c.job);
+      printer.Finish();
+    });
+    // The spooler given up is gone, and the next job starts afresh.
+    StubSpooler("/bin/cat > next");
+    printer.Send("again");
+    printer.Finish();
+    EXPECT_EQ(Contents("next"), "again");
+  }
+}
+
 TEST_F(LpPrinterTest, ALongJobFlowsToTheSpoolerWhileItIsSent) {
   StubSpooler("/bin/cat > job");
   LpPrinter printer;

@@ -91,15 +91,46 @@ struct MiniTerminal {
       shape = sequence;
     } else if (command == 'H') {
       const auto separator = parameters.find(';');
-      row = std::stoi(parameters.substr(0, separator));
-      column = std::stoi(parameters.substr(separator + 1));
+      row = Number(parameters.substr(0, separator));
+      column = separator == std::string::npos ? 1 : Number(parameters.substr(separator + 1));
       wrapPending = false;
+    } else if (std::string_view("ABCDGd").find(command) != std::string_view::npos) {
+      // Relative moves are sent only where the terminal's cursor is known, never after column 80.
+      EXPECT_FALSE(wrapPending) << "relative move while a wrap is pending";
+      const int count = Number(parameters);
+      switch (command) {
+        case 'A':
+          row -= count;
+          break;
+        case 'B':
+          row += count;
+          break;
+        case 'C':
+          column += count;
+          break;
+        case 'D':
+          column -= count;
+          break;
+        case 'G':
+          column = count;
+          break;
+        default:
+          row = count;
+          break;
+      }
+      EXPECT_TRUE(row >= 1 && row <= consoleRows && column >= 1 && column <= consoleColumns)
+          << "moved off the screen with CSI " << sequence;
     } else if (command == 'm') {
       SelectGraphicRendition(parameters);
     } else {
       ADD_FAILURE() << "unexpected sequence CSI " << sequence;
     }
     return finalAt + 1;
+  }
+
+  // A CSI parameter, 1 when left out.
+  static int Number(const std::string& parameter) {
+    return parameter.empty() ? 1 : std::stoi(parameter);
   }
 
   void SelectGraphicRendition(const std::string& parameters) {
@@ -184,8 +215,13 @@ class RenderFrameTest : public testing::Test {
 
   std::string Render(ColourDepth depth = ColourDepth::TrueColour) {
     std::string bytes = RenderFrame(shown, console, depth);
-    if (!bytes.empty()) {
-      EXPECT_TRUE(bytes.starts_with(begin) && bytes.ends_with(end)) << bytes;
+    // Only a frame too large to arrive in one piece needs holding back.
+    const bool framed = bytes.starts_with(begin) && bytes.ends_with(end);
+    if (bytes.size() > smallFrameBytes + 32) {
+      EXPECT_TRUE(framed) << bytes;
+    }
+    if (!framed) {
+      EXPECT_EQ(bytes.find(begin), std::string::npos) << bytes;
     }
     terminal.Feed(bytes);
     return bytes;
@@ -220,12 +256,12 @@ TEST_F(RenderFrameTest, NothingChangedSendsNothing) {
 
 TEST_F(RenderFrameTest, OneChangedCellSendsThatCellOnly) {
   console.At(10, 40).code = 'X';
-  EXPECT_EQ(Render(), Framed("\x1b[10;40HX"));
+  EXPECT_EQ(Render(), "\x1b[10;40HX");
   console.At(10, 41).code = 'Y';
-  EXPECT_EQ(Render(), Framed("Y"));
+  EXPECT_EQ(Render(), "Y");
   console.At(10, 43).code = 'Z';
   console.At(10, 44) = {0xB0, 0x1E};
-  EXPECT_EQ(Render(), Framed("\x1b[10;43HZ\x1b[38;2;255;255;85;48;2;0;0;170m\xE2\x96\x91"));
+  EXPECT_EQ(Render(), "\x1b[CZ\x1b[38;2;255;255;85;48;2;0;0;170m\xE2\x96\x91");
   ExpectShowsConsole(terminal, console);
 }
 
@@ -233,12 +269,49 @@ TEST_F(RenderFrameTest, TypingAtTheCursorNeedsNoCursorMoves) {
   console.cursorVisible = true;
   console.cursorRow = 5;
   console.cursorColumn = 10;
-  EXPECT_EQ(Render(), Framed("\x1b[5;10H\x1b[?25h"));
+  EXPECT_EQ(Render(), "\x1b[5;10H\x1b[?25h");
   console.At(5, 10).code = 'a';
   console.cursorColumn = 11;
-  EXPECT_EQ(Render(), Framed("\x1b[?25la\x1b[?25h"));
+  EXPECT_EQ(Render(), "a");
   console.cursorRow = 6;
-  EXPECT_EQ(Render(), Framed("\x1b[6;11H"));
+  EXPECT_EQ(Render(), "\x1b[B");
+  ExpectShowsConsole(terminal, console);
+}
+
+TEST_F(RenderFrameTest, ATypedCharacterAndItsColumnTakeFifteenBytes) {
+  console.cursorVisible = true;
+  console.cursorRow = 4;
+  console.cursorColumn = 2;
+  Render();
+  console.At(2, 21).code = '2';
+  console.At(4, 2).code = 'a';
+  console.cursorColumn = 3;
+  EXPECT_EQ(Render(), "\x1b[2;21H2\x1b[4;2Ha");
+  // Moves along a row or a column are relative when that is shorter.
+  console.At(4, 3).code = 'b';
+  console.At(4, 9).code = 'c';
+  console.cursorColumn = 4;
+  EXPECT_EQ(Render(), "b\x1b[5Cc\x1b[6D");
+  console.At(12, 4).code = 'd';
+  console.cursorColumn = 5;
+  EXPECT_EQ(Render(), "\x1b[8Bd\x1b[8A");
+  console.At(12, 7).code = 'e';
+  EXPECT_EQ(Render(), "\x1b[12;7He\x1b[4;5H");
+  ExpectShowsConsole(terminal, console);
+}
+
+TEST_F(RenderFrameTest, ALargeFrameIsOneSynchronizedUpdateWithTheCursorHidden) {
+  console.cursorVisible = true;
+  console.cursorRow = 4;
+  console.cursorColumn = 2;
+  Render();
+  for (int column = 1; column <= consoleColumns; ++column) {
+    console.At(10, column).code = 'x';
+    console.At(11, column).code = 'y';
+  }
+  const std::string bytes = Render();
+  EXPECT_EQ(bytes, Framed("\x1b[?25l\x1b[10H" + std::string(80, 'x') + "\x1b[11H" +
+                          std::string(80, 'y') + "\x1b[4;2H\x1b[?25h"));
   ExpectShowsConsole(terminal, console);
 }
 
@@ -248,41 +321,41 @@ TEST_F(RenderFrameTest, PendingWrapShowsTheCursorInColumn80) {
   console.cursorColumn = 80;
   console.At(7, 80).code = 'e';
   console.cursorColumn = 81;
-  EXPECT_EQ(Render(), Framed("\x1b[7;80He\x1b[7;80H\x1b[?25h"));
+  EXPECT_EQ(Render(), "\x1b[7;80He\x1b[7;80H\x1b[?25h");
   ExpectShowsConsole(terminal, console);
 }
 
 TEST_F(RenderFrameTest, CursorShapeAndVisibilitySentWhenTheyChange) {
   console.cursorVisible = true;
   console.cursorStart = console.cursorStop = 31;
-  EXPECT_EQ(Render(), Framed("\x1b[4 q\x1b[1;1H\x1b[?25h"));
+  EXPECT_EQ(Render(), "\x1b[4 q\x1b[H\x1b[?25h");
   // The shape turns at the middle of the 32 scan lines: a start further down is an underline.
   console.cursorStart = 17;
   EXPECT_EQ(Render(), "");
   console.cursorStart = 16;
-  EXPECT_EQ(Render(), Framed("\x1b[2 q"));
+  EXPECT_EQ(Render(), "\x1b[2 q");
   console.cursorStart = 1;
   EXPECT_EQ(Render(), "");
   console.cursorVisible = false;
-  EXPECT_EQ(Render(), Framed("\x1b[?25l"));
+  EXPECT_EQ(Render(), "\x1b[?25l");
   ExpectShowsConsole(terminal, console);
 }
 
 TEST_F(RenderFrameTest, BlinkIsSgr5) {
   console.At(1, 1).attribute = 0x87;
-  EXPECT_EQ(Render(), Framed("\x1b[1;1H\x1b[5m "));
+  EXPECT_EQ(Render(), "\x1b[H\x1b[5m ");
   console.At(1, 2).code = 'x';
-  EXPECT_EQ(Render(), Framed("\x1b[25mx"));
+  EXPECT_EQ(Render(), "\x1b[25mx");
 }
 
 TEST_F(RenderFrameTest, EachNewBeepRingsOnceUpToAFew) {
   ++console.bells;
-  EXPECT_EQ(Render(), Framed("\a"));
+  EXPECT_EQ(Render(), "\a");
   EXPECT_EQ(Render(), "");
   console.bells += 2;
-  EXPECT_EQ(Render(), Framed("\a\a"));
+  EXPECT_EQ(Render(), "\a\a");
   console.bells += 50;
-  EXPECT_EQ(Render(), Framed("\a\a\a"));
+  EXPECT_EQ(Render(), "\a\a\a");
 }
 
 TEST_F(RenderFrameTest, PaletteChangeRepaintsExactlyTheCellsOfThatAttribute) {

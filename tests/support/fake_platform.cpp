@@ -196,6 +196,10 @@ ConsoleKey FakeTerminal::ReadKey() {
   return key;
 }
 
+bool FakeTerminal::KeyWaiting() {
+  return typedAhead && !events.empty() && std::holds_alternative<ConsoleKey>(events.front());
+}
+
 void FakeTerminal::Wait(const Console& console, std::optional<double> seconds) {
   ++waits;
   shown.push_back(console);
@@ -256,6 +260,11 @@ std::unique_ptr<RecordFile> FakeFiles::CreateRecordFile(const std::string& name)
 
 void FakeFiles::RefuseToOpenAsText(const std::string& name) {
   if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
+  // As the host's file systems: no part of a path longer than 255 bytes.
+  const std::size_t slash = name.find_last_of('/');
+  if (name.size() - (slash == std::string::npos ? 0 : slash + 1) > 255) {
+    Raise(ErrorCode::BadFileName);
+  }
   if (openRecordFiles.contains(Canonical(name))) Raise(ErrorCode::FileAlreadyOpen);
   if (directories.contains(Canonical(name))) Raise(ErrorCode::PathFileAccessError);
 }

@@ -47,6 +47,9 @@ class FakeTerminal : public Terminal {
 
   void Script(std::string_view script);
   ConsoleKey ReadKey() override;
+  // Scripted keys come one at a time, each after the screen of the key before, unless
+  // `typedAhead` makes them all wait at once, like a paste.
+  bool KeyWaiting() override;
   void Wait(const Console& console, std::optional<double> seconds) override;
   // The whole time passes, through idle periods and past keys, which stay for ReadKey.
   void Sleep(const Console& console, double seconds) override;
@@ -56,6 +59,7 @@ class FakeTerminal : public Terminal {
   // way.
   std::vector<Console> shown;
   int waits = 0;
+  bool typedAhead = false;
   int sleeps = 0;
 
  private:
