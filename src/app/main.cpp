@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "app/command_line.hpp"
 #include "app/main_loop.hpp"
@@ -52,13 +53,13 @@ int AnswerWithoutEditing(const CommandLine& commandLine) {
   return 0;
 }
 
-// Runs the editor until it ends; returns what it left to say.
-std::string RunOnTerminal(const std::optional<std::string>& startFile) {
+// Runs the editor until it ends; what it leaves to say follows the terminal's restore.
+void RunOnTerminal(const std::optional<std::string>& startFile) {
   SignalWatch signals;
   TerminalMode mode{STDIN_FILENO, STDOUT_FILENO};
   PosixTerminal terminal{mode, signals, DetectHostColourDepth()};
   PosixClock clock;
-  // After the signal watch, whose handler for SIGXFSZ it replaces by ignoring the signal.
+  // Ignores SIGXFSZ as the signal watch does, for as long as it lives.
   PosixSystemCalls systemCalls;
   PosixFiles files{systemCalls};
   LpPrinter printer;
@@ -73,7 +74,7 @@ std::string RunOnTerminal(const std::optional<std::string>& startFile) {
     RunEditor(editor);
   } catch (ProgramEnd& end) {
     // Returning runs the destructors: the work file closes and the terminal is restored.
-    return std::move(end.farewell);
+    if (!end.farewell.empty()) mode.SayAtEnd(FarewellLines(end.farewell));
   }
 }
 
@@ -86,7 +87,12 @@ int main(int argc, char* argv[]) {
     std::fputs("quillnote: standard input is not a terminal\n", stderr);
     return 1;
   }
-  const std::string farewell = RunOnTerminal(commandLine.startFile);
-  if (!farewell.empty()) WriteAll(STDOUT_FILENO, FarewellLines(farewell));
+  try {
+    RunOnTerminal(commandLine.startFile);
+  } catch (const std::system_error& failure) {
+    // Signals or the terminal could not be set up; the terminal is as the user had it again.
+    std::fprintf(stderr, "quillnote: %s\n", failure.what());
+    return 1;
+  }
   return 0;
 }

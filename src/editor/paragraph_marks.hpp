@@ -1,9 +1,10 @@
 // One mark per line: 1 where the line ends a paragraph, 0 where it runs on into the next.
 #pragma once
 
-#include <cassert>
 #include <cstdint>
 #include <vector>
+
+#include "platform/error.hpp"
 
 // The document can hold no more lines than there are marks.
 inline constexpr int maxLines = 30000;
@@ -12,13 +13,17 @@ struct ParagraphMarks {
   // Index 0 belongs to no line. Empty until start-up creates the entries.
   std::vector<std::int16_t> entries;
 
-  // A line past the last entry reads as running on; no document reaches it.
+  // A line past the last entry reads as running on; no document reaches it. A line before the
+  // first, or a mark set past the last entry, raises SubscriptOutOfRange in every build, so that
+  // a fault in the editing code shows its box instead of writing past the array.
   std::int16_t operator[](int line) const {
-    assert(line >= 0 && "mark of a line before the first");
+    if (line < 0) Raise(ErrorCode::SubscriptOutOfRange);
     return line < static_cast<int>(entries.size()) ? entries[static_cast<std::size_t>(line)] : 0;
   }
   void Set(int line, std::int16_t mark) {
-    assert(line >= 0 && line < static_cast<int>(entries.size()) && "mark of a line out of range");
+    if (line < 0 || line >= static_cast<int>(entries.size())) {
+      Raise(ErrorCode::SubscriptOutOfRange);
+    }
     entries[static_cast<std::size_t>(line)] = mark;
   }
   bool operator==(const ParagraphMarks&) const = default;

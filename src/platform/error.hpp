@@ -9,6 +9,7 @@
 enum class ErrorCode : std::int16_t {
   IllegalFunctionCall = 5,
   OutOfMemory = 7,
+  SubscriptOutOfRange = 9,
   DeviceTimeout = 24,
   DeviceFault = 25,
   OutOfPaper = 27,

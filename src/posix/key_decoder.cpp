@@ -228,7 +228,32 @@ std::ostream& operator<<(std::ostream& out, const DecodedKeys& decoded) {
   return out << ", bells: " << decoded.bells << '}';
 }
 
+namespace {
+
+bool ParameterOrIntermediate(unsigned char byte) {
+  return byte >= 0x20 && byte <= 0x3F;
+}
+
+// Drops the rest of an overlong control sequence from the front of `bytes`: its parameter and
+// intermediate bytes and its final byte. Any other byte ends it too, and decodes anew.
+void SkipOverlong(KeyDecoder& decoder, std::string_view& bytes, bool quiet) {
+  std::size_t at = 0;
+  while (at < bytes.size() && ParameterOrIntermediate(static_cast<unsigned char>(bytes[at])))
+    ++at;
+  if (at < bytes.size()) {
+    const auto next = static_cast<unsigned char>(bytes[at]);
+    if (next >= 0x40 && next <= 0x7E) ++at;
+    decoder.skipping = false;
+  }
+  // Nothing followed in time: the sequence is over.
+  if (quiet) decoder.skipping = false;
+  bytes.remove_prefix(at);
+}
+
+}  // namespace
+
 DecodedKeys DecodeKeys(KeyDecoder& decoder, std::string_view bytes, bool quiet) {
+  if (decoder.skipping) SkipOverlong(decoder, bytes, quiet);
   std::string input = std::move(decoder.pending);
   input.append(bytes);
   const Decoder steps(input, quiet);
@@ -242,5 +267,11 @@ DecodedKeys DecodeKeys(KeyDecoder& decoder, std::string_view bytes, bool quiet) 
     at += step.length;
   }
   decoder.pending = input.substr(at);
+  // Only a control sequence stays unfinished this long: held, it would be decoded again from its
+  // start on every read.
+  if (decoder.pending.size() > maxSequenceLength) {
+    decoder.pending.clear();
+    decoder.skipping = true;
+  }
   return decoded;
 }

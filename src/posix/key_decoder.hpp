@@ -11,9 +11,17 @@
 // Milliseconds after a lone ESC before it counts as the Esc key.
 inline constexpr int escapeQuietMilliseconds = 30;
 
+// No key's sequence is near this long; a longer one is dropped as it arrives, not held.
+inline constexpr std::size_t maxSequenceLength = 32;
+
 struct KeyDecoder {
-  // Bytes of a sequence or character not yet complete.
+  // Bytes of a sequence or character not yet complete, never more than maxSequenceLength.
   std::string pending;
+  // Inside a control sequence too long to be a key, whose remaining bytes are dropped.
+  bool skipping = false;
+
+  // Bytes came that the quiet after them decides on.
+  bool Unfinished() const { return !pending.empty() || skipping; }
 };
 
 struct DecodedKeys {
@@ -29,5 +37,5 @@ std::ostream& operator<<(std::ostream& out, const DecodedKeys& decoded);
 // escapeQuietMilliseconds, so a held-back ESC is the Esc key and an unfinished sequence is
 // complete. Input split anywhere decodes as it does in one piece. ESC ESC is Esc, and the second
 // ESC starts anew; ESC O with nothing after it is Alt+O; an unfinished UTF-8 character rings one
-// bell.
+// bell. The work is linear in the bytes, however long a sequence runs.
 DecodedKeys DecodeKeys(KeyDecoder& decoder, std::string_view bytes, bool quiet);

@@ -45,7 +45,7 @@ PosixTerminal::PosixTerminal(TerminalMode& mode, SignalWatch& signals, ColourDep
 ConsoleKey PosixTerminal::ReadKey() {
   TakeSignals();
   if (keys_.empty()) ReadInput();
-  if (keys_.empty() && !decoder_.pending.empty() && EscapeQuiet()) Decode({}, true);
+  if (keys_.empty() && decoder_.Unfinished() && EscapeQuiet()) Decode({}, true);
   if (keys_.empty()) return {};
   ConsoleKey key = std::move(keys_.front());
   keys_.pop_front();
@@ -59,8 +59,8 @@ bool PosixTerminal::KeyWaiting() {
 
 void PosixTerminal::Wait(const Console& console, std::optional<double> seconds) {
   TakeSignals();
-  Show(console);
-  if (!keys_.empty()) return;
+  // A frame cut short by a stop request returns for the stop at once.
+  if (!Show(console) || !keys_.empty()) return;
 
   int timeout = -1;
   if (seconds) {
@@ -68,7 +68,7 @@ void PosixTerminal::Wait(const Console& console, std::optional<double> seconds) 
     timeout = MillisecondsUntil(SteadyClock::now() +
                                 std::chrono::duration_cast<SteadyClock::duration>(wait));
   }
-  const bool escapeTimer = !decoder_.pending.empty();
+  const bool escapeTimer = decoder_.Unfinished();
   if (escapeTimer) {
     const int quiet =
         MillisecondsUntil(pendingSince_ + std::chrono::milliseconds(escapeQuietMilliseconds));
@@ -90,8 +90,9 @@ void PosixTerminal::Sleep(const Console& console, double seconds) {
                                std::chrono::duration<double>(std::max(seconds, 0.0)));
   for (;;) {
     TakeSignals();
-    // Again after every signal: a resize or a continue wants the console repainted.
-    Show(console);
+    // Again after every signal: a resize or a continue wants the console repainted. A frame cut
+    // short by a stop request goes straight back for the stop.
+    if (!Show(console)) continue;
     const int timeout = MillisecondsUntil(deadline);
     if (timeout == 0) return;
     // Input is not watched, so typed bytes wait in the terminal; a hang-up is reported anyway.
@@ -107,8 +108,16 @@ void PosixTerminal::TakeSignals() {
   for (;;) {
     const SignalEvents events = signals_.TakeEvents();
     if (events.end) throw ProgramEnd{};
-    if (events.resize) measureWindow_ = true;
+    if (events.resize) {
+      measureWindow_ = true;
+      // The window may have changed and changed back since the last look, dropping or moving
+      // what it showed on the way.
+      Invalidate();
+    }
     if (events.suspend) {
+      // Keys typed before the stop are the editor's, not the shell's: take them before the
+      // mode that drops them.
+      ReadInput();
       mode_.Suspend();
       signals_.StopProcess();
       // SIGCONT, and whatever else came while stopped, is in the next round.
@@ -144,10 +153,24 @@ void PosixTerminal::Decode(std::string_view bytes, bool quiet) {
     keys_.push_back(std::move(key));
   if (!bytes.empty()) pendingSince_ = SteadyClock::now();
   if (decoded.bells > 0) {
-    WriteAll(
-        mode_.OutputDescriptor(),
-        std::string(std::min<std::size_t>(static_cast<std::size_t>(decoded.bells), maxBellsAtOnce),
-                    '\a'));
+    Send(std::string(std::min<std::size_t>(static_cast<std::size_t>(decoded.bells), maxBellsAtOnce),
+                     '\a'));
+  }
+}
+
+bool PosixTerminal::Send(std::string_view bytes) {
+  for (;;) {
+    const WriteEnd end = mode_.Write(bytes, signals_.WakeDescriptor(), std::nullopt);
+    if (end != WriteEnd::Woken) return true;
+    // A terminal that stopped reading may not read again for a long time: a request to end or to
+    // stop is answered now, and the frame cut short is repainted whole afterwards.
+    const SignalEvents events = signals_.PeekEvents();
+    if (events.end || events.suspend) {
+      mode_.GiveUp();
+      Invalidate();
+      if (events.end) throw ProgramEnd{};
+      return false;
+    }
   }
 }
 
@@ -155,15 +178,12 @@ bool PosixTerminal::EscapeQuiet() const {
   return SteadyClock::now() - pendingSince_ >= std::chrono::milliseconds(escapeQuietMilliseconds);
 }
 
-void PosixTerminal::Show(const Console& console) {
+bool PosixTerminal::Show(const Console& console) {
   if (measureWindow_) MeasureWindow();
-  if (tooSmall_) {
-    ShowTooSmall(console);
-    return;
-  }
+  if (tooSmall_) return ShowTooSmall(console);
   // An invalid screen makes this a full repaint on a cleared window.
   const std::string frame = RenderFrame(shown_, console, depth_);
-  if (!frame.empty()) WriteAll(mode_.OutputDescriptor(), frame);
+  return frame.empty() || Send(frame);
 }
 
 void PosixTerminal::MeasureWindow() {
@@ -185,7 +205,7 @@ void PosixTerminal::MeasureWindow() {
   Invalidate();
 }
 
-void PosixTerminal::ShowTooSmall(const Console& console) {
+bool PosixTerminal::ShowTooSmall(const Console& console) {
   std::string bytes;
   if (!tooSmallShown_) {
     const std::string_view text = tooSmallText.substr(
@@ -206,7 +226,7 @@ void PosixTerminal::ShowTooSmall(const Console& console) {
     bytes.append(std::min(console.bells - shown_.bells, maxBellsAtOnce), '\a');
     shown_.bells = console.bells;
   }
-  if (!bytes.empty()) WriteAll(mode_.OutputDescriptor(), bytes);
+  return bytes.empty() || Send(bytes);
 }
 
 void PosixTerminal::Invalidate() {

@@ -34,9 +34,13 @@ class PosixTerminal : public Terminal {
   void ReadInput();
   void Decode(std::string_view bytes, bool quiet);
   bool EscapeQuiet() const;
-  void Show(const Console& console);
+  // Writes to the terminal without keeping a signal waiting: raises ProgramEnd on a request to
+  // end, and is false when a request to stop cut the bytes short.
+  bool Send(std::string_view bytes);
+  // False when the frame was cut short.
+  bool Show(const Console& console);
   void MeasureWindow();
-  void ShowTooSmall(const Console& console);
+  bool ShowTooSmall(const Console& console);
   // The next frame repaints everything on a cleared window.
   void Invalidate();
 

@@ -3,6 +3,7 @@
 #include "posix/signals.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -21,6 +22,11 @@ volatile std::sig_atomic_t endRequested = 0;
 volatile std::sig_atomic_t suspendRequested = 0;
 volatile std::sig_atomic_t resumeRequested = 0;
 volatile std::sig_atomic_t resizeRequested = 0;
+// Which of SIGTSTP and SIGCONT came last: a stop already continued is not taken any more. The
+// watched handlers block one another, so the count is never torn.
+volatile std::sig_atomic_t signalCount = 0;
+volatile std::sig_atomic_t suspendAt = 0;
+volatile std::sig_atomic_t resumeAt = 0;
 int wakeRead = -1;
 int wakeWrite = -1;
 bool watchInstalled = false;
@@ -28,6 +34,7 @@ bool watchInstalled = false;
 volatile std::sig_atomic_t fatalArmed = 0;
 int fatalInputFd = -1;
 int fatalOutputFd = -1;
+int fatalOutputFlags = 0;
 termios fatalMode{};
 std::array<char, 512> fatalBytes{};
 std::size_t fatalLength = 0;
@@ -35,12 +42,15 @@ std::size_t fatalLength = 0;
 constexpr std::array watchedSignals = {SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT, SIGWINCH};
 // Faults, and the other signals that end the process by default when sent from outside;
 // SIGPROF stays with whatever profiler set it.
-constexpr std::array fatalSignals = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,  SIGILL,  SIGQUIT, SIGTRAP,
-                                     SIGSYS,  SIGXCPU, SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2};
+constexpr std::array fatalSignals = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,  SIGILL,  SIGQUIT,
+                                     SIGTRAP, SIGSYS,  SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2};
+// A closed terminal or printer pipe fails its write with EPIPE, and a write past the file-size
+// limit with EFBIG, which the file layer reports as a full disk, instead of ending the program.
+constexpr std::array ignoredSignals = {SIGPIPE, SIGXFSZ};
 
 struct sigaction previousWatched[watchedSignals.size()];
 struct sigaction previousFatal[fatalSignals.size()];
-struct sigaction previousPipe;
+struct sigaction previousIgnored[ignoredSignals.size()];
 
 void Wake() {
   const int savedErrno = errno;
@@ -54,9 +64,13 @@ void OnWatchedSignal(int signalNumber) {
   switch (signalNumber) {
     case SIGTSTP:
       suspendRequested = 1;
+      signalCount = signalCount + 1;
+      suspendAt = signalCount;
       break;
     case SIGCONT:
       resumeRequested = 1;
+      signalCount = signalCount + 1;
+      resumeAt = signalCount;
       break;
     case SIGWINCH:
       resizeRequested = 1;
@@ -75,22 +89,61 @@ void OnFatalSignal(int signalNumber) {
     while (sent < fatalLength) {
       const ssize_t count = write(fatalOutputFd, fatalBytes.data() + sent, fatalLength - sent);
       if (count < 0 && errno == EINTR) continue;
+      if (count < 0 && errno == EAGAIN) {
+        // The output does not block; a terminal that makes no room soon is left as it is.
+        pollfd out{.fd = fatalOutputFd, .events = POLLOUT, .revents = 0};
+        if (poll(&out, 1, 100) > 0) continue;
+      }
       if (count <= 0) break;
       sent += static_cast<std::size_t>(count);
     }
+    fcntl(fatalOutputFd, F_SETFL, fatalOutputFlags);
     tcsetattr(fatalInputFd, TCSANOW, &fatalMode);
+    tcflush(fatalInputFd, TCIFLUSH);
   }
   // The handler was reset on entry and the signal is not blocked, so this ends the process as the
   // signal would have, core dump included.
   raise(signalNumber);
 }
 
-void Install(int signalNumber, void (*handler)(int), int flags, struct sigaction* previous) {
+void Install(int signalNumber, void (*handler)(int), int flags, struct sigaction* previous,
+             bool blockWatched = false) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
+  if (blockWatched) {
+    for (const int watched : watchedSignals)
+      sigaddset(&action.sa_mask, watched);
+  }
   action.sa_flags = flags;
   sigaction(signalNumber, &action, previous);
+}
+
+// Blocks the watched signals for its lifetime.
+class WatchedBlocked {
+ public:
+  WatchedBlocked() {
+    sigset_t watched;
+    sigemptyset(&watched);
+    for (const int signalNumber : watchedSignals)
+      sigaddset(&watched, signalNumber);
+    sigprocmask(SIG_BLOCK, &watched, &previous_);
+  }
+  WatchedBlocked(const WatchedBlocked&) = delete;
+  WatchedBlocked& operator=(const WatchedBlocked&) = delete;
+  ~WatchedBlocked() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+ private:
+  sigset_t previous_{};
+};
+
+// What the flags say; a stop that a later SIGCONT already continued is no stop.
+SignalEvents CurrentEvents() {
+  return SignalEvents{
+      .end = endRequested != 0,
+      .suspend = suspendRequested != 0 && !(resumeRequested && resumeAt > suspendAt),
+      .resume = resumeRequested != 0,
+      .resize = resizeRequested != 0};
 }
 
 }  // namespace
@@ -109,12 +162,14 @@ SignalWatch::SignalWatch() {
   resumeRequested = 0;
   resizeRequested = 0;
   for (std::size_t i = 0; i < watchedSignals.size(); ++i) {
-    Install(watchedSignals[i], OnWatchedSignal, SA_RESTART, &previousWatched[i]);
+    Install(watchedSignals[i], OnWatchedSignal, SA_RESTART, &previousWatched[i], true);
   }
   for (std::size_t i = 0; i < fatalSignals.size(); ++i) {
     Install(fatalSignals[i], OnFatalSignal, SA_RESETHAND | SA_NODEFER, &previousFatal[i]);
   }
-  Install(SIGPIPE, SIG_IGN, 0, &previousPipe);
+  for (std::size_t i = 0; i < ignoredSignals.size(); ++i) {
+    Install(ignoredSignals[i], SIG_IGN, 0, &previousIgnored[i]);
+  }
 }
 
 SignalWatch::~SignalWatch() {
@@ -124,7 +179,9 @@ SignalWatch::~SignalWatch() {
   for (std::size_t i = 0; i < fatalSignals.size(); ++i) {
     sigaction(fatalSignals[i], &previousFatal[i], nullptr);
   }
-  sigaction(SIGPIPE, &previousPipe, nullptr);
+  for (std::size_t i = 0; i < ignoredSignals.size(); ++i) {
+    sigaction(ignoredSignals[i], &previousIgnored[i], nullptr);
+  }
   close(wakeRead);
   close(wakeWrite);
   wakeRead = wakeWrite = -1;
@@ -140,15 +197,21 @@ SignalEvents SignalWatch::TakeEvents() {
   char drain[64];
   while (read(wakeRead, drain, sizeof drain) > 0) {
   }
-  SignalEvents events{.end = endRequested != 0,
-                      .suspend = suspendRequested != 0,
-                      .resume = resumeRequested != 0,
-                      .resize = resizeRequested != 0};
-  if (events.end) endRequested = 0;
-  if (events.suspend) suspendRequested = 0;
-  if (events.resume) resumeRequested = 0;
-  if (events.resize) resizeRequested = 0;
+  // Held back meanwhile, so that none lands between the look and the clearing.
+  const WatchedBlocked blocked;
+  const SignalEvents events = CurrentEvents();
+  endRequested = 0;
+  suspendRequested = 0;
+  resumeRequested = 0;
+  resizeRequested = 0;
   return events;
+}
+
+SignalEvents SignalWatch::PeekEvents() {
+  char drain[64];
+  while (read(wakeRead, drain, sizeof drain) > 0) {
+  }
+  return CurrentEvents();
 }
 
 void SignalWatch::StopProcess() {
@@ -159,11 +222,13 @@ void SignalWatch::StopProcess() {
   sigaction(SIGTSTP, &ours, nullptr);
 }
 
-void ArmFatalRestore(int inputFd, const termios& mode, int outputFd, std::string_view bytes) {
+void ArmFatalRestore(int inputFd, const termios& mode, int outputFd, int outputFlags,
+                     std::string_view bytes) {
   fatalArmed = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   fatalInputFd = inputFd;
   fatalOutputFd = outputFd;
+  fatalOutputFlags = outputFlags;
   fatalMode = mode;
   fatalLength = bytes.size() < fatalBytes.size() ? bytes.size() : fatalBytes.size();
   std::memcpy(fatalBytes.data(), bytes.data(), fatalLength);

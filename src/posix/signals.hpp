@@ -18,7 +18,8 @@ struct SignalEvents {
   bool resize = false;
 };
 
-// Installs the handlers for its lifetime; there is one at a time. SIGPIPE is ignored meanwhile.
+// Installs the handlers for its lifetime; there is one at a time. SIGPIPE and SIGXFSZ are ignored
+// meanwhile, so that their writes fail with an errno instead.
 class SignalWatch {
  public:
   SignalWatch();
@@ -30,11 +31,17 @@ class SignalWatch {
   int WakeDescriptor() const;
   // Clears the flags and drains the wake descriptor.
   SignalEvents TakeEvents();
+  // What arrived, left for TakeEvents; drains the wake descriptor all the same, so that it turns
+  // readable again only on the next signal.
+  SignalEvents PeekEvents();
   // Stops the process as SIGTSTP would have, and returns once it is continued.
   void StopProcess();
 };
 
-// Arms the restore done on SIGSEGV, SIGABRT, SIGBUS, SIGFPE and SIGILL: `bytes` to `outputFd` and
-// `mode` set on `inputFd`, both from inside the handler. Bytes beyond a few hundred are dropped.
-void ArmFatalRestore(int inputFd, const termios& mode, int outputFd, std::string_view bytes);
+// Arms the restore done on SIGSEGV, SIGABRT, SIGBUS, SIGFPE and SIGILL: `bytes` to `outputFd`,
+// `outputFlags` set on it again and `mode` set on `inputFd`, all from inside the handler. Bytes
+// beyond a few hundred are dropped, and so are those a terminal that stopped reading has no room
+// for.
+void ArmFatalRestore(int inputFd, const termios& mode, int outputFd, int outputFlags,
+                     std::string_view bytes);
 void DisarmFatalRestore();

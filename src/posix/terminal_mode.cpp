@@ -2,6 +2,7 @@
 // the user had afterwards.
 #include "posix/terminal_mode.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -39,10 +40,19 @@ termios RawFrom(const termios& saved) {
   return raw;
 }
 
-// TCSAFLUSH drops what was typed for the mode being left; TCSADRAIN keeps it.
-void SetMode(int fd, const termios& mode, int when = TCSAFLUSH) {
-  while (tcsetattr(fd, when, &mode) != 0 && errno == EINTR) {
+// Output is processed as it is written, so the mode may change at once: waiting for the output
+// to drain would wait for ever on a terminal that stopped reading. `dropTyped` drops what was
+// typed for the mode being left.
+void SetMode(int fd, const termios& mode, bool dropTyped) {
+  while (tcsetattr(fd, TCSANOW, &mode) != 0 && errno == EINTR) {
   }
+  if (dropTyped) tcflush(fd, TCIFLUSH);
+}
+
+int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return left.count() <= 0 ? 0 : static_cast<int>(left.count());
 }
 
 }  // namespace
@@ -52,22 +62,69 @@ bool CanEnterRawMode(int fd) {
   return isatty(fd) && tcgetattr(fd, &mode) == 0;
 }
 
-void WriteAll(int fd, std::string_view bytes) {
+WriteEnd WriteTerminal(int fd, std::string_view& bytes, int wakeFd,
+                       std::optional<std::chrono::milliseconds> patience) {
+  using Clock = std::chrono::steady_clock;
+  auto deadline = patience ? Clock::now() + *patience : Clock::time_point::max();
   while (!bytes.empty()) {
     const ssize_t count = write(fd, bytes.data(), bytes.size());
     if (count > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(count));
+      if (patience) deadline = Clock::now() + *patience;
       continue;
     }
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd out{.fd = fd, .events = POLLOUT, .revents = 0};
-      poll(&out, 1, -1);
-      continue;
-    }
-    // The terminal went away; there is nobody left to show anything to.
-    return;
+    if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return WriteEnd::Gone;
+    pollfd watched[] = {{.fd = fd, .events = POLLOUT, .revents = 0},
+                        {.fd = wakeFd, .events = POLLIN, .revents = 0}};
+    const int ready = poll(watched, wakeFd < 0 ? 1 : 2, patience ? MillisecondsLeft(deadline) : -1);
+    if (ready < 0 && errno != EINTR) return WriteEnd::Gone;
+    if (watched[1].revents != 0) return WriteEnd::Woken;
+    if (ready == 0 && Clock::now() >= deadline) return WriteEnd::TimedOut;
   }
+  return WriteEnd::Written;
+}
+
+std::string_view RestOfUnit(std::string_view all, std::size_t cut) {
+  std::size_t end = cut;
+  while (end < all.size() && (static_cast<unsigned char>(all[end]) & 0xC0) == 0x80)
+    ++end;
+  if (end > cut || cut == 0) return all.substr(cut, end - cut);
+  const std::size_t escape = all.rfind('\x1b', cut - 1);
+  if (escape == std::string_view::npos) return {};
+  end = escape + 1;
+  if (end < all.size() && all[end] == '[') {
+    ++end;
+    while (end < all.size() && all[end] >= 0x20 && all[end] <= 0x3F)
+      ++end;
+  }
+  // The final byte.
+  if (end < all.size()) ++end;
+  return end <= cut ? std::string_view{} : all.substr(cut, end - cut);
+}
+
+WriteEnd TerminalMode::Write(std::string_view& bytes, int wakeFd,
+                             std::optional<std::chrono::milliseconds> patience) {
+  cutTail_.clear();
+  if (!owed_.empty()) {
+    std::string_view owed = owed_;
+    const WriteEnd end = WriteTerminal(outputFd_, owed, wakeFd, patience);
+    owed_.erase(0, owed_.size() - owed.size());
+    if (end != WriteEnd::Written) return end;
+  }
+  const std::string_view all = bytes;
+  const WriteEnd end = WriteTerminal(outputFd_, bytes, wakeFd, patience);
+  if (!bytes.empty()) cutTail_ = RestOfUnit(all, all.size() - bytes.size());
+  return end;
+}
+
+void TerminalMode::GiveUp() {
+  owed_ += cutTail_;
+  cutTail_.clear();
+}
+
+void TerminalMode::WriteOrGiveUp(std::string_view bytes) {
+  if (Write(bytes, -1, endPatience) != WriteEnd::Written) GiveUp();
 }
 
 const std::string& TerminalMode::RestoreBytes() {
@@ -79,40 +136,49 @@ TerminalMode::TerminalMode(int inputFd, int outputFd) : inputFd_(inputFd), outpu
     throw std::system_error(errno, std::generic_category(), "terminal mode");
   }
   raw_ = RawFrom(saved_);
+  outputFlags_ = fcntl(outputFd_, F_GETFL);
   Enter();
 }
 
 TerminalMode::~TerminalMode() {
-  Leave();
+  Leave(farewell_, true);
 }
 
 void TerminalMode::Suspend() {
-  Leave();
+  // Keys typed in the instant of the stop are left in the terminal rather than lost.
+  Leave({}, false);
 }
 
 void TerminalMode::Resume() {
+  // What was typed since the shell gave the terminal back is for the editor.
   if (!entered_) {
-    Enter();
+    Enter(false);
     return;
   }
   // Still entered (stopped without a Suspend, or continued once more): whoever ran meanwhile may
   // have changed the mode, so set it again, keeping keys already typed for the editor. The
   // alternate screen is not entered twice, since some terminals then save the cursor over the one
   // the main screen gets back at the end.
-  SetMode(inputFd_, raw_, TCSADRAIN);
+  SetMode(inputFd_, raw_, false);
+  if (outputFlags_ >= 0) fcntl(outputFd_, F_SETFL, outputFlags_ | O_NONBLOCK);
 }
 
-void TerminalMode::Enter() {
-  SetMode(inputFd_, raw_);
-  WriteAll(outputFd_, enterBytes);
-  ArmFatalRestore(inputFd_, saved_, outputFd_, restoreBytes);
+void TerminalMode::Enter(bool dropTyped) {
+  SetMode(inputFd_, raw_, dropTyped);
+  // Often the very description the shell reads from, so it gets its own flags back at each end.
+  if (outputFlags_ >= 0) fcntl(outputFd_, F_SETFL, outputFlags_ | O_NONBLOCK);
+  WriteOrGiveUp(enterBytes);
+  ArmFatalRestore(inputFd_, saved_, outputFd_, outputFlags_ < 0 ? 0 : outputFlags_, restoreBytes);
   entered_ = true;
 }
 
-void TerminalMode::Leave() {
+void TerminalMode::Leave(std::string_view farewell, bool dropTyped) {
   if (!entered_) return;
   DisarmFatalRestore();
-  WriteAll(outputFd_, restoreBytes);
-  SetMode(inputFd_, saved_);
+  WriteOrGiveUp(restoreBytes);
+  SetMode(inputFd_, saved_, dropTyped);
+  // After the mode, so that its line ends are the user's.
+  if (!farewell.empty()) WriteOrGiveUp(farewell);
+  if (outputFlags_ >= 0) fcntl(outputFd_, F_SETFL, outputFlags_);
   entered_ = false;
 }

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 extern char** environ;
 
@@ -198,6 +199,21 @@ PtySession::PtySession(const std::string& program, SessionOptions options) {
     const rlimit noCore{.rlim_cur = 0, .rlim_max = 0};
     setrlimit(RLIMIT_CORE, &noCore);
     if (login_tty(slave_) != 0 || chdir(directory_.c_str()) != 0) _exit(126);
+    // Nothing of the test's own reaches the program, so a limit on descriptors counts from 3.
+    close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    // Right from 3 on, whatever the test runner left open there; not with job control, whose
+    // report pipe may be there.
+    for (int held = 3; held < 3 + options.heldDescriptors; ++held) {
+      const int none = open("/dev/null", O_RDONLY);
+      if (none != held) {
+        dup2(none, held);
+        close(none);
+      }
+    }
+    for (const auto& [resource, value] : options.limits) {
+      const rlimit limit{.rlim_cur = value, .rlim_max = value};
+      setrlimit(static_cast<__rlimit_resource>(resource), &limit);
+    }
     if (options.jobControl) RunAsShell(argv.data(), envp.data(), report[1]);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);
@@ -253,6 +269,10 @@ void PtySession::Resize(int rows, int columns) {
 }
 
 bool PtySession::Pump(Clock::duration wait) {
+  if (master_ < 0) {
+    std::this_thread::sleep_for(std::min<Clock::duration>(wait, 2ms));
+    return false;
+  }
   pollfd master{.fd = master_, .events = POLLIN, .revents = 0};
   const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
   const int ready = poll(&master, 1, static_cast<int>(milliseconds));
@@ -300,6 +320,34 @@ bool PtySession::WaitForExit(Clock::duration timeout) {
   while (Pump(0ms)) {
   }
   return true;
+}
+
+bool PtySession::WaitUnread(const std::function<bool()>& condition, Clock::duration timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (condition()) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+}
+
+bool PtySession::WaitForExitUnread(Clock::duration timeout) {
+  return WaitUnread(
+      [&] {
+        Reap(false);
+        return exited_;
+      },
+      timeout);
+}
+
+bool PtySession::OutputFull() const {
+  pollfd slave{.fd = slave_, .events = POLLOUT, .revents = 0};
+  return poll(&slave, 1, 0) == 0;
+}
+
+void PtySession::Hangup() {
+  close(master_);
+  master_ = -1;
 }
 
 void PtySession::Reap(bool block) {

@@ -31,6 +31,10 @@ struct SessionOptions {
   // Runs the program below a stand-in shell, in a foreground process group of its own, as job
   // control does; without it the program leads its own session and stop signals are discarded.
   bool jobControl = false;
+  // Resource limits for the program, as `ulimit` would set them.
+  std::vector<std::pair<int, rlim_t>> limits;
+  // Descriptors the program finds open from 3 on, to use up a limit on them.
+  int heldDescriptors = 0;
   // The command line after the program's name.
   std::vector<std::string> arguments;
   // Files put into the program's directory before it starts: name and contents.
@@ -65,6 +69,13 @@ class PtySession {
   void WaitQuiet(Clock::duration quiet, Clock::duration timeout = 10s);
   // Reads until the program ended and all it wrote is on the screen; false at the deadline.
   bool WaitForExit(Clock::duration timeout = 10s);
+  // As WaitFor and WaitForExit, with a terminal that has stopped reading what the program writes.
+  bool WaitUnread(const std::function<bool()>& condition, Clock::duration timeout);
+  bool WaitForExitUnread(Clock::duration timeout);
+  // The terminal has no room left for the program's output, so its next write waits.
+  bool OutputFull() const;
+  // Closes the terminal's side, as a terminal window closed under the program does.
+  void Hangup();
 
   bool Exited() const { return exited_; }
   // The raw status from wait4, and what the program used, once it exited.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/fake_platform.hpp"
+#include "support/raised.hpp"
 
 namespace {
 
@@ -513,6 +514,18 @@ TEST_F(AtTheLineLimit, AJoinInTheLastLinesReadsNoMarkPastTheArray) {
   EXPECT_EQ(doc.Marks(3, maxLines - 2), (std::vector<int>{0, 1, 0}));
   TrimTrailingEmpty(doc.state, doc.workFile);
   EXPECT_EQ(doc.state.lineCount, maxLines - 1);
+}
+
+TEST_F(AtTheLineLimit, AWrapRunWithoutItsCheckRaisesInsteadOfWritingPastTheMarks) {
+  // The carried word needs a line in front of the last one, which would move that line's mark
+  // to an entry the array does not have.
+  doc.Load({"x", line78 + "x", "end"}, {1, 0, 1}, maxLines - 2);
+  doc.Place(maxLines - 1, 80);
+  ExpectRaises(ErrorCode::SubscriptOutOfRange,
+               [&] { WrapForward(doc.state, doc.workFile, doc.marks); });
+  EXPECT_EQ(doc.marks.entries.size(), static_cast<std::size_t>(maxLines + 1));
+  ExpectRaises(ErrorCode::SubscriptOutOfRange, [&] { doc.marks.Set(-1, 1); });
+  ExpectRaises(ErrorCode::SubscriptOutOfRange, [&] { static_cast<void>(doc.marks[-1]); });
 }
 
 // The property behind WrapFits: it says yes exactly when the wrap, run for real, keeps every line

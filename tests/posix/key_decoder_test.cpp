@@ -33,6 +33,7 @@ DecodedKeys DecodeAtOnce(std::string_view bytes) {
   DecodedKeys decoded = DecodeKeys(decoder, bytes, false);
   Append(decoded, DecodeKeys(decoder, "", true));
   EXPECT_EQ(decoder.pending, "");
+  EXPECT_FALSE(decoder.Unfinished());
   return decoded;
 }
 
@@ -44,8 +45,15 @@ DecodedKeys DecodeByteByByte(std::string_view bytes) {
     Append(decoded, DecodeKeys(decoder, std::string(1, byte), false));
   Append(decoded, DecodeKeys(decoder, "", true));
   EXPECT_EQ(decoder.pending, "");
+  EXPECT_FALSE(decoder.Unfinished());
   return decoded;
 }
+
+// A control sequence far longer than any key's.
+const std::string overlongCsi = "\033[" + std::string(100, '1');
+const std::string overlongEnded = overlongCsi + "Ax";
+const std::string overlongBroken = overlongCsi + "\x03\033[A";
+const std::string overlongAfterKey = "\033[A" + overlongCsi + ";2~";
 
 struct KeyCase {
   const char* name;
@@ -132,6 +140,10 @@ const KeyCase keyCases[] = {
     {"CSI broken by a control byte", "\033[1\x03", Keys({Char(3)})},
     {"CSI broken by ESC", "\033[12\033[A", Keys({Scan(72)})},
     {"unfinished CSI at a pause", "\033[1;5", Keys({})},
+    {"overlong CSI dropped whole", overlongEnded, Keys({Char('x')})},
+    {"overlong CSI broken by a control byte", overlongBroken, Keys({Char(3), Scan(72)})},
+    {"overlong CSI after a key", overlongAfterKey, Keys({Scan(72)})},
+    {"overlong CSI at a pause", overlongCsi, Keys({})},
     {"keys in order", "a\033[Ab\033", Keys({Char('a'), Scan(72), Char('b'), Char(27)})},
 };
 
@@ -181,6 +193,26 @@ TEST(DecodeKeys, PauseDropsAnUnfinishedSequence) {
   EXPECT_EQ(DecodeKeys(decoder, "\033[15", true), Keys({}));
   EXPECT_EQ(DecodeKeys(decoder, "~", false), Keys({Char('~')}));
   EXPECT_EQ(decoder.pending, "");
+}
+
+TEST(DecodeKeys, ASequenceThatNeverEndsIsNotHeld) {
+  // Megabytes of parameter bytes, as a hostile or broken terminal may send them, read by read:
+  // what is held stays small, so no read decodes the sequence again from its start.
+  KeyDecoder decoder;
+  EXPECT_EQ(DecodeKeys(decoder, "a\033[", false), Keys({Char('a')}));
+  const std::string digits(4096, '9');
+  for (int read = 0; read < 512; ++read) {
+    ASSERT_EQ(DecodeKeys(decoder, digits, false), Keys({}));
+    ASSERT_LE(decoder.pending.size(), maxSequenceLength);
+  }
+  EXPECT_EQ(DecodeKeys(decoder, ";5D", false), Keys({})) << "dropped, though a key's ending";
+  EXPECT_EQ(DecodeKeys(decoder, "b", false), Keys({Char('b')}));
+
+  // A pause ends it as well.
+  EXPECT_EQ(DecodeKeys(decoder, overlongCsi, false), Keys({}));
+  EXPECT_EQ(DecodeKeys(decoder, "", true), Keys({}));
+  EXPECT_FALSE(decoder.Unfinished());
+  EXPECT_EQ(DecodeKeys(decoder, "5", false), Keys({Char('5')}));
 }
 
 }  // namespace
