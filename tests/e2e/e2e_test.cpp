@@ -14,15 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "e2e_support.hpp"
 #include "editor/settings.hpp"
-#include "pty_session.hpp"
-#include "support/editor_screen.hpp"
 
 namespace {
 
-const std::string program = QUILLNOTE_BINARY;
-
-constexpr std::string_view f12 = "\x1b[24~";
 constexpr std::uint32_t blue = 0x0000AA;
 constexpr std::uint32_t grey = 0xAAAAAA;
 constexpr std::uint32_t noticeColour = 0xAAAAFF;
@@ -58,40 +54,6 @@ bool ShowsStartScreen(const PtySession& session) {
   return shown == StartScreen(shown[1].substr(dateAt, 10));
 }
 
-bool ShowsNotice(const PtySession& session) {
-  return session.Row(25).starts_with(NoticeRow());
-}
-
-bool ShowsQuitBox(const PtySession& session) {
-  return session.Row(6).find("║     QUIT WARNING!    ║") != std::string::npos &&
-         session.Row(10).find("║    CONTINUE (Y/N)?   ║") != std::string::npos;
-}
-
-// Waits for the first frame, so that nothing typed is lost to the switch into raw mode.
-void WaitForStart(PtySession& session) {
-  ASSERT_TRUE(session.WaitFor([&] { return ShowsNotice(session); }))
-      << "no notice line; the screen shows:\n"
-      << [&] {
-           std::string all;
-           for (const std::string& row : session.Screen())
-             all += row + "\n";
-           return all;
-         }();
-}
-
-void ExpectSameMode(const termios& actual, const termios& expected) {
-  EXPECT_EQ(actual.c_iflag, expected.c_iflag);
-  EXPECT_EQ(actual.c_oflag, expected.c_oflag);
-  EXPECT_EQ(actual.c_cflag, expected.c_cflag);
-  EXPECT_EQ(actual.c_lflag, expected.c_lflag);
-  EXPECT_EQ(cfgetispeed(&actual), cfgetispeed(&expected));
-  EXPECT_EQ(cfgetospeed(&actual), cfgetospeed(&expected));
-  for (std::size_t i = 0; i < NCCS; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(actual.c_cc[i], expected.c_cc[i]);
-  }
-}
-
 // A mode of the user's own, unlike what a terminal starts with, so a reset to defaults shows.
 void UnusualMode(termios& mode) {
   mode.c_cc[VERASE] = 8;
@@ -105,15 +67,6 @@ void ExpectRestored(const PtySession& session) {
   ExpectSameMode(session.Mode(), session.ModeBeforeStart());
   EXPECT_FALSE(session.AlternateScreen());
   EXPECT_TRUE(session.CursorVisible());
-}
-
-// 'T' when the process is stopped.
-char ProcessState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const std::size_t end = line.rfind(')');
-  return end == std::string::npos || end + 2 >= line.size() ? '?' : line[end + 2];
 }
 
 TEST(Terminal, StartsWithTheEditorScreenInItsColours) {

@@ -9,43 +9,10 @@
 #include <fstream>
 #include <string>
 
+#include "e2e_support.hpp"
 #include "editor/settings.hpp"
-#include "pty_session.hpp"
-#include "support/editor_screen.hpp"
 
 namespace {
-
-const std::string program = QUILLNOTE_BINARY;
-
-constexpr std::string_view f12 = "\x1b[24~";
-
-bool ShowsNotice(const PtySession& session) {
-  return session.Row(25).starts_with(NoticeRow());
-}
-
-void WaitForStart(PtySession& session) {
-  ASSERT_TRUE(session.WaitFor([&] { return ShowsNotice(session); }));
-}
-
-bool ShowsText(const PtySession& session, std::string_view text) {
-  for (const std::string& row : session.Screen()) {
-    if (row.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
-bool ShowsQuitBox(const PtySession& session) {
-  return ShowsText(session, "║     QUIT WARNING!    ║");
-}
-
-void ExpectModeRestored(const PtySession& session) {
-  const termios actual = session.Mode();
-  const termios& expected = session.ModeBeforeStart();
-  EXPECT_EQ(actual.c_iflag, expected.c_iflag);
-  EXPECT_EQ(actual.c_oflag, expected.c_oflag);
-  EXPECT_EQ(actual.c_lflag, expected.c_lflag);
-  EXPECT_EQ(std::memcmp(actual.c_cc, expected.c_cc, sizeof actual.c_cc), 0);
-}
 
 void QuitAndExpectCleanEnd(PtySession& session) {
   session.Send(f12);
@@ -54,17 +21,8 @@ void QuitAndExpectCleanEnd(PtySession& session) {
   ASSERT_TRUE(session.WaitForExit());
   ASSERT_TRUE(WIFEXITED(session.WaitStatus())) << session.WaitStatus();
   EXPECT_EQ(WEXITSTATUS(session.WaitStatus()), 0);
-  ExpectModeRestored(session);
+  ExpectSameMode(session.Mode(), session.ModeBeforeStart());
   EXPECT_FALSE(session.AlternateScreen());
-}
-
-// 'T' when the process is stopped.
-char ProcessState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const std::size_t end = line.rfind(')');
-  return end == std::string::npos || end + 2 >= line.size() ? '?' : line[end + 2];
 }
 
 // Makes the program repaint the whole console again and again while the terminal reads nothing,
@@ -121,7 +79,7 @@ TEST(Faults, ASetUpThatFailsSaysSoInOneLineWithStatusOne) {
   EXPECT_EQ(WEXITSTATUS(session.WaitStatus()), 1);
   EXPECT_TRUE(session.Row(1).starts_with("quillnote: ")) << session.Transcript();
   EXPECT_EQ(session.Row(2), std::string(80, ' ')) << "one line";
-  ExpectModeRestored(session);
+  ExpectSameMode(session.Mode(), session.ModeBeforeStart());
 }
 
 TEST(Faults, EndSignalsEndTheEditorWhileTheTerminalStopsReading) {
@@ -135,7 +93,7 @@ TEST(Faults, EndSignalsEndTheEditorWhileTheTerminalStopsReading) {
     session.Signal(signalNumber);
     ASSERT_TRUE(session.WaitForExitUnread(1s)) << "still waiting for the terminal";
     EXPECT_TRUE(WIFEXITED(session.WaitStatus())) << session.WaitStatus();
-    ExpectModeRestored(session);
+    ExpectSameMode(session.Mode(), session.ModeBeforeStart());
     EXPECT_EQ(session.FileBytes("document.dat"), std::string("\3\0abc", 5));
   }
 }
@@ -183,7 +141,7 @@ TEST(Faults, StopAndContinueInTheMiddleOfAFrame) {
   FillTerminal(session);
   session.Signal(SIGTSTP);
   ASSERT_TRUE(session.WaitUnread([&] { return ProcessState(session.Pid()) == 'T'; }, 1s));
-  ExpectModeRestored(session);
+  ExpectSameMode(session.Mode(), session.ModeBeforeStart());
   session.Signal(SIGCONT);
   ASSERT_TRUE(session.WaitFor([&] {
     return session.AlternateScreen() && session.Row(4).starts_with("abc ") && ShowsNotice(session);

@@ -1,0 +1,67 @@
+// What the pseudo-terminal tests of the real program share: the program, a few keys, and looks
+// at its screen, its terminal mode and its process.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "pty_session.hpp"
+#include "support/editor_screen.hpp"
+
+inline const std::string program = QUILLNOTE_BINARY;
+
+inline constexpr std::string_view f12 = "\x1b[24~";
+
+inline bool ShowsNotice(const PtySession& session) {
+  return session.Row(25).starts_with(NoticeRow());
+}
+
+inline bool ShowsText(const PtySession& session, std::string_view text) {
+  for (const std::string& row : session.Screen()) {
+    if (row.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+inline bool ShowsQuitBox(const PtySession& session) {
+  return session.Row(6).find("║     QUIT WARNING!    ║") != std::string::npos &&
+         session.Row(10).find("║    CONTINUE (Y/N)?   ║") != std::string::npos;
+}
+
+// Waits for the first frame, so that nothing typed is lost to the switch into raw mode.
+inline void WaitForStart(PtySession& session) {
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsNotice(session); }))
+      << "no notice line; the screen shows:\n"
+      << [&] {
+           std::string all;
+           for (const std::string& row : session.Screen())
+             all += row + "\n";
+           return all;
+         }();
+}
+
+inline void ExpectSameMode(const termios& actual, const termios& expected) {
+  EXPECT_EQ(actual.c_iflag, expected.c_iflag);
+  EXPECT_EQ(actual.c_oflag, expected.c_oflag);
+  EXPECT_EQ(actual.c_cflag, expected.c_cflag);
+  EXPECT_EQ(actual.c_lflag, expected.c_lflag);
+  EXPECT_EQ(cfgetispeed(&actual), cfgetispeed(&expected));
+  EXPECT_EQ(cfgetospeed(&actual), cfgetospeed(&expected));
+  for (std::size_t i = 0; i < NCCS; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(actual.c_cc[i], expected.c_cc[i]);
+  }
+}
+
+// 'T' when the process is stopped.
+inline char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t end = line.rfind(')');
+  return end == std::string::npos || end + 2 >= line.size() ? '?' : line[end + 2];
+}
