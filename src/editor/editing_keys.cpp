@@ -155,9 +155,9 @@ bool SplitLine(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
   split.lineCount = Narrow(split.lineCount + 1);
   MoveLines(split, 1);
   split.cursorColumn = 1;
-  if (!WrapFits(split, workFile, marks, {.text = tail, .before = tail, .linesMovedDown = 1})) {
-    return false;
-  }
+  const WrapPlan plan =
+      PlanWrap(split, workFile, marks, {.text = tail, .before = tail, .linesMovedDown = 1});
+  if (!plan.fits) return false;
 
   const int last = state.lineCount;
   state.lineCount = Narrow(last + 1);
@@ -167,11 +167,10 @@ bool SplitLine(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
   // The tail ends the way the split line ended; the head now ends a paragraph.
   marks.Set(state.cursorLine + 1, marks[state.cursorLine]);
   marks.Set(state.cursorLine, 1);
-  WriteRecord(workFile, state.cursorLine, head);
-  MoveLines(state, 1);
-  state.cursorColumn = 1;
-  WriteRecord(workFile, state.cursorLine, tail);
-  if (Length(tail) >= wrapLength) WrapForward(state, workFile, marks);
+  // The tail is written before the head gives it up.
+  const int headLine = state.cursorLine;
+  ApplyWrap(state, workFile, marks, plan);
+  WriteRecord(workFile, headLine, head);
   return true;
 }
 
@@ -191,13 +190,9 @@ bool TypeKey(EditorState& state, WorkFile& workFile, ParagraphMarks& marks, cons
 
   EditorState typed = state;
   typed.cursorColumn = Narrow(typed.cursorColumn + 1);
-  if (!WrapFits(typed, workFile, marks, {.text = line, .before = before})) return false;
-
-  WriteRecord(workFile, state.cursorLine, line);
-  state.cursorColumn = Narrow(state.cursorColumn + 1);
-  // The wrap would only read the line back to find it short.
-  if (Length(line) >= wrapLength) WrapForward(state, workFile, marks);
-  if (state.cursorLine > state.lineCount) state.lineCount = Narrow(state.lineCount + 1);
+  const WrapPlan plan = PlanWrap(typed, workFile, marks, {.text = line, .before = before});
+  if (!plan.fits) return false;
+  ApplyWrap(state, workFile, marks, plan);
   return true;
 }
 

@@ -1,11 +1,14 @@
 // Word wrap, reflow and trimming of the document's stored lines.
 #include "editor/word_wrap.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string_view>
+#include <utility>
 
 #include "console/text.hpp"
+#include "platform/error.hpp"
 
 namespace {
 
@@ -18,40 +21,6 @@ int Length(std::string_view text) {
 
 std::int16_t Narrow(int value) {
   return static_cast<std::int16_t>(value);
-}
-
-// The document as the work file and the marks hold it: every change is written at once.
-struct StoredLines {
-  WorkFile& workFile;
-  ParagraphMarks& marks;
-};
-
-std::string ReadLine(StoredLines& lines, int line) {
-  return ReadRecord(lines.workFile, line);
-}
-
-void WriteLine(StoredLines& lines, int line, std::string_view text) {
-  WriteRecord(lines.workFile, line, text);
-}
-
-void CutLine(StoredLines& lines, int line, std::string_view text) {
-  WriteLine(lines, line, text);
-}
-
-std::int16_t MarkOf(const StoredLines& lines, int line) {
-  return lines.marks[line];
-}
-
-// Copies the lines from the last one up to `line`, each with its mark, one record down; `line`
-// is left empty with the mark it had. The document grows before the move, so a move that fails
-// half-way leaves a line twice rather than the last line outside the document.
-void InsertEmptyLine(StoredLines& lines, EditorState& state, int line) {
-  const int lastLine = state.lineCount;
-  for (int moved = lastLine; moved >= line; --moved)
-    lines.marks.Set(moved + 1, lines.marks[moved]);
-  state.lineCount = Narrow(lastLine + 1);
-  MoveRecords(lines.workFile, line, lastLine, MoveDirection::Down);
-  WriteRecord(lines.workFile, line, {});
 }
 
 // The document as it would stand after a key that has written nothing yet. Lines up to
@@ -69,6 +38,7 @@ struct PlannedLines {
   int firstLine = 0;
   std::string firstLineBefore;
   bool fits = true;
+  std::vector<WrapStep> steps{};
 };
 
 // The stored line that `line` would show, or 0 for a line past the end of the document.
@@ -96,6 +66,7 @@ void WriteLine(PlannedLines& lines, int line, std::string_view text) {
   // A written line keeps the mark it had, whatever the shift or the line count do afterwards.
   lines.pinnedMarks.try_emplace(line, MarkOf(lines, line));
   lines.texts[line] = std::string(text);
+  lines.steps.push_back({.line = line, .text = std::string(text)});
   if (Length(text) > maxRecordText || line > maxLines) lines.fits = false;
 }
 
@@ -107,6 +78,8 @@ void CutLine(PlannedLines& lines, int line, std::string_view text) {
 void InsertEmptyLine(PlannedLines& lines, EditorState& state, int line) {
   if (state.lineCount >= maxLines) lines.fits = false;
   lines.pinnedMarks.try_emplace(line, MarkOf(lines, line));
+  lines.steps.push_back({.insertsLine = true, .line = line, .lastLine = state.lineCount});
+  lines.steps.push_back({.line = line});
   lines.texts[line] = std::string{};
   ++lines.shift;
   state.lineCount = Narrow(state.lineCount + 1);
@@ -117,8 +90,7 @@ int FirstBlank(std::string_view text) {
   return FindText(text, " ");
 }
 
-template <class Lines>
-void Wrap(EditorState& state, Lines& lines) {
+void Wrap(EditorState& state, PlannedLines& lines) {
   std::string text = ReadLine(lines, state.cursorLine);
   if (Length(text) < wrapLength) return;
   int line = state.cursorLine;
@@ -162,28 +134,82 @@ void Wrap(EditorState& state, Lines& lines) {
   }
 }
 
+// The plan of the wrap after the pending change; the change itself is written only when `write`
+// is set.
+WrapPlan Plan(const EditorState& state, WorkFile& workFile, const ParagraphMarks& marks,
+              const PendingLine& pending, bool write) {
+  WrapPlan plan{.state = state};
+  PlannedLines lines{.workFile = workFile,
+                     .marks = marks,
+                     .state = plan.state,
+                     .lastUnchanged = state.cursorLine - 1,
+                     .shift = pending.linesMovedDown,
+                     .firstLine = state.cursorLine,
+                     .firstLineBefore = pending.before};
+  lines.texts[state.cursorLine] = pending.text;
+  if (write) lines.steps.push_back({.line = state.cursorLine, .text = pending.text});
+  Wrap(plan.state, lines);
+  plan.steps = std::move(lines.steps);
+  const int linesDown = plan.state.cursorLine - state.cursorLine;
+  plan.fits = lines.fits && plan.state.lineCount <= maxLines && linesDown >= 0 && linesDown <= 1 &&
+              plan.state.cursorColumn >= 1 && plan.state.cursorColumn <= wrapLength;
+  return plan;
+}
+
 }  // namespace
 
+WrapPlan PlanWrap(const EditorState& state, WorkFile& workFile, const ParagraphMarks& marks,
+                  const PendingLine& pending) {
+  return Plan(state, workFile, marks, pending, true);
+}
+
+void ApplyWrap(EditorState& state, WorkFile& workFile, ParagraphMarks& marks,
+               const WrapPlan& plan) {
+  for (const WrapStep& step : plan.steps) {
+    if (Length(step.text) > maxRecordText) Raise(ErrorCode::BadRecordLength);
+  }
+  // The document grows before each move, so a move that fails half-way leaves a line twice
+  // rather than the last line outside the document.
+  for (const WrapStep& step : plan.steps) {
+    if (!step.insertsLine) continue;
+    for (int moved = step.lastLine; moved >= step.line; --moved)
+      marks.Set(moved + 1, marks[moved]);
+    state.lineCount = Narrow(std::max<int>(state.lineCount, step.lastLine + 1));
+    MoveRecords(workFile, step.line, step.lastLine, MoveDirection::Down);
+  }
+  state.lineCount = std::max(state.lineCount, plan.state.lineCount);
+
+  // Every line holds what it carries on before the line above gives it up. A line is written
+  // each time the wrap would write it, so that the bytes past its length stay as they were, but
+  // never longer than 79 characters: that text is there only until the line is broken again.
+  std::vector<const WrapStep*> writes;
+  for (const WrapStep& step : plan.steps) {
+    if (!step.insertsLine) writes.push_back(&step);
+  }
+  std::stable_sort(writes.begin(), writes.end(),
+                   [](const WrapStep* a, const WrapStep* b) { return a->line > b->line; });
+  for (std::size_t at = 0; at < writes.size(); ++at) {
+    const WrapStep& step = *writes[at];
+    const bool last = at + 1 == writes.size() || writes[at + 1]->line != step.line;
+    if (!last && Length(step.text) > wrapLength) continue;
+    WriteRecord(workFile, step.line, step.text);
+  }
+
+  state.cursorLine = plan.state.cursorLine;
+  state.cursorColumn = plan.state.cursorColumn;
+  state.windowRow = plan.state.windowRow;
+}
+
 void WrapForward(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
-  StoredLines lines{workFile, marks};
-  Wrap(state, lines);
+  const std::string line = ReadRecord(workFile, state.cursorLine);
+  if (Length(line) < wrapLength) return;
+  ApplyWrap(state, workFile, marks,
+            Plan(state, workFile, marks, {.text = line, .before = line}, false));
 }
 
 bool WrapFits(const EditorState& state, WorkFile& workFile, const ParagraphMarks& marks,
               const PendingLine& pending) {
-  EditorState planned = state;
-  PlannedLines lines{.workFile = workFile,
-                     .marks = marks,
-                     .state = planned,
-                     .lastUnchanged = planned.cursorLine - 1,
-                     .shift = pending.linesMovedDown,
-                     .firstLine = planned.cursorLine,
-                     .firstLineBefore = pending.before};
-  lines.texts[planned.cursorLine] = pending.text;
-  Wrap(planned, lines);
-  const int linesDown = planned.cursorLine - state.cursorLine;
-  return lines.fits && planned.lineCount <= maxLines && linesDown >= 0 && linesDown <= 1 &&
-         planned.cursorColumn >= 1 && planned.cursorColumn <= wrapLength;
+  return PlanWrap(state, workFile, marks, pending).fits;
 }
 
 void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
@@ -37,9 +38,36 @@ struct PendingLine {
   int linesMovedDown = 0;
 };
 
-// Works out, reading only, whether WrapForward after the pending change would keep the document
-// whole: every line it writes fits a record, the document stays within maxLines, no line is cut
-// short of characters that were in it, and the cursor ends in column 1 to 79 at most one line
-// further down. `state` is the state the key leaves for WrapForward.
+// One step of a wrap, in the order the wrap takes them: either a line inserted at `line` by moving
+// the lines from `line` to `lastLine` one record down, or `text` written as `line`.
+struct WrapStep {
+  bool insertsLine = false;
+  int line = 0;
+  int lastLine = 0;
+  std::string text{};
+};
+
+// A wrap worked out in full, reading only, before anything of it is written.
+struct WrapPlan {
+  // The cursor, window row and lineCount the wrap leaves.
+  EditorState state;
+  std::vector<WrapStep> steps{};
+  // Whether the wrap keeps the document whole: every line it writes fits a record, the document
+  // stays within maxLines, no line is cut short of characters that were in it, and the cursor ends
+  // in column 1 to 79 at most one line further down.
+  bool fits = true;
+};
+
+// The pending change, written as the cursor's line, and the wrap after it. `state` is the state
+// the key leaves for the wrap.
+WrapPlan PlanWrap(const EditorState& state, WorkFile& workFile, const ParagraphMarks& marks,
+                  const PendingLine& pending);
+// Writes a plan so that a failure at any point leaves every line at most 79 characters long and
+// every word the document held in it at least once, and the cursor where it was: the lines below
+// are moved first, then the lines are written from the bottom up, the cursor's line last, and the
+// cursor follows once everything is written.
+void ApplyWrap(EditorState& state, WorkFile& workFile, ParagraphMarks& marks, const WrapPlan& plan);
+
+// Whether the plan of the pending change fits.
 bool WrapFits(const EditorState& state, WorkFile& workFile, const ParagraphMarks& marks,
               const PendingLine& pending);

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <sstream>
+
 #include "editor/key_fixture.hpp"
 
 namespace {
@@ -512,6 +517,110 @@ TEST(EditingKeys, TypingThatWouldCarryIntoLine30001IsRefused) {
   document.Place(maxLines, 1, 19);
   EXPECT_TRUE(document.PressKeys("c"));
   EXPECT_EQ(ReadRecord(document.workFile, maxLines), last.substr(1).insert(0, 1, 'c'));
+}
+
+// The words of a document, each once.
+std::set<std::string> Words(const std::vector<std::string>& lines) {
+  std::set<std::string> words;
+  for (const std::string& line : lines) {
+    std::istringstream stream(line);
+    for (std::string word; stream >> word;)
+      words.insert(word);
+  }
+  return words;
+}
+
+bool Includes(const std::set<std::string>& words, const std::set<std::string>& part) {
+  return std::includes(words.begin(), words.end(), part.begin(), part.end());
+}
+
+// A key whose writes stop at any point, as a disk that fills up stops them, or whose reads fail:
+// the document holds every word it held before the key, or every word it holds after the key,
+// no line is longer than 79 characters, no record after the last line holds text, and the cursor
+// stands in a column between keys may hold.
+TEST(EditingKeys, AWrapStoppedByAFailureLosesNoWordAndLeavesNoLongLine) {
+  std::string words78;
+  for (int word = 0; word < 15; ++word)
+    words78 += "abcd ";
+  words78 += "efg";
+  const std::string blankAtTwo = "a " + Letters(76, 'b');
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<int> hardEnds;
+    int insertMode;
+    int line, column;
+    const char* key;
+  } cases[] = {
+      {"a cascade through full soft lines", {words78, words78, words78, "end"}, {4}, 1, 1, 1, "z"},
+      {"insert into a line of 79 characters", {words78 + "h", "next"}, {2}, 1, 1, 5, "z"},
+      {"a carried word in front of a paragraph end",
+       {words78, "end", "more"},
+       {2, 3},
+       0,
+       1,
+       79,
+       "z"},
+      {"the last line overflowing", {"first", words78}, {}, 0, 2, 79, "z"},
+      {"a receiving line longer than 79 characters until it breaks",
+       {blankAtTwo, Letters(40, 'c') + " " + Letters(7, 'd')},
+       {},
+       0,
+       1,
+       79,
+       "b"},
+      {"Enter with a tail that wraps into the lines moved down",
+       {words78 + "h", words78, "end"},
+       {3},
+       0,
+       1,
+       1,
+       "<Enter>"},
+      {"Enter in the middle of a word", {"abcdef ghi", "next"}, {2}, 0, 1, 4, "<Enter>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto start = [&] {
+      auto document = std::make_unique<KeyDocument>(c.lines, c.hardEnds);
+      document->state.insertMode = static_cast<std::int16_t>(c.insertMode);
+      document->Place(c.line, c.column, c.line);
+      return document;
+    };
+    const std::unique_ptr<KeyDocument> whole = start();
+    const std::set<std::string> wordsBefore = Words(whole->Lines());
+    ASSERT_TRUE(whole->PressKeys(c.key));
+    const std::set<std::string> wordsAfter = Words(whole->Lines());
+    for (const bool reads : {false, true}) {
+      for (int done = 0;; ++done) {
+        SCOPED_TRACE((reads ? "read " : "write ") + std::to_string(done + 1) + " fails");
+        ASSERT_LT(done, 1000);
+        const std::unique_ptr<KeyDocument> document = start();
+        (reads ? document->files.readFailure : document->files.writeFailure) =
+            InjectedFailure{.code = ErrorCode::DiskFull, .after = done};
+        try {
+          document->PressKeys(c.key);
+          EXPECT_EQ(document->Lines(), whole->Lines());
+          EXPECT_EQ(document->state, whole->state);
+          break;
+        } catch (const Error&) {
+        }
+        document->files.readFailure.reset();
+        document->files.writeFailure.reset();
+        const EditorState& state = document->state;
+        EXPECT_GE(state.cursorColumn, 1);
+        EXPECT_LE(state.cursorColumn, 79);
+        EXPECT_LE(state.cursorLine, state.lineCount);
+        const std::vector<std::string> lines = document->Lines();
+        for (const std::string& line : lines)
+          EXPECT_LE(line.size(), 79u) << line;
+        for (int record = state.lineCount + 1; record <= state.lineCount + 3; ++record)
+          EXPECT_EQ(ReadRecord(document->workFile, record), "") << "record " << record;
+        const std::set<std::string> words = Words(lines);
+        EXPECT_TRUE(Includes(words, wordsBefore) || Includes(words, wordsAfter))
+            << testing::PrintToString(lines);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -12,10 +12,16 @@ void FuzzKeyDecoder(std::string_view data);
 // document and the window are whole.
 void FuzzEditorKeys(std::string_view data);
 
+// A text file of the bytes after the first, which gives the most bytes one read returns: its
+// load gives the document the file format makes of it, with valid records and marks, or is
+// refused for a document too long; a document the save format keeps loads again the same after
+// a save.
+void FuzzLoadFile(std::string_view data);
+
 // The targets by the names of their input folders.
 struct FuzzTarget {
   const char* name;
   void (*run)(std::string_view data);
 };
-inline constexpr FuzzTarget fuzzTargets[] = {{"key_decoder", FuzzKeyDecoder},
-                                             {"editor_keys", FuzzEditorKeys}};
+inline constexpr FuzzTarget fuzzTargets[] = {
+    {"key_decoder", FuzzKeyDecoder}, {"editor_keys", FuzzEditorKeys}, {"load_file", FuzzLoadFile}};

@@ -3,8 +3,7 @@
 // ... until the scenario runs through without reaching the failure. After each run the user saw
 // the box of the errno's code, no file the user owns changed unless a save completed, no temporary
 // file stayed, the editor's state agrees with its work file, work not saved at the end is in the
-// emergency copy, and a failure got over left no trace. One known fault is let through: see
-// ExpectStateAgreesWithWorkFile.
+// emergency copy, and a failure got over left no trace.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -132,20 +131,16 @@ class TracedFaults : public FaultySystemCalls {
   std::string failedCall;
   std::string failedDelete;
   bool failedWorkFileCheck = false;
-  // A record of the work file could not be read or written.
-  bool failedRecordCall = false;
 
  private:
   void Forget() {
     failedCall.clear();
     failedDelete.clear();
     failedWorkFileCheck = false;
-    failedRecordCall = false;
   }
 
   void NoteRecordCall(bool reachedBefore, int fd, const char* what, std::uint64_t offset) {
     if (reachedBefore || !FaultReached() || fd != workFileFd_) return;
-    failedRecordCall = true;
     failedCall = std::string(what) + " of record " + std::to_string(offset / recordSize + 1);
   }
 
@@ -398,14 +393,7 @@ class FaultInjection : public TempDirectoryTest,
 
 // Every record up to lineCount holds a line of at most 79 characters, every one after it is
 // empty, and the window and cursor stand where the main loop keeps them.
-//
-// KNOWN FAULT, let through with `wrapCut`, when a record read or write failed: a wrap cascade
-// stopped half-way by the failure leaves a line longer than 79 characters (the carried words put
-// in front of a line not yet broken again) and the cursor in column 80. Returns whether it did
-// any of that, for the report.
-bool ExpectStateAgreesWithWorkFile(const Outcome& outcome, const std::string& workBytes,
-                                   bool wrapCut) {
-  bool cut = false;
+void ExpectStateAgreesWithWorkFile(const Outcome& outcome, const std::string& workBytes) {
   const EditorState& state = outcome.state;
   SCOPED_TRACE(::testing::Message() << state);
   EXPECT_GE(state.lineCount, 1);
@@ -413,11 +401,7 @@ bool ExpectStateAgreesWithWorkFile(const Outcome& outcome, const std::string& wo
   EXPECT_GE(state.cursorLine, 1);
   EXPECT_LE(state.cursorLine, state.lineCount);
   EXPECT_GE(state.cursorColumn, 1);
-  if (state.cursorColumn == 80 && wrapCut) {
-    cut = true;
-  } else {
-    EXPECT_LE(state.cursorColumn, 79);
-  }
+  EXPECT_LE(state.cursorColumn, 79);
   EXPECT_GE(state.windowRow, 1);
   EXPECT_LE(state.windowRow, windowRows);
   EXPECT_EQ(state.cursorLine, state.topLine + state.windowRow - 1);
@@ -431,30 +415,26 @@ bool ExpectStateAgreesWithWorkFile(const Outcome& outcome, const std::string& wo
       break;
     }
   }
-  if (!outcome.workFileOpen) return cut;
+  if (!outcome.workFileOpen) return;
   const std::size_t records = (workBytes.size() + recordSize - 1) / recordSize;
   for (std::size_t line = 1; line <= records; ++line) {
     const std::size_t offset = (line - 1) * recordSize;
     if (offset + 2 > workBytes.size()) {
       ADD_FAILURE() << "record " << line << " cut short";
-      return cut;
+      return;
     }
     const std::size_t length = static_cast<unsigned char>(workBytes[offset]) |
                                static_cast<unsigned char>(workBytes[offset + 1]) << 8;
     if (offset + 2 + length > workBytes.size() || length > maxRecordText) {
       ADD_FAILURE() << "record " << line << " cut short";
-      return cut;
+      return;
     }
-    const bool inDocument = static_cast<int>(line) <= state.lineCount;
-    if (wrapCut && inDocument && length > 79) {
-      cut = true;
-    } else if (inDocument) {
+    if (static_cast<int>(line) <= state.lineCount) {
       EXPECT_LE(length, 79u) << "line " << line;
     } else {
       EXPECT_EQ(length, 0u) << "record " << line << " after the last line";
     }
   }
-  return cut;
 }
 
 // One failure armed, and what became of it.
@@ -598,7 +578,6 @@ TEST_P(FaultInjection, NoFailureLosesWorkOrChangesAFileThatWasNotSaved) {
   }
 
   int runs = 0;
-  int cutRuns = 0;
   for (const FaultKind& kind : FaultKinds()) {
     for (const int error : kind.errors) {
       for (int nth = 1;; ++nth) {
@@ -638,7 +617,7 @@ TEST_P(FaultInjection, NoFailureLosesWorkOrChangesAFileThatWasNotSaved) {
         const std::string workBytes = outcome.disk.contains(std::string(workFileName))
                                           ? outcome.disk.at(std::string(workFileName)).data
                                           : std::string{};
-        if (ExpectStateAgreesWithWorkFile(outcome, workBytes, faulty.failedRecordCall)) ++cutRuns;
+        ExpectStateAgreesWithWorkFile(outcome, workBytes);
         const std::string saved = SavedForm(workBytes, outcome.state.lineCount);
         ExpectTheFailuresBox(outcome, armed);
         ExpectUserFilesKept(scenario, before, outcome, armed, saved);
@@ -657,8 +636,8 @@ TEST_P(FaultInjection, NoFailureLosesWorkOrChangesAFileThatWasNotSaved) {
       }
     }
   }
-  std::cout << scenario.name << ": " << runs << " runs, " << cutRuns
-            << " with a wrap cut short; calls made without failures:" << calls << "\n";
+  std::cout << scenario.name << ": " << runs << " runs; calls made without failures:" << calls
+            << "\n";
   RecordProperty("runs", runs);
 }
 

@@ -1,0 +1,191 @@
+// Fuzz target: a text file of any bytes loaded, saved and loaded again, the document checked
+// against the file format read independently of the loader.
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.hpp"
+#include "documents/file_name.hpp"
+#include "documents/load_file.hpp"
+#include "documents/save_file.hpp"
+#include "editor/editor.hpp"
+#include "fuzz/fuzz_check.hpp"
+#include "fuzz/fuzz_targets.hpp"
+#include "support/fake_platform.hpp"
+
+namespace {
+
+constexpr char fileName[] = "letter.txt";
+constexpr std::size_t lineColumns = 79;
+
+void EraseFirst(std::string& line, char character) {
+  const std::size_t at = line.find(character);
+  if (at != std::string::npos) line.erase(at, 1);
+}
+
+// The document lines the format makes of the bytes, trailing empty lines included.
+std::vector<std::string> FormatLines(std::string_view bytes) {
+  std::string data;
+  for (const char byte : bytes) {
+    if (byte == '\x1A') break;
+    if (byte != '\0') data.push_back(byte);
+  }
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < data.size()) {
+    std::string line;
+    bool afterOrdinaryLineFeed = false;
+    while (at < data.size()) {
+      const char byte = data[at++];
+      if (byte == '\r' && !afterOrdinaryLineFeed) {
+        if (at < data.size() && data[at] == '\n') ++at;
+        break;
+      }
+      afterOrdinaryLineFeed = byte == '\n';
+      line.push_back(byte);
+    }
+    if (line.size() > lineColumns) line.resize(lineColumns);
+    for (const char removed : {'\t', '\n', '\f', '\r'})
+      EraseFirst(line, removed);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The mark the layout gives line `line` followed by `next`.
+int ExpectedMark(const std::string& line, const std::string& next) {
+  if (!next.empty() && next.front() == ' ') return 1;
+  const std::size_t blank = next.find(' ');
+  if (blank == std::string::npos) return 0;
+  return static_cast<int>(lineColumns - line.size()) > static_cast<int>(blank) + 1 ? 1 : 0;
+}
+
+struct LoadFixture {
+  FakePlatform fake;
+  Console console;
+  EditorState state;
+  ParagraphMarks marks;
+  WorkFile workFile{fake.files};
+  Editor editor{fake.platform, console, state, marks, workFile};
+
+  LoadFixture() {
+    CreateParagraphMarks(marks);
+    NewDocument(state, marks, workFile);
+  }
+
+  // The record bytes of the work file: every record's length and text, checked whole.
+  std::vector<std::string> Records() const {
+    const std::string bytes = fake.files.Bytes(workFile.name);
+    std::vector<std::string> records;
+    for (std::size_t at = 0; at < bytes.size(); at += recordSize) {
+      FuzzCheck(at + 2 <= bytes.size(), "a record cut short");
+      const std::size_t length =
+          static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+      FuzzCheck(length <= maxRecordText && at + 2 + length <= bytes.size(), "a record's length");
+      records.push_back(bytes.substr(at + 2, length));
+    }
+    return records;
+  }
+};
+
+// The document holds `lines`, the marks the layout gives, and
+// the cursor at the top under the file's name.
+void ExpectLoaded(const LoadFixture& loaded, const std::vector<std::string>& lines) {
+  const EditorState& state = loaded.state;
+  FuzzCheck(state.lineCount == static_cast<int>(lines.size()), "the line count");
+  FuzzCheck(state.cursorLine == 1 && state.cursorColumn == 1 && state.windowRow == 1 &&
+                state.topLine == 1 && state.bottomLine == windowRows,
+            "the cursor and window");
+  FuzzCheck(state.fileName == fileName, "the file name");
+  const std::vector<std::string> records = loaded.Records();
+  // The messages are made only for a failure: the checks run for every line.
+  for (std::size_t line = 1; line <= records.size(); ++line) {
+    const std::string& record = records[line - 1];
+    if (line <= lines.size()) {
+      if (record.size() > lineColumns) FuzzCheck(false, "line " + std::to_string(line) + " long");
+      if (record != lines[line - 1]) FuzzCheck(false, "line " + std::to_string(line));
+    } else if (!record.empty()) {
+      FuzzCheck(false, "record " + std::to_string(line) + " after the last line");
+    }
+  }
+  const int lineCount = state.lineCount;
+  const std::vector<std::int16_t>& marks = loaded.marks.entries;
+  FuzzCheck(marks.size() == static_cast<std::size_t>(maxLines) + 1, "the marks' size");
+  for (int line = 0; line <= lineCount; ++line) {
+    int expected = line == lineCount ? 1 : 0;
+    if (line >= 1 && line < lineCount) {
+      expected = ExpectedMark(lines[static_cast<std::size_t>(line - 1)],
+                              lines[static_cast<std::size_t>(line)]);
+    }
+    if (marks[static_cast<std::size_t>(line)] != expected) {
+      FuzzCheck(false, "the mark of line " + std::to_string(line));
+    }
+  }
+  // In one comparison: a loop over every entry would cost the fuzzer more than the load.
+  static const std::vector<std::int16_t> zeros(maxLines + 1, 0);
+  FuzzCheck(std::memcmp(marks.data() + lineCount + 1, zeros.data(),
+                        (marks.size() - static_cast<std::size_t>(lineCount) - 1) *
+                            sizeof(std::int16_t)) == 0,
+            "a mark after the last line");
+}
+
+// Whether the save format keeps the lines through a load: none holds a character the reader
+// takes as a line end or drops or removes.
+bool SurvivesSaving(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    if (line.find_first_of(std::string_view("\t\n\f\r\0\x1A", 6)) != std::string::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void FuzzLoadFile(std::string_view data) {
+  // The first byte gives the most bytes a read of the file returns (0 for no limit); the rest is
+  // the file.
+  std::size_t readLimit = 1 << 16;
+  if (!data.empty()) {
+    if (data.front() != '\0') readLimit = static_cast<unsigned char>(data.front());
+    data.remove_prefix(1);
+  }
+  LoadFixture fixture;
+  fixture.fake.files.textReadLimit = readLimit;
+  const std::string hostName = HostFileName(fileName);
+  fixture.fake.files.contents[hostName] = std::make_shared<std::string>(data);
+
+  std::vector<std::string> lines = FormatLines(data);
+  while (!lines.empty() && lines.back().empty())
+    lines.pop_back();
+  if (lines.empty()) lines.emplace_back();
+  const bool tooLong = lines.size() > static_cast<std::size_t>(maxLines);
+  const EditorState before = fixture.state;
+  try {
+    LoadNamedFile(fixture.editor, fileName);
+  } catch (const Error& error) {
+    FuzzCheck(error.code == ErrorCode::OutOfMemory && tooLong,
+              "a load refused with code " + std::to_string(static_cast<int>(error.code)));
+    FuzzCheck(fixture.state == before && fixture.Records() == std::vector<std::string>{""},
+              "a refused load changed the document");
+    return;
+  }
+  FuzzCheck(!tooLong, "a file of more lines than a document holds was loaded");
+  ExpectLoaded(fixture, lines);
+  if (!SurvivesSaving(lines)) return;
+
+  QuickSave(fixture.editor);
+  std::string saved;
+  for (const std::string& line : lines)
+    saved += line + "\r\n";
+  FuzzCheck(fixture.fake.files.Bytes(hostName) == saved, "the saved file");
+  const std::vector<std::string> records = fixture.Records();
+  const ParagraphMarks marks = fixture.marks;
+  LoadNamedFile(fixture.editor, fileName);
+  FuzzCheck(fixture.Records() == records, "the records loaded again");
+  FuzzCheck(fixture.marks == marks, "the marks loaded again");
+  ExpectLoaded(fixture, lines);
+}
