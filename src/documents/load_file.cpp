@@ -53,11 +53,11 @@ int CountDocumentLines(TextSource& source) {
   return static_cast<int>(std::min<std::int64_t>(lastFilled, maxLines + 1));
 }
 
-// The lines of a load on their way to the work file, gathered into blocks. A line counts, and the
-// mark of the line before it is set, only once its record is on the disk; and what was gathered
-// is stored before every read of the text. So a read or a write that fails leaves the document
-// as storing each line at once would: the lines read before it, under a count and marks that
-// agree with the records.
+// The lines of a load on their way to the work file, gathered into blocks of records. A line
+// counts, and the mark of the line before it is set, only once its record is written; and what
+// was gathered is written before every read of the text. So a read or a write that fails leaves
+// the document as writing each line at once would: the lines read before it, under a count and
+// marks that agree with the records.
 class LoadedLines : public TextSource {
  public:
   LoadedLines(TextSource& source, Editor& editor)
