@@ -51,6 +51,7 @@ enum class MoveDirection { Down, Up };
 // the first, only 2 + length bytes of each written, the file's length included. A bad record
 // raises as ReadRecord would, after the records before it in that order were moved.
 void MoveRecords(WorkFile& workFile, int first, int last, MoveDirection direction);
+
 // Records written one after another from a first line on, gathered in a buffer of
 // moveBufferBytes and written a buffer's worth in one call: the file ends up byte for byte as
 // WriteRecord for each would leave it, the bytes after each text and the file's length included.
@@ -61,8 +62,8 @@ class RecordWriter {
 
   // Whether the buffer is full, so that the next Write would flush it first.
   bool Full() const { return gathered_ == capacity; }
-  // Gathers `text` as the next record; raises BadRecordLength as WriteRecord does, before
-  // anything changes.
+  // Gathers `text` as the next record, writing a full buffer first. A text too long raises
+  // BadRecordLength as WriteRecord does and is not gathered.
   void Write(std::string_view text);
   // Writes what was gathered. A write that fails drops those records, so a failure is never
   // made twice, and raises as WriteRecord would.
