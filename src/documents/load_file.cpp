@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/cp437.hpp"
 #include "dialogs/file_name_bar.hpp"
@@ -46,10 +48,56 @@ int CountDocumentLines(TextSource& source) {
   std::int64_t lastFilled = 0;
   while (lastFilled <= maxLines && reader.NextLine(line)) {
     ++count;
-    if (!DocumentLine(line).empty()) lastFilled = count;
+    if (!IsEmptyDocumentLine(line)) lastFilled = count;
   }
   return static_cast<int>(std::min<std::int64_t>(lastFilled, maxLines + 1));
 }
+
+// The lines of a load on their way to the work file, gathered into blocks of records. A line
+// counts, and the mark of the line before it is set, only once its record is written; and what
+// was gathered is written before every read of the text. So a read or a write that fails leaves
+// the document as writing each line at once would: the lines read before it, under a count and
+// marks that agree with the records.
+class LoadedLines : public TextSource {
+ public:
+  LoadedLines(TextSource& source, Editor& editor)
+      : source_(source), editor_(editor), writer_(editor.workFile, 1) {}
+
+  std::size_t Read(std::span<char> buffer) override {
+    Store();
+    return source_.Read(buffer);
+  }
+
+  void Add(std::string_view text) {
+    if (writer_.Full()) Store();
+    if (gathered_ > 0) pendingMarks_.push_back(EndsParagraph(previous_, text));
+    writer_.Write(text);
+    ++gathered_;
+    if (!text.empty()) lastFilled_ = gathered_;
+    previous_.assign(text);
+  }
+
+  void Store() {
+    writer_.Flush();
+    EditorState& state = editor_.state;
+    if (lastFilled_ > state.lineCount) state.lineCount = static_cast<std::int16_t>(lastFilled_);
+    for (const std::int16_t mark : pendingMarks_)
+      editor_.marks.Set(++marked_, mark);
+    pendingMarks_.clear();
+  }
+
+ private:
+  TextSource& source_;
+  Editor& editor_;
+  RecordWriter writer_;
+  // Lines gathered, the last of them that holds text, and the last line whose mark is set.
+  int gathered_ = 0;
+  int lastFilled_ = 0;
+  int marked_ = 0;
+  std::string previous_;
+  // Marks of the lines after `marked_`, each waiting for the record of the line after it.
+  std::vector<std::int16_t> pendingMarks_;
+};
 
 }  // namespace
 
@@ -82,17 +130,15 @@ void LoadNamedFile(Editor& editor, const std::string& name) {
   EditorState& state = editor.state;
   ResetWorkFile(editor.workFile);
   StartUntitled(state, editor.marks, editor.workFile);
-  TextLineReader reader{*source};
+  LoadedLines loaded{*source, editor};
+  TextLineReader reader{loaded};
   std::string text;
-  std::string previous;
   // Stops at the count of the first pass, should the file have grown since.
   for (int line = 1; line <= lines && reader.NextLine(text); ++line) {
     text = DocumentLine(std::move(text));
-    WriteRecord(editor.workFile, line, text);
-    if (line > 1) editor.marks.Set(line - 1, EndsParagraph(previous, text));
-    if (!text.empty()) state.lineCount = static_cast<std::int16_t>(line);
-    previous.swap(text);
+    loaded.Add(text);
   }
+  loaded.Store();
   editor.marks.Set(state.lineCount, 1);
   state.fileName = name;
   editor.workFile.unsavedChanges = false;

@@ -29,9 +29,10 @@ constexpr std::string_view savingNotice[] = {
 }  // namespace
 
 void WriteDocument(TextSink& sink, WorkFile& workFile, std::int16_t lineCount) {
+  RecordReader records{workFile, 1, lineCount};
   std::string text;
   for (int line = 1; line <= lineCount; ++line) {
-    text = ReadRecord(workFile, line);
+    text.assign(records.Next());
     text += "\r\n";
     sink.Write(text);
   }

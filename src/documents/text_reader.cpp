@@ -1,11 +1,21 @@
 // The text-file reader.
 #include "documents/text_reader.hpp"
 
+#include <algorithm>
+
 namespace {
 
-constexpr int carriageReturn = 13;
-constexpr int lineFeed = 10;
-constexpr int endOfText = 26;
+constexpr unsigned char carriageReturn = 13;
+constexpr unsigned char lineFeed = 10;
+constexpr unsigned char endOfText = 26;
+
+// The bytes that end a run of ordinary characters: those with a rule of their own.
+constexpr std::array<bool, 256> specialBytes = [] {
+  std::array<bool, 256> special{};
+  for (const unsigned char byte : {0, 10, 13, 26})
+    special[byte] = true;
+  return special;
+}();
 
 void EraseFirst(std::string& line, char character) {
   const std::size_t found = line.find(character);
@@ -14,44 +24,74 @@ void EraseFirst(std::string& line, char character) {
 
 }  // namespace
 
-int TextLineReader::NextByte() {
-  for (;;) {
-    if (ended_) return -1;
-    if (at_ == filled_) {
-      filled_ = source_.Read(buffer_);
-      at_ = 0;
-      if (filled_ == 0) {
-        ended_ = true;
-        return -1;
-      }
-    }
-    const int byte = static_cast<unsigned char>(buffer_[at_++]);
-    if (byte == 0) continue;
+bool TextLineReader::Fill() {
+  if (ended_) return false;
+  if (at_ < filled_) return true;
+  filled_ = source_.Read(buffer_);
+  at_ = 0;
+  if (filled_ == 0) ended_ = true;
+  return !ended_;
+}
+
+int TextLineReader::PeekByte() {
+  while (Fill()) {
+    const auto byte = static_cast<unsigned char>(buffer_[at_]);
     if (byte == endOfText) {
       ended_ = true;
       return -1;
     }
-    return byte;
+    if (byte != 0) return byte;
+    ++at_;
   }
+  return -1;
+}
+
+void TextLineReader::Keep(std::string& line, const char* bytes, std::size_t count) {
+  const std::size_t room = static_cast<std::size_t>(documentColumns) - line.size();
+  line.append(bytes, std::min(count, room));
 }
 
 bool TextLineReader::NextLine(std::string& line) {
   line.clear();
-  int byte = NextByte();
   if (afterLineEnd_) {
     afterLineEnd_ = false;
-    if (byte == lineFeed) byte = NextByte();
+    if (PeekByte() == lineFeed) ++at_;
   }
-  if (byte < 0) return false;
+  if (PeekByte() < 0) return false;
   bool afterOrdinaryLineFeed = false;
-  for (; byte >= 0; byte = NextByte()) {
-    if (byte == carriageReturn && !afterOrdinaryLineFeed) {
-      afterLineEnd_ = true;
-      return true;
+  while (Fill()) {
+    // Ordinary characters in one go, up to the next byte with a rule of its own.
+    const char* const start = buffer_.data() + at_;
+    const char* const end = buffer_.data() + filled_;
+    const char* special = start;
+    while (special != end && !specialBytes[static_cast<unsigned char>(*special)])
+      ++special;
+    if (special != start) {
+      Keep(line, start, static_cast<std::size_t>(special - start));
+      afterOrdinaryLineFeed = false;
     }
-    afterOrdinaryLineFeed = byte == lineFeed;
-    if (line.size() < static_cast<std::size_t>(documentColumns))
-      line.push_back(static_cast<char>(byte));
+    at_ = static_cast<std::size_t>(special - buffer_.data());
+    if (special == end) continue;
+    ++at_;
+    switch (static_cast<unsigned char>(*special)) {
+      case endOfText:
+        ended_ = true;
+        return true;
+      case carriageReturn:
+        if (!afterOrdinaryLineFeed) {
+          afterLineEnd_ = true;
+          return true;
+        }
+        afterOrdinaryLineFeed = false;
+        break;
+      case lineFeed:
+        afterOrdinaryLineFeed = true;
+        break;
+      default:
+        // NUL, dropped without a trace: the bytes around it meet as if it were not there.
+        continue;
+    }
+    Keep(line, special, 1);
   }
   return true;
 }
@@ -63,4 +103,16 @@ std::string DocumentLine(std::string line) {
   EraseFirst(line, '\f');
   EraseFirst(line, '\r');
   return line;
+}
+
+bool IsEmptyDocumentLine(std::string_view line) {
+  // Only the first of each of these characters goes, and a longer line keeps 79 of them.
+  if (line.size() > 4) return false;
+  std::array<bool, 4> seen{};
+  for (const char character : line) {
+    const std::size_t at = std::string_view("\t\n\f\r").find(character);
+    if (at == std::string_view::npos || seen[at]) return false;
+    seen[at] = true;
+  }
+  return true;
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.hpp"
 
@@ -22,8 +23,12 @@ class TextLineReader {
   bool NextLine(std::string& line);
 
  private:
-  // The next byte that is not NUL, or -1 at the end of the data.
-  int NextByte();
+  // Whether bytes are left in the buffer, reading more when it is used up.
+  bool Fill();
+  // The next byte that is not NUL, left in the buffer, or -1 at the end of the data.
+  int PeekByte();
+  // Appends as many of `count` bytes as the line has room for.
+  static void Keep(std::string& line, const char* bytes, std::size_t count);
 
   TextSource& source_;
   std::array<char, 16384> buffer_{};
@@ -37,3 +42,5 @@ class TextLineReader {
 // A text line as the document holds it: its first 79 characters without the first TAB, then the
 // first LF, the first FF and the first CR.
 std::string DocumentLine(std::string line);
+// Whether DocumentLine of the line, cut to 79 characters already, is empty.
+bool IsEmptyDocumentLine(std::string_view line);

@@ -169,6 +169,75 @@ void MoveRecords(WorkFile& workFile, int first, int last, MoveDirection directio
   }
 }
 
+RecordWriter::RecordWriter(WorkFile& workFile, int firstLine)
+    : workFile_(workFile),
+      firstLine_(firstLine),
+      buffer_(static_cast<std::size_t>(capacity) * recordSize) {}
+
+void RecordWriter::Write(std::string_view text) {
+  if (Full()) Flush();
+  RecordFile& file = OpenFile(workFile_, firstLine_ + gathered_);
+  if (text.size() > static_cast<std::size_t>(maxRecordText)) Raise(ErrorCode::BadRecordLength);
+  if (gathered_ == 0) {
+    // The bytes after each text keep what the file holds there; past its end that is zeros.
+    const std::uint64_t start = RecordOffset(firstLine_);
+    std::size_t got = 0;
+    fileEndKnown_ = emptyFrom_ && *emptyFrom_ <= start;
+    if (!fileEndKnown_) {
+      got = file.ReadAt(start, buffer_);
+      fileEndKnown_ = got < buffer_.size();
+    }
+    std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(got), buffer_.end(), '\0');
+    fileEnd_ = start + got;
+  }
+  char* slot = buffer_.data() + static_cast<std::size_t>(gathered_) * recordSize;
+  slot[0] = static_cast<char>(text.size() & 0xFF);
+  slot[1] = static_cast<char>(text.size() >> 8);
+  std::memcpy(slot + 2, text.data(), text.size());
+  writtenEnd_ = RecordOffset(firstLine_ + gathered_) + 2 + text.size();
+  ++gathered_;
+  workFile_.unsavedChanges = true;
+}
+
+void RecordWriter::Flush() {
+  if (gathered_ == 0) return;
+  RecordFile& file = OpenFile(workFile_, firstLine_);
+  const std::uint64_t start = RecordOffset(firstLine_);
+  const std::uint64_t bufferEnd = RecordOffset(firstLine_ + gathered_);
+  const std::uint64_t end = std::max(std::min(fileEnd_, bufferEnd), writtenEnd_);
+  firstLine_ += gathered_;
+  gathered_ = 0;
+  // What a failed write left of the file is not known.
+  emptyFrom_.reset();
+  file.WriteAt(start, std::string_view(buffer_.data(), static_cast<std::size_t>(end - start)));
+  // A file that ended under the buffer now ends there or where the texts do, so the records
+  // after that need not be read.
+  if (fileEndKnown_) emptyFrom_ = std::max(fileEnd_, end);
+}
+
+RecordReader::RecordReader(WorkFile& workFile, int first, int last)
+    : workFile_(workFile),
+      nextLine_(first),
+      last_(last),
+      buffer_(static_cast<std::size_t>(capacity) * recordSize) {}
+
+std::string_view RecordReader::Next() {
+  RecordFile& file = OpenFile(workFile_, nextLine_);
+  if (nextLine_ >= bufferFirst_ + buffered_) {
+    bufferFirst_ = nextLine_;
+    buffered_ = std::clamp(last_ - nextLine_ + 1, 1, capacity);
+    got_ = file.ReadAt(
+        RecordOffset(bufferFirst_),
+        std::span<char>(buffer_.data(), static_cast<std::size_t>(buffered_) * recordSize));
+  }
+  const std::size_t start = static_cast<std::size_t>(nextLine_ - bufferFirst_) * recordSize;
+  const std::size_t present = got_ <= start ? 0 : std::min<std::size_t>(got_ - start, recordSize);
+  const CheckedLength checked = CheckLength(buffer_.data() + start, present);
+  if (checked.problem) Raise(*checked.problem);
+  ++nextLine_;
+  return {buffer_.data() + start + 2, static_cast<std::size_t>(checked.length)};
+}
+
 void ResetWorkFile(WorkFile& workFile) {
   workFile.file.reset();
   workFile.files.DeleteIfExists(workFile.name);

@@ -2,6 +2,7 @@
 // 2-byte little-endian length and then the text. Only 2 + length bytes are ever written.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,64 @@ enum class MoveDirection { Down, Up };
 // the first, only 2 + length bytes of each written, the file's length included. A bad record
 // raises as ReadRecord would, after the records before it in that order were moved.
 void MoveRecords(WorkFile& workFile, int first, int last, MoveDirection direction);
+
+// Records written one after another from a first line on, gathered in a buffer of
+// moveBufferBytes and written a buffer's worth in one call: the file ends up byte for byte as
+// WriteRecord for each would leave it, the bytes after each text and the file's length included.
+// Nothing else may write the file while the writer is in use.
+class RecordWriter {
+ public:
+  RecordWriter(WorkFile& workFile, int firstLine);
+
+  // Whether the buffer is full, so that the next Write would flush it first.
+  bool Full() const { return gathered_ == capacity; }
+  // Gathers `text` as the next record, writing a full buffer first. A text too long raises
+  // BadRecordLength as WriteRecord does and is not gathered.
+  void Write(std::string_view text);
+  // Writes what was gathered. A write that fails drops those records, so a failure is never
+  // made twice, and raises as WriteRecord would.
+  void Flush();
+
+ private:
+  static constexpr int capacity = moveBufferBytes / recordSize;
+
+  WorkFile& workFile_;
+  int firstLine_;
+  int gathered_ = 0;
+  std::vector<char> buffer_;
+  // Where the file ended when the records under the buffer were read, and where the gathered
+  // texts end.
+  std::uint64_t fileEnd_ = 0;
+  std::uint64_t writtenEnd_ = 0;
+  // Whether the file ended under the buffer when its records were read.
+  bool fileEndKnown_ = false;
+  // Where the file is known to end since the last flush, with nothing after it.
+  std::optional<std::uint64_t> emptyFrom_;
+};
+
+// Records read one after another from `first` to `last`, a buffer's worth in one call.
+class RecordReader {
+ public:
+  RecordReader(WorkFile& workFile, int first, int last);
+
+  // The next record as ReadRecord gives it, valid until the next call; raises as ReadRecord
+  // would once it comes to a record it refuses.
+  std::string_view Next();
+
+ private:
+  static constexpr int capacity = moveBufferBytes / recordSize;
+
+  WorkFile& workFile_;
+  int nextLine_;
+  int last_;
+  // The buffer holds records bufferFirst_ to bufferFirst_ + buffered_ - 1, `got_` bytes of them
+  // from the file.
+  int bufferFirst_ = 0;
+  int buffered_ = 0;
+  std::size_t got_ = 0;
+  std::vector<char> buffer_;
+};
+
 // Closes, deletes and creates the work file anew, empty and open.
 void ResetWorkFile(WorkFile& workFile);
 // An empty untitled document of one empty line; insertMode stays as it was.

@@ -2,10 +2,13 @@
 // on disk was harmed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
 #include "console/cp437.hpp"
+#include "documents/load_file.hpp"
+#include "documents/text_reader.hpp"
 #include "support/editor_screen.hpp"
 #include "support/scenario.hpp"
 
@@ -26,6 +29,44 @@ std::map<std::string, std::string> UserFiles(const FakeFiles& files) {
     if (name != "document.dat") user[name] = *bytes;
   }
   return user;
+}
+
+// Lines of many lengths, empty ones among them, over several blocks of records, and empty lines
+// at the end.
+std::vector<std::string> ManyLines() {
+  std::vector<std::string> lines;
+  for (int line = 1; line <= 1500; ++line) {
+    std::string text = line % 7 == 0 ? std::string{} : "line " + std::to_string(line);
+    while (!text.empty() && text.size() < static_cast<std::size_t>(line % 80))
+      text += line % 11 == 0 ? " word" : "s";
+    // Each a whole document line, so that the load keeps it as it is.
+    text.resize(std::min<std::size_t>(text.size(), 79));
+    lines.push_back(text);
+  }
+  lines.insert(lines.end(), 5, std::string{});
+  return lines;
+}
+
+// After a load that failed part-way, the document is the untitled one of the lines stored: each
+// record up to lineCount the file's line, none after it with text, marks that agree, and the
+// cursor at the top.
+void ExpectPartialLoad(Scenario& scenario, const std::vector<std::string>& lines) {
+  const EditorState& state = scenario.state;
+  EXPECT_EQ(state, (EditorState{.lineCount = state.lineCount}));
+  const std::string workBytes = scenario.WorkFileBytes();
+  // With nothing stored, the document is one empty line.
+  const bool stored = !StoredRecord(workBytes, 1).empty();
+  for (int line = 1; line <= state.lineCount && stored; ++line) {
+    ASSERT_EQ(StoredRecord(workBytes, line), DocumentLine(lines[line - 1])) << "line " << line;
+  }
+  const int records = static_cast<int>((workBytes.size() + 127) / 128);
+  for (int line = state.lineCount + 1; line <= records; ++line)
+    ASSERT_EQ(StoredRecord(workBytes, line), "") << "record " << line;
+  for (int line = 1; line < state.lineCount; ++line) {
+    ASSERT_EQ(scenario.marks[line], EndsParagraph(lines[line - 1], lines[line])) << line;
+  }
+  for (int line = state.lineCount; line <= maxLines; ++line)
+    ASSERT_EQ(scenario.marks[line], 0) << "line " << line;
 }
 
 std::string BoxMessage(const Console& console) {
@@ -190,4 +231,74 @@ TEST(FileErrors, AReadFailingAfterTheWorkFileWasEmptiedLeavesAnUntitledPartialDo
   EXPECT_EQ(scenario.fake.files.contents.size(), 2u);
   ExpectScreen(scenario.console,
                EditorScreen({"line 1", "line 2", "line 3"}, 1, {.line = 1, .column = 1}));
+}
+
+// A read failing anywhere in a long load keeps every line read before it, however the lines were
+// gathered on their way to the work file.
+TEST(FileErrors, AReadFailingAnywhereKeepsEveryLineReadBeforeIt) {
+  const std::vector<std::string> lines = ManyLines();
+  std::string bytes;
+  for (const std::string& line : lines)
+    bytes += line + "\r\n";
+  constexpr std::size_t readSize = 1000;
+  // The count reads to the end and finds it; the load reads again from the start.
+  const int countReads = static_cast<int>((bytes.size() + readSize - 1) / readSize) + 1;
+  for (int failing = 1;; ++failing) {
+    SCOPED_TRACE("read " + std::to_string(failing) + " fails");
+    Scenario scenario;
+    scenario.fake.files.contents["in.txt"] = std::make_shared<std::string>(bytes);
+    scenario.fake.files.textReadLimit = readSize;
+    scenario.fake.files.textReadFailure =
+        InjectedFailure{.code = ErrorCode::DiskNotReady, .after = failing - 1, .times = 1};
+    scenario.Run(LoadFrom("in.txt"));
+    if (scenario.state.fileName == "in.txt") {
+      EXPECT_GT(failing, countReads);
+      EXPECT_EQ(scenario.Lines(), std::vector<std::string>(lines.begin(), lines.end() - 5));
+      break;
+    }
+    EXPECT_EQ(BoxMessage(scenario.console), "║    Disk not Ready!   ║");
+    // The lines whose line end came before the failed read.
+    const std::size_t delivered =
+        failing <= countReads ? 0 : static_cast<std::size_t>(failing - countReads - 1) * readSize;
+    int expectedCount = 1;
+    std::size_t lineEnd = 0;
+    for (int line = 1; line <= static_cast<int>(lines.size()); ++line) {
+      lineEnd += lines[line - 1].size() + 1;
+      if (lineEnd > delivered) break;
+      if (!lines[line - 1].empty()) expectedCount = line;
+      ++lineEnd;
+    }
+    EXPECT_EQ(scenario.state.lineCount, expectedCount);
+    EXPECT_EQ(StoredRecord(scenario.WorkFileBytes(), 1).empty(), delivered < lines[0].size() + 1);
+    ExpectPartialLoad(scenario, lines);
+  }
+}
+
+// A write of the work file failing anywhere in a long load leaves a document that agrees with its
+// records: a block that could not be written never counts, nor marks its lines.
+TEST(FileErrors, AWorkFileWriteFailingAnywhereInALoadLeavesAConsistentDocument) {
+  const std::vector<std::string> lines = ManyLines();
+  std::string bytes;
+  for (const std::string& line : lines)
+    bytes += line + "\r\n";
+  int previousCount = 1;
+  for (int failing = 1;; ++failing) {
+    SCOPED_TRACE("write " + std::to_string(failing) + " of the load fails");
+    Scenario scenario;
+    scenario.fake.files.contents["in.txt"] = std::make_shared<std::string>(bytes);
+    // After the empty line of the start.
+    scenario.fake.files.writeFailure =
+        InjectedFailure{.code = ErrorCode::DiskFull, .after = failing, .times = 1};
+    scenario.Run(LoadFrom("in.txt"));
+    if (scenario.state.fileName == "in.txt") {
+      EXPECT_GT(failing, 2);
+      EXPECT_EQ(scenario.state.lineCount, 1500);
+      break;
+    }
+    EXPECT_EQ(BoxMessage(scenario.console), "║     Disk if Full!    ║");
+    EXPECT_GE(scenario.state.lineCount, previousCount);
+    previousCount = scenario.state.lineCount;
+    ExpectPartialLoad(scenario, lines);
+  }
+  EXPECT_GT(previousCount, 1);
 }

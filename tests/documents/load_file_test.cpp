@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "documents/text_reader.hpp"
 #include "editor/screen.hpp"
 #include "support/editor_screen.hpp"
 #include "support/scenario.hpp"
@@ -91,6 +92,22 @@ TEST(LoadTextFile, ReadsEachInputFormatCaseRecordForRecord) {
       EXPECT_EQ(loaded.marks, c.marks);
     }
   }
+}
+
+// The count that refuses a long file before anything changes tells empty lines without making
+// them: every line of up to five of the characters that go, and a letter, either way.
+TEST(IsEmptyDocumentLine, AgreesWithTheLineTheDocumentWouldHold) {
+  constexpr std::string_view alphabet = "\t\n\f\ra";
+  std::vector<std::string> lines{""};
+  for (std::size_t at = 0; at < lines.size(); ++at) {
+    const std::string line = lines[at];
+    SCOPED_TRACE(::testing::PrintToString(line));
+    EXPECT_EQ(IsEmptyDocumentLine(line), DocumentLine(line).empty());
+    if (line.size() == 5) continue;
+    for (const char character : alphabet)
+      lines.push_back(line + character);
+  }
+  EXPECT_EQ(lines.size(), 3906u);
 }
 
 TEST(EndsParagraph, GuessesFromTheRoomLeftOnTheLine) {

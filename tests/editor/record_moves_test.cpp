@@ -206,6 +206,107 @@ TEST(ReadRecords, GiveWhatReadingEachRecordGives) {
   }
 }
 
+// Texts of random lengths and bytes, the longest a record takes included.
+std::string RandomText(std::mt19937& random) {
+  std::string text(std::uniform_int_distribution<std::size_t>(0, maxRecordText)(random), '\0');
+  for (char& byte : text)
+    byte = static_cast<char>(random());
+  return text;
+}
+
+// Runs of records written through writers, with flushes at random besides those of a full buffer,
+// and single records between the runs, leave the file as WriteRecord for each does.
+TEST(RecordWriter, LeavesTheFileAsWritingOneRecordAtATime) {
+  constexpr int bufferRecords = moveBufferBytes / recordSize;
+  for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const int records = std::uniform_int_distribution<int>(1, seed % 3 == 0 ? 1200 : 40)(random);
+    const std::string bytes =
+        seed % 7 == 0 ? std::string{} : RandomFile(random, records, seed % 5 == 0);
+    StoredFile buffered(bytes);
+    StoredFile oneByOne(bytes);
+    for (int run = 0; run < 3; ++run) {
+      const int first = std::uniform_int_distribution<int>(1, records + 2)(random);
+      const int count =
+          std::uniform_int_distribution<int>(0, seed % 4 == 0 ? 3 * bufferRecords + 7 : 30)(random);
+      const int flushOdds = std::uniform_int_distribution<int>(2, 400)(random);
+      RecordWriter writer{buffered.workFile, first};
+      for (int line = first; line < first + count; ++line) {
+        const std::string text = RandomText(random);
+        writer.Write(text);
+        WriteRecord(oneByOne.workFile, line, text);
+        if (random() % flushOdds == 0) writer.Flush();
+      }
+      writer.Flush();
+      ASSERT_EQ(buffered.Bytes().size(), oneByOne.Bytes().size()) << "run " << run;
+      ASSERT_TRUE(buffered.Bytes() == oneByOne.Bytes()) << "run " << run;
+      const int single = std::uniform_int_distribution<int>(1, records + 2)(random);
+      const std::string text = RandomText(random);
+      WriteRecord(buffered.workFile, single, text);
+      WriteRecord(oneByOne.workFile, single, text);
+    }
+  }
+}
+
+TEST(RecordWriter, RefusesATooLongTextAndDropsTheRecordsOfAFailedWrite) {
+  constexpr int bufferRecords = moveBufferBytes / recordSize;
+  StoredFile stored("");
+  RecordWriter writer{stored.workFile, 1};
+  writer.Write("kept");
+  ExpectRaises(ErrorCode::BadRecordLength,
+               [&] { writer.Write(std::string(maxRecordText + 1, 'x')); });
+  writer.Flush();
+  EXPECT_EQ(stored.Bytes(), std::string("\x04\x00kept", 6));
+
+  stored.files.writeFailure = InjectedFailure{.code = ErrorCode::DiskFull, .after = 0, .times = 1};
+  for (int line = 2; line <= bufferRecords + 1; ++line)
+    writer.Write("lost");
+  EXPECT_TRUE(writer.Full());
+  // The full buffer is written before the next record is taken.
+  ExpectRaises(ErrorCode::DiskFull, [&] { writer.Write("never"); });
+  EXPECT_FALSE(writer.Full());
+  writer.Flush();
+  EXPECT_EQ(stored.Bytes(), std::string("\x04\x00kept", 6));
+  // The records dropped keep their lines: the writer goes on after them.
+  writer.Write("on");
+  writer.Flush();
+  EXPECT_EQ(ReadRecord(stored.workFile, bufferRecords + 2), "on");
+  EXPECT_EQ(ReadRecord(stored.workFile, 2), "");
+}
+
+TEST(RecordReader, GivesWhatReadingEachRecordGives) {
+  constexpr int bufferRecords = moveBufferBytes / recordSize;
+  for (std::uint32_t seed = 1; seed <= 200; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const int records =
+        std::uniform_int_distribution<int>(1, seed % 3 == 0 ? 2 * bufferRecords + 9 : 40)(random);
+    std::string bytes = RandomFile(random, records, seed % 4 == 0);
+    if (seed % 5 == 0) {
+      // A stored length too large for a record.
+      const std::size_t start =
+          std::uniform_int_distribution<std::size_t>(0, (bytes.size() - 1) / recordSize)(random) *
+          recordSize;
+      if (start + 1 < bytes.size()) bytes[start] = '\x7f';
+    }
+    StoredFile file(bytes);
+    const int first = std::uniform_int_distribution<int>(1, records + 2)(random);
+    const int last = std::uniform_int_distribution<int>(first, records + 3)(random);
+    RecordReader reader{file.workFile, first, last};
+    for (int line = first; line <= last; ++line) {
+      std::string expected;
+      const std::optional<ErrorCode> problem =
+          RaisedCode([&] { expected = ReadRecord(file.workFile, line); });
+      std::string got;
+      EXPECT_EQ(RaisedCode([&] { got = reader.Next(); }), problem) << "line " << line;
+      if (problem) break;
+      ASSERT_EQ(got, expected) << "line " << line;
+    }
+    EXPECT_EQ(file.Bytes(), bytes);
+  }
+}
+
 // Counts the reads and writes that reach the file.
 class CountingFile : public RecordFile {
  public:
@@ -243,6 +344,26 @@ TEST(MoveRecords, MovesAWholeDocumentInAFewReadsAndWrites) {
   MoveRecords(stored.workFile, 2, lines + 1, MoveDirection::Up);
   EXPECT_EQ(calls, 2 * buffers);
   EXPECT_EQ(ReadRecord(stored.workFile, 1), firstLine);
+}
+
+TEST(RecordWriter, WritesAWholeDocumentAndReadsItBackInAFewCalls) {
+  constexpr int lines = 30000;
+  constexpr int buffers =
+      (lines + moveBufferBytes / recordSize - 1) / (moveBufferBytes / recordSize);
+  StoredFile stored("");
+  int calls = 0;
+  stored.workFile.file = std::make_unique<CountingFile>(std::move(stored.workFile.file), calls);
+  RecordWriter writer{stored.workFile, 1};
+  for (int line = 1; line <= lines; ++line)
+    writer.Write("line " + std::to_string(line));
+  writer.Flush();
+  // One read finds the file empty; after that the writer knows nothing follows what it wrote.
+  EXPECT_EQ(calls, 1 + buffers);
+  calls = 0;
+  RecordReader reader{stored.workFile, 1, lines};
+  for (int line = 1; line <= lines; ++line)
+    ASSERT_EQ(reader.Next(), "line " + std::to_string(line));
+  EXPECT_EQ(calls, buffers);
 }
 
 }  // namespace
