@@ -43,7 +43,9 @@ PosixTerminal::PosixTerminal(TerminalMode& mode, SignalWatch& signals, ColourDep
     : mode_(mode), signals_(signals), depth_(depth) {}
 
 ConsoleKey PosixTerminal::ReadKey() {
-  TakeSignals();
+  // Only a look at the flags between keys, so that a paste costs no system calls for signals;
+  // the wait drains the wake descriptor before it sleeps.
+  if (signals_.AnyRequested()) TakeSignals();
   if (keys_.empty()) ReadInput();
   if (keys_.empty() && decoder_.Unfinished() && EscapeQuiet()) Decode({}, true);
   if (keys_.empty()) return {};

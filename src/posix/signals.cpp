@@ -207,6 +207,10 @@ SignalEvents SignalWatch::TakeEvents() {
   return events;
 }
 
+bool SignalWatch::AnyRequested() const {
+  return endRequested != 0 || suspendRequested != 0 || resumeRequested != 0 || resizeRequested != 0;
+}
+
 SignalEvents SignalWatch::PeekEvents() {
   char drain[64];
   while (read(wakeRead, drain, sizeof drain) > 0) {

@@ -31,6 +31,8 @@ class SignalWatch {
   int WakeDescriptor() const;
   // Clears the flags and drains the wake descriptor.
   SignalEvents TakeEvents();
+  // Whether any watched signal is waiting to be taken: a look at the flags, no system call.
+  bool AnyRequested() const;
   // What arrived, left for TakeEvents; drains the wake descriptor all the same, so that it turns
   // readable again only on the next signal.
   SignalEvents PeekEvents();
