@@ -294,6 +294,23 @@ TEST(Terminal, DocumentBytesNeverReachTheTerminalAsTheyStand) {
   ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("a☺☻z "); }));
 }
 
+TEST(Terminal, CtrlCAtTheFileNamePromptEndsWithBreakOnTheNormalScreen) {
+  PtySession session(program);
+  WaitForStart(session);
+  session.Send("\x1bOP");
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "File Menu"); }));
+  session.Send("\r");
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "Load a file"); }));
+  session.Send("nam\x03");
+  ASSERT_TRUE(session.WaitForExit());
+  ASSERT_TRUE(WIFEXITED(session.WaitStatus())) << session.WaitStatus();
+  EXPECT_EQ(WEXITSTATUS(session.WaitStatus()), 0);
+  ExpectRestored(session);
+  EXPECT_TRUE(ShowsText(session, "*Break*")) << session.Transcript();
+  // Nothing was typed into the document, so no copy of it is kept.
+  EXPECT_FALSE(ShowsText(session, "Unsaved work"));
+}
+
 TEST(Terminal, CtrlCAndCtrlZAreKeysNotSignals) {
   PtySession session(program);
   WaitForStart(session);
