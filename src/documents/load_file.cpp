@@ -19,20 +19,6 @@ namespace {
 
 constexpr int noticeRow = 6;
 
-// An empty untitled document over the work file just emptied: whatever fails from here on leaves
-// a document that agrees with its records, and the lines read are its only changes.
-void StartUntitled(EditorState& state, ParagraphMarks& marks, WorkFile& workFile) {
-  state.fileName = untitledName;
-  state.lineCount = 1;
-  state.cursorLine = 1;
-  state.cursorColumn = 1;
-  state.windowRow = 1;
-  state.topLine = 1;
-  state.bottomLine = windowRows;
-  ClearParagraphMarks(marks);
-  workFile.unsavedChanges = false;
-}
-
 constexpr std::string_view loadingNotice[] = {
     "╔═══════════════════════════╗"_cp,
     "║  Loading, Please Wait...  ║"_cp,
@@ -129,6 +115,8 @@ void LoadNamedFile(Editor& editor, const std::string& name) {
 
   EditorState& state = editor.state;
   ResetWorkFile(editor.workFile);
+  // Whatever fails from here on leaves a document that agrees with its records, and the lines
+  // read are its only changes.
   StartUntitled(state, editor.marks, editor.workFile);
   LoadedLines loaded{*source, editor};
   TextLineReader reader{loaded};

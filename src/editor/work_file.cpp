@@ -249,9 +249,14 @@ void NewDocument(EditorState& state, ParagraphMarks& marks, WorkFile& workFile) 
   state.fileName = untitledName;
   ResetWorkFile(workFile);
   WriteRecord(workFile, 1, {});
+  StartUntitled(state, marks, workFile);
+}
+
+void StartUntitled(EditorState& state, ParagraphMarks& marks, WorkFile& workFile) {
+  state.fileName = untitledName;
   state.lineCount = 1;
-  state.cursorColumn = 1;
   state.cursorLine = 1;
+  state.cursorColumn = 1;
   state.windowRow = 1;
   state.topLine = 1;
   state.bottomLine = windowRows;

@@ -113,3 +113,6 @@ class RecordReader {
 void ResetWorkFile(WorkFile& workFile);
 // An empty untitled document of one empty line; insertMode stays as it was.
 void NewDocument(EditorState& state, ParagraphMarks& marks, WorkFile& workFile);
+// The state and marks of an untitled document of one empty line, with cursor and window at its
+// top, over a work file that holds nothing unsaved; neither the file nor lineSpacing is touched.
+void StartUntitled(EditorState& state, ParagraphMarks& marks, WorkFile& workFile);
