@@ -150,25 +150,27 @@ void AppendControl(std::string& out, int number, char command) {
   out += command;
 }
 
+// The shorter of `distance` steps forward or back and the absolute move to `target`.
+void AppendShorterMove(std::string& out, int distance, char forward, char back, int target,
+                       char absolute) {
+  std::string relative;
+  AppendControl(relative, distance > 0 ? distance : -distance, distance > 0 ? forward : back);
+  std::string direct;
+  AppendControl(direct, target, absolute);
+  out += relative.size() <= direct.size() ? relative : direct;
+}
+
 // Moves the cursor from where it stands (row 0 when unknown) in the fewest bytes: relative along
 // its row or column, absolute otherwise.
 void MoveCursor(std::string& out, int fromRow, int fromColumn, int row, int column) {
   if (fromRow == row && fromColumn != 0) {
-    const int right = column - fromColumn;
-    std::string shortest;
-    AppendControl(shortest, right > 0 ? right : -right, right > 0 ? 'C' : 'D');  // CUF, CUB
-    std::string absolute;
-    AppendControl(absolute, column, 'G');  // CHA: to the column of this row
-    out += shortest.size() <= absolute.size() ? shortest : absolute;
+    // CUF, CUB, or CHA: to the column of this row.
+    AppendShorterMove(out, column - fromColumn, 'C', 'D', column, 'G');
     return;
   }
   if (fromColumn == column && fromRow != 0) {
-    const int down = row - fromRow;
-    std::string shortest;
-    AppendControl(shortest, down > 0 ? down : -down, down > 0 ? 'B' : 'A');  // CUD, CUU
-    std::string absolute;
-    AppendControl(absolute, row, 'd');  // VPA: to the row in this column
-    out += shortest.size() <= absolute.size() ? shortest : absolute;
+    // CUD, CUU, or VPA: to the row in this column.
+    AppendShorterMove(out, row - fromRow, 'B', 'A', row, 'd');
     return;
   }
   out += "\x1b[";  // CUP: cursor to row;column, 1-based, either left out when 1

@@ -36,6 +36,14 @@ struct StoredFile {
   std::string& Bytes() { return *files.contents.at(std::string(workFileName)); }
 };
 
+// Gives one record of the file a stored length too large for a record.
+void SpoilARecordLength(std::mt19937& random, std::string& bytes) {
+  const std::size_t start =
+      std::uniform_int_distribution<std::size_t>(0, (bytes.size() - 1) / recordSize)(random) *
+      recordSize;
+  if (start + 1 < bytes.size()) bytes[start] = '\x7f';
+}
+
 // Records of random lengths, with leftovers of longer texts behind them, and a file that ends
 // after the last record's text, inside its leftovers, or inside a record cut short when `cut`.
 std::string RandomFile(std::mt19937& random, int records, bool cut) {
@@ -184,13 +192,7 @@ TEST(ReadRecords, GiveWhatReadingEachRecordGives) {
     std::mt19937 random(seed);
     const int records = std::uniform_int_distribution<int>(1, 40)(random);
     std::string bytes = RandomFile(random, records, seed % 4 == 0);
-    if (seed % 3 == 0) {
-      // A stored length too large for a record.
-      const std::size_t start =
-          std::uniform_int_distribution<std::size_t>(0, (bytes.size() - 1) / recordSize)(random) *
-          recordSize;
-      if (start + 1 < bytes.size()) bytes[start] = '\x7f';
-    }
+    if (seed % 3 == 0) SpoilARecordLength(random, bytes);
     StoredFile file(bytes);
     const int first = std::uniform_int_distribution<int>(1, records + 2)(random);
     const int count = std::uniform_int_distribution<int>(1, 25)(random);
@@ -283,13 +285,7 @@ TEST(RecordReader, GivesWhatReadingEachRecordGives) {
     const int records =
         std::uniform_int_distribution<int>(1, seed % 3 == 0 ? 2 * bufferRecords + 9 : 40)(random);
     std::string bytes = RandomFile(random, records, seed % 4 == 0);
-    if (seed % 5 == 0) {
-      // A stored length too large for a record.
-      const std::size_t start =
-          std::uniform_int_distribution<std::size_t>(0, (bytes.size() - 1) / recordSize)(random) *
-          recordSize;
-      if (start + 1 < bytes.size()) bytes[start] = '\x7f';
-    }
+    if (seed % 5 == 0) SpoilARecordLength(random, bytes);
     StoredFile file(bytes);
     const int first = std::uniform_int_distribution<int>(1, records + 2)(random);
     const int last = std::uniform_int_distribution<int>(first, records + 3)(random);

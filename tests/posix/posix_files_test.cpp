@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "file_test_support.hpp"
 #include "posix/posix_system_calls.hpp"
 #include "support/raised.hpp"
 
@@ -26,25 +27,10 @@ std::string Contents(const fs::path& path) {
   return {std::istreambuf_iterator<char>(file), {}};
 }
 
-class PosixFilesTest : public ::testing::Test {
+class PosixFilesTest : public file_test::TempDirectoryTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "posix_files_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(directory_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::permissions(directory_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(directory_);
-  }
-
   PosixSystemCalls calls;
   PosixFiles files{calls};
-  fs::path directory_;
-  fs::path previous_;
 };
 
 TEST_F(PosixFilesTest, RecordsAreReadAndWrittenAtTheirOffsets) {
