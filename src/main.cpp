@@ -54,7 +54,7 @@ int AnswerWithoutEditing(const CommandLine& commandLine) {
 }
 
 // Runs the editor until it ends; what it leaves to say follows the terminal's restore.
-void RunOnTerminal(const std::optional<std::string>& startFile) {
+void RunOnTerminal(const CommandLine& commandLine) {
   SignalWatch signals;
   TerminalMode mode{STDIN_FILENO, STDOUT_FILENO};
   PosixTerminal terminal{mode, signals, DetectHostColourDepth()};
@@ -69,7 +69,8 @@ void RunOnTerminal(const std::optional<std::string>& startFile) {
   ParagraphMarks marks;
   WorkFile workFile{files};
   Editor editor{platform, console, state, marks, workFile};
-  editor.startFile = startFile;
+  editor.startFile = commandLine.startFile;
+  editor.textFiles.format = commandLine.textFormat;
   try {
     RunEditor(editor);
   } catch (ProgramEnd& end) {
@@ -88,7 +89,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   try {
-    RunOnTerminal(commandLine.startFile);
+    RunOnTerminal(commandLine);
   } catch (const std::system_error& failure) {
     // Signals or the terminal could not be set up; the terminal is as the user had it again.
     std::fprintf(stderr, "quillnote: %s\n", failure.what());

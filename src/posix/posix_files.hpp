@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ class PosixFiles : public Files {
   // back) is copied aside, written in place and put back from the copy if the write fails.
   std::unique_ptr<TextSink> CreateTextFile(const std::string& name) override;
   std::unique_ptr<TextSink> CreateNewTextFile(const std::string& name) override;
+  // In posix_backup.cpp.
+  std::optional<FileIdentity> IdentityOf(const std::string& name) override;
+  std::string KeepBackup(const std::string& name) override;
 
  private:
   friend class PosixRecordFile;
