@@ -2,6 +2,7 @@
 // anything but an older backup, a whole copy with the file's mode, and a file's identity by name.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <functional>
@@ -34,6 +35,10 @@ TEST_F(BackupTest, TakesNameTildeOrTheFirstFreeNumberedName) {
       {"a directory is left alone", [] { fs::create_directory("f~"); }, "f.~1~"},
       {"a symbolic link is left alone", [] { fs::create_symlink("elsewhere", "f~"); }, "f.~1~"},
       {"a FIFO is left alone", [] { ASSERT_EQ(mkfifo("f~", 0600), 0); }, "f.~1~"},
+      // The null device's numbers: opening it by mistake would lose the copy without a word.
+      {"a device is left alone",
+       [] { ASSERT_EQ(mknod("f~", S_IFCHR | 0600, makedev(1, 3)), 0) << "needs the superuser"; },
+       "f.~1~"},
       {"a file of several links is left alone",
        [] {
          WriteFile("other", "another file's bytes");
