@@ -55,9 +55,11 @@ int AnswerWithoutEditing(const CommandLine& commandLine) {
 
 // Runs the editor until it ends; what it leaves to say follows the terminal's restore.
 void RunOnTerminal(const std::optional<std::string>& startFile) {
+  // Before the terminal's mode changes, so that whatever the lookup meets leaves it as it was.
+  const ColourDepth depth = DetectHostColourDepth();
   SignalWatch signals;
   TerminalMode mode{STDIN_FILENO, STDOUT_FILENO};
-  PosixTerminal terminal{mode, signals, DetectHostColourDepth()};
+  PosixTerminal terminal{mode, signals, depth};
   PosixClock clock;
   // Ignores SIGXFSZ as the signal watch does, for as long as it lives.
   PosixSystemCalls systemCalls;

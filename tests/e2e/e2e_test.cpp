@@ -229,6 +229,29 @@ TEST(Terminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   ExpectRestored(session);
 }
 
+TEST(Terminal, ATerminfoEntryThatIsAFifoHoldsNothingUp) {
+  char pattern[] = "/tmp/quillnote-terminfo.XXXXXX";
+  ASSERT_TRUE(mkdtemp(pattern));
+  const std::string directory = pattern;
+  ASSERT_EQ(mkdir((directory + "/x").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo((directory + "/x/x").c_str(), 0600), 0);
+  {
+    SessionOptions options;
+    options.environment = {{"TERMINFO", directory}, {"TERM", "x"}, {"COLORTERM", std::nullopt}};
+    options.adjustMode = UnusualMode;
+    PtySession session(program, options);
+    WaitForStart(session);
+    session.Send(f12);
+    ASSERT_TRUE(session.WaitFor([&] { return ShowsQuitBox(session); }));
+    session.Send("y");
+    ASSERT_TRUE(session.WaitForExit());
+    ExpectRestored(session);
+  }
+  unlink((directory + "/x/x").c_str());
+  rmdir((directory + "/x").c_str());
+  rmdir(directory.c_str());
+}
+
 TEST(Terminal, TooSmallAWindowShowsAMessageUntilItGrowsAgain) {
   PtySession session(program);
   WaitForStart(session);
