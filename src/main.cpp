@@ -89,6 +89,11 @@ int main(int argc, char* argv[]) {
     std::fputs("quillnote: standard input is not a terminal\n", stderr);
     return 1;
   }
+  // Frames sent elsewhere would leave the user in front of a raw terminal and nothing to see.
+  if (!isatty(STDOUT_FILENO)) {
+    std::fputs("quillnote: standard output is not a terminal\n", stderr);
+    return 1;
+  }
   try {
     RunOnTerminal(commandLine.startFile);
   } catch (const std::system_error& failure) {

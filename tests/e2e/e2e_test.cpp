@@ -2,12 +2,14 @@
 // ends.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -438,6 +440,67 @@ TEST(Terminal, RefusesAStandardInputThatIsNoTerminal) {
   EXPECT_EQ(written, "");
   ASSERT_FALSE(message.empty());
   EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
+}
+
+TEST(Terminal, RefusesAStandardOutputThatIsNoTerminal) {
+  char pattern[] = "/tmp/quillnote-output.XXXXXX";
+  ASSERT_TRUE(mkdtemp(pattern));
+  const std::string directory = pattern;
+  const std::string file = directory + "/out.txt";
+  for (const char* output : {"closed", "/dev/null", "a file"}) {
+    SCOPED_TRACE(output);
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios before{};
+    tcgetattr(slave, &before);
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      dup2(slave, STDIN_FILENO);
+      dup2(errors[1], STDERR_FILENO);
+      if (std::string_view(output) == "closed") {
+        close(STDOUT_FILENO);
+      } else {
+        const char* path = std::string_view(output) == "a file" ? file.c_str() : output;
+        const int target = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (target < 0) _exit(126);
+        dup2(target, STDOUT_FILENO);
+      }
+      if (chdir(directory.c_str()) != 0) _exit(126);
+      close_range(3, ~0U, 0);
+      // A program that runs on after all is ended by the alarm, which outlives the exec.
+      alarm(10);
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(errors[1]);
+    std::string message;
+    char buffer[4096];
+    ssize_t count;
+    while ((count = read(errors[0], buffer, sizeof buffer)) > 0)
+      message.append(buffer, static_cast<std::size_t>(count));
+    close(errors[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(message.find("standard output"), std::string::npos) << message;
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
+    // Nothing reached the terminal, its mode is untouched, and no work file was made.
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    EXPECT_LE(read(master, buffer, sizeof buffer), 0);
+    termios after{};
+    tcgetattr(slave, &after);
+    ExpectSameMode(after, before);
+    EXPECT_FALSE(std::filesystem::exists(directory + "/document.dat"));
+    close(master);
+    close(slave);
+  }
+  EXPECT_EQ(std::filesystem::file_size(file), 0u);
+  std::filesystem::remove_all(directory);
 }
 
 }  // namespace
