@@ -43,11 +43,19 @@ PosixTerminal::PosixTerminal(TerminalMode& mode, SignalWatch& signals, ColourDep
     : mode_(mode), signals_(signals), depth_(depth) {}
 
 ConsoleKey PosixTerminal::ReadKey() {
-  // Only a look at the flags between keys, so that a paste costs no system calls for signals;
-  // the wait drains the wake descriptor before it sleeps.
-  if (signals_.AnyRequested()) TakeSignals();
+  // Keys typed blind into a window too small to show the console are never acted on, nor kept
+  // for later.
+  if (WindowTooSmall()) {
+    DropTyped();
+    return {};
+  }
   if (keys_.empty()) ReadInput();
   if (keys_.empty() && decoder_.Unfinished() && EscapeQuiet()) Decode({}, true);
+  // Again, for a resize that came while the bytes were read.
+  if (WindowTooSmall()) {
+    DropTyped();
+    return {};
+  }
   if (keys_.empty()) return {};
   ConsoleKey key = std::move(keys_.front());
   keys_.pop_front();
@@ -55,6 +63,8 @@ ConsoleKey PosixTerminal::ReadKey() {
 }
 
 bool PosixTerminal::KeyWaiting() {
+  // What is typed now is dropped by the next read.
+  if (tooSmall_) return false;
   if (keys_.empty()) ReadInput();
   return !keys_.empty();
 }
@@ -111,6 +121,8 @@ void PosixTerminal::TakeSignals() {
     const SignalEvents events = signals_.TakeEvents();
     if (events.end) throw ProgramEnd{};
     if (events.resize) {
+      // Typed while the window was too small, though read only once it has grown.
+      if (tooSmall_) DropTyped();
       measureWindow_ = true;
       // The window may have changed and changed back since the last look, dropping or moving
       // what it showed on the way.
@@ -147,6 +159,34 @@ void PosixTerminal::ReadInput() {
     if (count > 0) Decode({buffer, static_cast<std::size_t>(count)}, false);
     return;
   }
+}
+
+bool PosixTerminal::WindowTooSmall() {
+  // Only a look at the flags, so that a paste costs no system calls for signals; the wait
+  // drains the wake descriptor before it sleeps.
+  if (signals_.AnyRequested()) TakeSignals();
+  if (measureWindow_) MeasureWindow();
+  return tooSmall_;
+}
+
+void PosixTerminal::DropTyped() {
+  bool dropped = !keys_.empty();
+  keys_.clear();
+  char buffer[1024];
+  for (;;) {
+    const ssize_t count = read(mode_.InputDescriptor(), buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    // Decoded all the same, so that a sequence cut short here does not turn up as characters.
+    DecodeKeys(decoder_, {buffer, static_cast<std::size_t>(count)}, false);
+    pendingSince_ = SteadyClock::now();
+    dropped = true;
+  }
+  if (decoder_.Unfinished() && EscapeQuiet()) {
+    DecodeKeys(decoder_, {}, true);
+    dropped = true;
+  }
+  if (dropped) Send("\a");
 }
 
 void PosixTerminal::Decode(std::string_view bytes, bool quiet) {

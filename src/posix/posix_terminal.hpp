@@ -31,7 +31,11 @@ class PosixTerminal : public Terminal {
   using SteadyClock = std::chrono::steady_clock;
 
   void TakeSignals();
+  // Takes the signals and measures a window that may have changed.
+  bool WindowTooSmall();
   void ReadInput();
+  // Drops the keys that are queued or typed, with a bell when there were any.
+  void DropTyped();
   void Decode(std::string_view bytes, bool quiet);
   bool EscapeQuiet() const;
   // Writes to the terminal without keeping a signal waiting: raises ProgramEnd on a request to

@@ -290,6 +290,47 @@ TEST(Terminal, TooSmallAWindowShowsAMessageUntilItGrowsAgain) {
   EXPECT_EQ(session.FileBytes("document.dat"), std::string("\0\0", 2));
 }
 
+TEST(Terminal, KeysTypedIntoATooSmallWindowChangeNothing) {
+  // Started small, and made small once the editor was seen.
+  for (const bool startSmall : {true, false}) {
+    SCOPED_TRACE(startSmall ? "started small" : "made small");
+    SessionOptions options;
+    if (startSmall) {
+      options.rows = 20;
+      options.columns = 70;
+    }
+    PtySession session(program, options);
+    if (!startSmall) {
+      WaitForStart(session);
+      session.Resize(20, 70);
+    }
+    ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "at least 80 x 25"); }));
+    const std::size_t before = session.Transcript().size();
+    session.Send("abc\r");
+    session.Send(f12);
+    session.Send("y");
+    session.WaitQuiet(200ms, 2s);
+    EXPECT_FALSE(session.Exited()) << "F12 Y typed blind does not quit";
+    EXPECT_NE(session.Transcript().find('\a', before), std::string::npos) << "a bell";
+    EXPECT_EQ(session.FileBytes("document.dat"), std::string("\0\0", 2));
+
+    session.Resize(25, 80);
+    ASSERT_TRUE(session.WaitFor([&] { return ShowsStartScreen(session); }));
+    session.WaitQuiet(100ms, 2s);
+    EXPECT_TRUE(ShowsStartScreen(session)) << "nothing was kept for later";
+    session.Send("d");
+    ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("d "); }));
+    EXPECT_EQ(session.FileBytes("document.dat"), std::string("\x01\0d", 3));
+
+    // Signals still act on a small window.
+    session.Resize(20, 70);
+    ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "at least 80 x 25"); }));
+    session.Signal(SIGTERM);
+    ASSERT_TRUE(session.WaitForExit());
+    ExpectRestored(session);
+  }
+}
+
 TEST(Terminal, TypedCharactersReachTheScreenAndTheWorkFile) {
   PtySession session(program);
   WaitForStart(session);
