@@ -3,6 +3,7 @@
 #include "posix/posix_terminal.hpp"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -92,7 +93,7 @@ void PosixTerminal::Wait(const Console& console, std::optional<double> seconds) 
   const int ready = poll(watched, 2, timeout);
   // An interrupted or failed poll returns to the caller's loop, which comes straight back here.
   if (ready < 0) return;
-  if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) throw ProgramEnd{};
+  if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) EndBy(SIGHUP);
   if (ready == 0 && escapeTimer && EscapeQuiet()) Decode({}, true);
 }
 
@@ -111,7 +112,7 @@ void PosixTerminal::Sleep(const Console& console, double seconds) {
     pollfd watched[] = {{.fd = mode_.InputDescriptor(), .events = 0, .revents = 0},
                         {.fd = signals_.WakeDescriptor(), .events = POLLIN, .revents = 0}};
     if (poll(watched, 2, timeout) > 0 && (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
-      throw ProgramEnd{};
+      EndBy(SIGHUP);
     }
   }
 }
@@ -119,7 +120,7 @@ void PosixTerminal::Sleep(const Console& console, double seconds) {
 void PosixTerminal::TakeSignals() {
   for (;;) {
     const SignalEvents events = signals_.TakeEvents();
-    if (events.end) throw ProgramEnd{};
+    if (events.end) EndBy(events.end);
     if (events.resize) {
       // Typed while the window was too small, though read only once it has grown.
       if (tooSmall_) DropTyped();
@@ -159,6 +160,11 @@ void PosixTerminal::ReadInput() {
     if (count > 0) Decode({buffer, static_cast<std::size_t>(count)}, false);
     return;
   }
+}
+
+void PosixTerminal::EndBy(int signalNumber) {
+  endSignal_ = signalNumber;
+  throw ProgramEnd{};
 }
 
 bool PosixTerminal::WindowTooSmall() {
@@ -210,7 +216,7 @@ bool PosixTerminal::Send(std::string_view bytes) {
     if (events.end || events.suspend) {
       mode_.GiveUp();
       Invalidate();
-      if (events.end) throw ProgramEnd{};
+      if (events.end) EndBy(events.end);
       return false;
     }
   }

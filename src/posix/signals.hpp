@@ -8,8 +8,8 @@
 
 // What arrived since the last look.
 struct SignalEvents {
-  // SIGTERM, SIGHUP or SIGINT: end through the normal path.
-  bool end = false;
+  // SIGTERM, SIGHUP or SIGINT, the first of them that came, or 0: end through the normal path.
+  int end = 0;
   // SIGTSTP: give the terminal back and stop.
   bool suspend = false;
   // SIGCONT: the terminal may have been reset by the shell meanwhile.
@@ -44,6 +44,10 @@ class SignalWatch {
 // `outputFlags` set on it again and `mode` set on `inputFd`, all from inside the handler. Bytes
 // beyond a few hundred are dropped, and so are those a terminal that stopped reading has no room
 // for.
+// Ends the process as `signalNumber` does by default, for the parent to see how it ended, once
+// the program has restored the terminal and kept the work.
+[[noreturn]] void EndBySignal(int signalNumber);
+
 void ArmFatalRestore(int inputFd, const termios& mode, int outputFd, int outputFlags,
                      std::string_view bytes);
 void DisarmFatalRestore();

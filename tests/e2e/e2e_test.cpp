@@ -170,8 +170,13 @@ TEST(Terminal, EndSignalsRestoreTheTerminal) {
     ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("abc "); }));
     session.Signal(signalNumber);
     ASSERT_TRUE(session.WaitForExit());
-    EXPECT_TRUE(WIFEXITED(session.WaitStatus())) << "ended by the signal itself";
+    // Reported to the shell as the signal's end, once the terminal and the work are seen to.
+    ASSERT_TRUE(WIFSIGNALED(session.WaitStatus())) << session.WaitStatus();
+    EXPECT_EQ(WTERMSIG(session.WaitStatus()), signalNumber);
     ExpectRestored(session);
+    EXPECT_TRUE(ShowsText(session, "Unsaved work was kept in untitled.txt.save"))
+        << session.Transcript();
+    EXPECT_EQ(session.FileBytes("untitled.txt.save"), "abc\r\n");
   }
 }
 
