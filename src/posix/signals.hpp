@@ -40,14 +40,14 @@ class SignalWatch {
   void StopProcess();
 };
 
-// Arms the restore done on SIGSEGV, SIGABRT, SIGBUS, SIGFPE and SIGILL: `bytes` to `outputFd`,
-// `outputFlags` set on it again and `mode` set on `inputFd`, all from inside the handler. Bytes
-// beyond a few hundred are dropped, and so are those a terminal that stopped reading has no room
-// for.
 // Ends the process as `signalNumber` does by default, for the parent to see how it ended, once
 // the program has restored the terminal and kept the work.
 [[noreturn]] void EndBySignal(int signalNumber);
 
+// Arms the restore done on SIGSEGV, SIGABRT, SIGBUS, SIGFPE and SIGILL: `bytes` to `outputFd`,
+// `outputFlags` set on it again and `mode` set on `inputFd`, all from inside the handler. Bytes
+// beyond a few hundred are dropped, and so are those a terminal that stopped reading has no room
+// for.
 void ArmFatalRestore(int inputFd, const termios& mode, int outputFd, int outputFlags,
                      std::string_view bytes);
 void DisarmFatalRestore();
