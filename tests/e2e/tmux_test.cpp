@@ -32,8 +32,14 @@ class Multiplexer {
   Multiplexer& operator=(const Multiplexer&) = delete;
   ~Multiplexer() {
     Run({"kill-server"});
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
+    // The server and what runs in its window end a moment later, removing or writing files there
+    // meanwhile, which stops a removal half-way.
+    for (int attempt = 0; attempt < 200; ++attempt) {
+      std::error_code ignored;
+      std::filesystem::remove_all(directory_, ignored);
+      if (!std::filesystem::exists(directory_, ignored)) break;
+      std::this_thread::sleep_for(10ms);
+    }
   }
 
   const std::string& Directory() const { return directory_; }
