@@ -237,26 +237,19 @@ TEST(Terminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
 }
 
 TEST(Terminal, ATerminfoEntryThatIsAFifoHoldsNothingUp) {
-  char pattern[] = "/tmp/quillnote-terminfo.XXXXXX";
-  ASSERT_TRUE(mkdtemp(pattern));
-  const std::string directory = pattern;
-  ASSERT_EQ(mkdir((directory + "/x").c_str(), 0700), 0);
-  ASSERT_EQ(mkfifo((directory + "/x/x").c_str(), 0600), 0);
-  {
-    SessionOptions options;
-    options.environment = {{"TERMINFO", directory}, {"TERM", "x"}, {"COLORTERM", std::nullopt}};
-    options.adjustMode = UnusualMode;
-    PtySession session(program, options);
-    WaitForStart(session);
-    session.Send(f12);
-    ASSERT_TRUE(session.WaitFor([&] { return ShowsQuitBox(session); }));
-    session.Send("y");
-    ASSERT_TRUE(session.WaitForExit());
-    ExpectRestored(session);
-  }
-  unlink((directory + "/x/x").c_str());
-  rmdir((directory + "/x").c_str());
-  rmdir(directory.c_str());
+  const TestDirectory terminfo("terminfo");
+  ASSERT_EQ(mkdir((terminfo.Path() + "/x").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo((terminfo.Path() + "/x/x").c_str(), 0600), 0);
+  SessionOptions options;
+  options.environment = {{"TERMINFO", terminfo.Path()}, {"TERM", "x"}, {"COLORTERM", std::nullopt}};
+  options.adjustMode = UnusualMode;
+  PtySession session(program, options);
+  WaitForStart(session);
+  session.Send(f12);
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsQuitBox(session); }));
+  session.Send("y");
+  ASSERT_TRUE(session.WaitForExit());
+  ExpectRestored(session);
 }
 
 TEST(Terminal, TooSmallAWindowShowsAMessageUntilItGrowsAgain) {
@@ -489,9 +482,8 @@ TEST(Terminal, RefusesAStandardInputThatIsNoTerminal) {
 }
 
 TEST(Terminal, RefusesAStandardOutputThatIsNoTerminal) {
-  char pattern[] = "/tmp/quillnote-output.XXXXXX";
-  ASSERT_TRUE(mkdtemp(pattern));
-  const std::string directory = pattern;
+  const TestDirectory scratch("output");
+  const std::string& directory = scratch.Path();
   const std::string file = directory + "/out.txt";
   for (const char* output : {"closed", "/dev/null", "a file"}) {
     SCOPED_TRACE(output);
@@ -546,7 +538,6 @@ TEST(Terminal, RefusesAStandardOutputThatIsNoTerminal) {
     close(slave);
   }
   EXPECT_EQ(std::filesystem::file_size(file), 0u);
-  std::filesystem::remove_all(directory);
 }
 
 }  // namespace
