@@ -123,10 +123,8 @@ std::vector<Operation> Operations() {
          sink->Commit();
        },
        [](Snapshot& disk) {
-         const mode_t mask = umask(0);
-         umask(mask);
          disk["doc.txt.save.1"] =
-             Entry{.kind = 'f', .permissions = 0666u & ~mask, .links = 1, .data = NewText()};
+             Entry{.kind = 'f', .permissions = 0600, .links = 1, .data = NewText()};
        }},
       {"read a file", [] { WriteFile("doc.txt", NewText()); },
        [](Files& files) {
@@ -169,10 +167,12 @@ TEST_F(FileFaultsTest, AFailureAnywhereChangesNothingOnDisk) {
             for (auto& [name, entry] : completed)
               entry.inode = 0;
             operation.complete(completed);
-            // A copy of the old contents that cannot be removed stays beside the saved file.
+            // A copy of the old text that cannot be removed stays beside the saved file, under a
+            // name that says what it is.
             if (kind == CallKind::Delete && reached) {
               std::erase_if(expected, [](const auto& item) {
-                return item.first.ends_with(".tmp") && item.second.data == oldText;
+                return item.first.starts_with("doc.txt.before-save.") &&
+                       item.second.data == oldText;
               });
             }
             EXPECT_EQ(expected, completed);
