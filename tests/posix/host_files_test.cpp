@@ -146,6 +146,76 @@ TEST_F(HostFilesTest, TheSuperuserGivesBackTheOwner) {
   EXPECT_EQ(status.st_gid, nobody);
 }
 
+// Links in a sticky directory that everyone may write, as the shared temporary directory is: a
+// link that neither the saver nor the directory's owner made is never followed, whatever the
+// host's setting says, and refused before anything is written.
+class StickyDirectoryTest : public HostFilesTest {
+ protected:
+  void SetUp() override {
+    HostFilesTest::SetUp();
+    if (IsSkipped()) return;
+    fs::create_directory("shared");
+    Own("shared", 0, 01777);
+    fs::create_directory("private");
+    Own("private", nobody, 0700);
+    WriteFile("private/secret.txt", "secret\r\n");
+    Own("private/secret.txt", nobody, 0600);
+  }
+
+  // Plants `link` leading to `target`, made by `owner`.
+  static void Plant(const fs::path& link, const fs::path& target, uid_t owner) {
+    fs::create_symlink(target, link);
+    ASSERT_EQ(lchown(link.c_str(), owner, owner), 0);
+  }
+};
+
+constexpr uid_t stranger = 4321;
+
+TEST_F(StickyDirectoryTest, ALinkPlantedByAnotherUserIsNotFollowed) {
+  const fs::path secret = directory_ / "private/secret.txt";
+  Plant("shared/notes.txt", secret, stranger);
+  Plant("shared/ghost.txt", directory_ / "private/created.txt", stranger);
+  Plant("shared/folder", directory_ / "private", stranger);
+  // The link met on the way, not only the last: a link of their own in the shared directory.
+  Plant("shared/chain.txt", "notes.txt", nobody);
+  const Snapshot before = TakeSnapshot(".");
+  for (const char* name :
+       {"shared/notes.txt", "shared/ghost.txt", "shared/folder/secret.txt", "shared/chain.txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(RaisedAsNobody([&] { Save(files, name, "new\r\n"); }),
+              std::optional{ErrorCode::PermissionDenied});
+  }
+  EXPECT_EQ(TakeSnapshot("."), before);
+}
+
+TEST_F(StickyDirectoryTest, TheSuperuserFollowsNoLinkOfAnotherUserThere) {
+  WriteFile("root-secret.txt", "root's\r\n");
+  Own("root-secret.txt", 0, 0600);
+  Plant("shared/notes.txt", directory_ / "root-secret.txt", nobody);
+  Plant("shared/ghost.txt", directory_ / "created.txt", nobody);
+  const Snapshot before = TakeSnapshot(".");
+  ExpectRaises(ErrorCode::PermissionDenied, [&] { Save(files, "shared/notes.txt", "new\r\n"); });
+  ExpectRaises(ErrorCode::PermissionDenied, [&] { Save(files, "shared/ghost.txt", "new\r\n"); });
+  EXPECT_EQ(TakeSnapshot("."), before);
+}
+
+TEST_F(StickyDirectoryTest, LinksTheRuleAllowsAreFollowed) {
+  const fs::path secret = directory_ / "private/secret.txt";
+  // The saver's own link, the directory owner's link, and any link in a directory that is not
+  // sticky.
+  Plant("shared/mine.txt", secret, nobody);
+  Plant("shared/owners.txt", secret, 0);
+  fs::create_directory("open");
+  Own("open", 0, 0777);
+  Plant("open/theirs.txt", secret, stranger);
+  for (const char* name : {"shared/mine.txt", "shared/owners.txt", "open/theirs.txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(RaisedAsNobody([&] { Save(files, name, std::string(name) + "\r\n"); }), std::nullopt);
+    EXPECT_EQ(Contents("private/secret.txt"), std::string(name) + "\r\n");
+    EXPECT_TRUE(fs::is_symlink(name));
+  }
+}
+
 // A file system of 64 KiB of its own, so that filling it harms nothing else.
 class SmallDiskTest : public TempDirectoryTest {
  protected:
