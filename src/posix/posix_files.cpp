@@ -238,12 +238,23 @@ bool PutBack(SystemCalls& calls, int aside, int target) {
          FlushToDisk(calls, target) == 0;
 }
 
+// Whether a file beside the target can be what a save of it left: made by this user, or by one
+// who could write the target itself (its owner, which a save by the superuser gives its files,
+// or anyone its mode lets write it). So a planted file puts back nothing its maker could not
+// have written into the target directly.
+bool MadeBySaveOf(const FileStatus& file, const std::optional<FileStatus>& target,
+                  std::uint32_t user) {
+  if (file.owner == user) return true;
+  if (!target) return false;
+  return file.owner == target->owner || (target->permissions & 0002) != 0 ||
+         ((target->permissions & 0020) != 0 && file.group == target->group);
+}
+
 // What a killed save of `target` left beside it: its temporary files are removed, and the old
 // text it had copied aside is put back into the target it belongs to (same inode), since a save
 // killed while writing in place leaves the target part new, part old. Only files of this
-// program's names, owned by this user or by the target's owner (which a save by the superuser
-// gives them), and that no running save holds locked. Nothing here is reported: what cannot be
-// tidied stays as it is, under a name that says what it holds.
+// program's names, made by a save of the target, and that no running save holds locked. Nothing
+// here is reported: what cannot be tidied stays as it is, under a name that says what it holds.
 void TidyAfterKilledSaves(SystemCalls& calls, const std::string& target,
                           const std::optional<FileStatus>& targetStatus) {
   std::vector<std::string> names;
@@ -258,8 +269,7 @@ void TidyAfterKilledSaves(SystemCalls& calls, const std::string& target,
     Descriptor fd{calls, calls.Open(path, {.noFollow = true, .nonBlocking = true})};
     FileStatus status;
     if (!fd.IsOpen() || calls.FStat(fd.get(), status) != 0) continue;
-    const bool ours = status.owner == user || (targetStatus && status.owner == targetStatus->owner);
-    if (status.kind != FileKind::Regular || !ours) continue;
+    if (status.kind != FileKind::Regular || !MadeBySaveOf(status, targetStatus, user)) continue;
     if (calls.LockExclusive(fd.get()) != 0) continue;
     if (aside) {
       Descriptor into{calls, calls.Open(target, {.access = OpenAccess::WriteOnly,

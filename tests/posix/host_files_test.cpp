@@ -1,15 +1,18 @@
 // The file layer against the real kernel's refusals: permissions as an unprivileged user, a small
 // full file system, the file-size limit and a device that is always full.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "platform/faulty_system_calls.hpp"
 #include "posix/errno_codes.hpp"
 #include "posix/file_test_support.hpp"
 #include "posix/posix_files.hpp"
@@ -130,6 +133,57 @@ TEST_F(HostFilesTest, AnOwnerThatCannotBeGivenBackIsKeptByWritingInPlace) {
   struct stat status {};
   ASSERT_EQ(stat("shared.txt", &status), 0);
   EXPECT_EQ(status.st_uid, 0u);
+}
+
+// The user cannot give a copy of the old text to the file's owner, so the copy carries the
+// file's mode: whoever could read the file can read the copy that a killed save leaves.
+TEST_F(HostFilesTest, AnotherOwnersFileKilledWhileWrittenInPlaceKeepsItsOldTextReadable) {
+  int deaths = 0;
+  for (int nth = 1;; ++nth) {
+    SCOPED_TRACE("killed at call " + std::to_string(nth));
+    ASSERT_LT(nth, 200);
+    for (const auto& item : fs::directory_iterator("."))
+      fs::remove_all(item.path());
+    WriteFile("shared.txt", "old\r\n");
+    Own("shared.txt", 0, 0666);
+    const Snapshot before = TakeSnapshot(".");
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(250);
+      FaultySystemCalls dying{calls};
+      PosixFiles dyingFiles{dying};
+      dying.DieAt(nth);
+      const auto raised =
+          RaisedCode([&] { Save(dyingFiles, "shared.txt", std::string(9000, 'n')); });
+      _exit(raised ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      break;
+    }
+    ++deaths;
+    for (const auto& [name, entry] : TakeSnapshot(".")) {
+      if (name == "shared.txt") continue;
+      SCOPED_TRACE(name);
+      if (name.starts_with("shared.txt.before-save.")) {
+        EXPECT_EQ(entry.data, "old\r\n");
+        EXPECT_EQ(entry.permissions, 0666u);
+      }
+    }
+    // The owner's next load finds the old text or the whole new one, and nothing left beside it.
+    auto source = files.OpenTextFile("shared.txt");
+    std::string text(10000, '\0');
+    text.resize(source->Read(text));
+    source.reset();
+    EXPECT_TRUE(text == "old\r\n" || text == std::string(9000, 'n'));
+    files.CreateTextFile("shared.txt").reset();
+    EXPECT_EQ(TakeSnapshot(".").size(), 1u);
+    EXPECT_EQ(TakeSnapshot(".").at("shared.txt").inode, before.at("shared.txt").inode);
+  }
+  EXPECT_GT(deaths, 10);
 }
 
 TEST_F(HostFilesTest, TheSuperuserGivesBackTheOwner) {
