@@ -330,6 +330,8 @@ SaveTarget ResolveTarget(SystemCalls& calls, const std::string& name) {
     pending.insert(pending.end(), parts.rbegin(), parts.rend());
   };
   push(name);
+  // "name/" can only be a directory, which a save refuses: never the file "name".
+  const bool directoryOnly = name.size() > 1 && name.ends_with('/');
   // Real directories only, so that ".." after it means what the kernel takes it to mean.
   std::string directory = name.starts_with('/') ? "/" : "";
   int hops = 0;
@@ -340,7 +342,7 @@ SaveTarget ResolveTarget(SystemCalls& calls, const std::string& name) {
     FileStatus status;
     if (calls.LStat(path, status) != 0) {
       const int error = errno;
-      if (error == ENOENT && !pending.empty()) Raise(ErrorCode::PathNotFound);
+      if (error == ENOENT && (!pending.empty() || directoryOnly)) Raise(ErrorCode::PathNotFound);
       if (error != ENOENT) RaiseFileError(calls, error, path);
       return {std::move(path), std::nullopt};
     }
@@ -354,8 +356,10 @@ SaveTarget ResolveTarget(SystemCalls& calls, const std::string& name) {
       push(link);
       continue;
     }
+    if (status.kind != FileKind::Directory && (!pending.empty() || directoryOnly)) {
+      Raise(ErrorCode::PathNotFound);
+    }
     if (pending.empty()) return {std::move(path), status};
-    if (status.kind != FileKind::Directory) Raise(ErrorCode::PathNotFound);
     directory = std::move(path);
   }
   // Nothing but slashes, or a link to "/": a directory.

@@ -107,7 +107,9 @@ TEST_F(TextFilesTest, ReportsMissingFilesAndPaths) {
     SCOPED_TRACE(c.name.substr(0, 30));
     ExpectRaises(c.expected, [&] { files.OpenTextFile(c.name); });
   }
-  for (const std::string& name : {std::string("nowhere/new.txt"), std::string("plain/new.txt")}) {
+  // A name that ends in a slash names a directory, never the file before it.
+  for (const std::string& name : {std::string("nowhere/new.txt"), std::string("plain/new.txt"),
+                                  std::string("plain/"), std::string("new/")}) {
     SCOPED_TRACE(name);
     ExpectRaises(ErrorCode::PathNotFound, [&] { files.CreateTextFile(name); });
     ExpectRaises(ErrorCode::PathNotFound, [&] { files.CreateNewTextFile(name); });
