@@ -278,6 +278,34 @@ TEST_F(TextFilesTest, TheNextSaveTidiesOnlyWhatAKilledSaveLeft) {
     close(fd);
 }
 
+// Another editor loading or saving the same file while a save runs tidies nothing of it: the
+// running save holds its files locked, and completes as if alone.
+TEST_F(TextFilesTest, TheFilesOfASaveStillRunningAreLeftToIt) {
+  WriteFile("one.txt", "old\r\n");
+  WriteFile("two.txt", "old\r\n");
+  fs::create_hard_link("two.txt", "two-alias.txt");
+  PosixFiles otherEditor{calls};
+  for (const char* name : {"one.txt", "two.txt", "rescue.save"}) {
+    SCOPED_TRACE(name);
+    auto running = std::string(name) == "rescue.save" ? files.CreateNewTextFile(name)
+                                                      : files.CreateTextFile(name);
+    running->Write(LargeText());
+    const Snapshot during = TakeSnapshot(".");
+    if (fs::exists(name)) otherEditor.OpenTextFile(name);
+    EXPECT_EQ(TakeSnapshot("."), during);
+    if (std::string(name) == "rescue.save") {
+      otherEditor.CreateNewTextFile(name).reset();
+    } else {
+      Save(otherEditor, "other-" + std::string(name), "x\r\n");
+      otherEditor.CreateTextFile(name).reset();
+    }
+    running->Commit();
+    EXPECT_EQ(Contents(name), LargeText());
+  }
+  EXPECT_EQ(Contents("two-alias.txt"), LargeText());
+  EXPECT_EQ(TakeSnapshot(".").size(), 6u);
+}
+
 TEST_F(TextFilesTest, AnAbandonedSaveLeavesEverythingAsItWas) {
   WriteFile("one.txt", std::string(100000, 'o'), 0640);
   WriteFile("two.txt", "two\r\n");
