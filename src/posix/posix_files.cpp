@@ -230,8 +230,8 @@ void SetExactPermissions(SystemCalls& calls, int fd, std::uint32_t permissions) 
   if (status.permissions != permissions && calls.FChmod(fd, permissions) != 0) RaiseErrno(errno);
 }
 
-// Writes the old text of the target open as `target` back from a copy aside, then cuts the
-// target to its length; true when it is on the disk.
+// Writes the whole of the copy `aside` over the file `target`, then cuts `target` to the copy's
+// length; true when that is on the disk.
 bool PutBack(SystemCalls& calls, int aside, int target) {
   std::uint64_t length = 0;
   return CopyContents(calls, aside, target, length) == 0 && calls.FTruncate(target, length) == 0 &&
