@@ -444,6 +444,50 @@ TEST(Terminal, LoadsEditsSavesUnderANewNameAndQuickSavesARealFile) {
   EXPECT_TRUE(told) << session.Transcript();
 }
 
+// A save killed while it wrote a file of two links in place left the file part new, part old,
+// and the old text beside it: loading the file puts the old text back before it is shown. What
+// the editor writes of the document itself is readable by the user alone.
+TEST(Terminal, LoadingAFileOfAKilledSaveShowsItsOldTextAndKeepsTheTextPrivate) {
+  PtySession session(program);
+  WaitForStart(session);
+  const std::string directory = session.Directory();
+  const std::string old = "the old text\r\nits second line\r\n";
+  std::ofstream(directory + "/doc.txt", std::ios::binary)
+      << "THE NEW TEXT, HALF WRITTEN\r\nond line\r\n";
+  ASSERT_EQ(link((directory + "/doc.txt").c_str(), (directory + "/alias.txt").c_str()), 0);
+  struct stat status {};
+  ASSERT_EQ(stat((directory + "/doc.txt").c_str(), &status), 0);
+  const std::string aside =
+      "doc.txt.before-save." + std::to_string(status.st_ino) + ".abcdefghijkl";
+  std::ofstream(directory + "/" + aside, std::ios::binary) << old;
+  const auto shows = [&](int row, std::string_view text) {
+    return session.WaitFor([&] { return session.Row(row).find(text) != std::string::npos; });
+  };
+
+  session.Send("\x1bOP");
+  ASSERT_TRUE(shows(6, "File Menu"));
+  session.Send("\r");
+  ASSERT_TRUE(shows(6, "Load a file"));
+  session.Send("doc.txt\r");
+  ASSERT_TRUE(shows(6, "WARNING!"));
+  session.Send("y");
+  ASSERT_TRUE(shows(4, "the old text"));
+  ASSERT_TRUE(shows(5, "its second line"));
+  EXPECT_EQ(session.FileBytes("alias.txt"), old);
+  EXPECT_FALSE(session.FileBytes(aside));
+
+  session.Send("X");
+  ASSERT_TRUE(shows(4, "Xhe old text"));
+  session.Signal(SIGTERM);
+  ASSERT_TRUE(session.WaitForExit());
+  EXPECT_EQ(session.FileBytes("doc.txt.save"), "Xhe old text\r\nits second line\r\n");
+  for (const char* name : {"document.dat", "doc.txt.save"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(stat((directory + "/" + name).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+  }
+}
+
 TEST(Terminal, RefusesAStandardInputThatIsNoTerminal) {
   int output[2];
   int errors[2];
