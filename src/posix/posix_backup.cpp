@@ -113,7 +113,11 @@ std::pair<std::string, int> CreateTemporary(SystemCalls& calls, const std::strin
         path,
         {.access = OpenAccess::WriteOnly, .create = true, .exclusive = true, .noFollow = true},
         0600);
-    if (fd >= 0) return {std::move(path), fd};
+    if (fd >= 0) {
+      // Held while open, as a save's temporaries are, so that no tidying removes it meanwhile.
+      calls.LockExclusive(fd);
+      return {std::move(path), fd};
+    }
     if (errno != EEXIST || attempt == 100) RaiseFileError(calls, errno, path);
   }
 }
