@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <thread>
+#include <utility>
 
 #include "posix/errno_codes.hpp"
+#include "posix/file_descriptor.hpp"
 
 extern char** environ;
 
@@ -56,7 +58,7 @@ bool AwaitDescriptor(int fd, short events, SteadyClock::time_point deadline) {
 // Reaps `child` if it ends before the deadline: true with its wait status, or false with the
 // child still running. A child that cannot be waited for counts as one that failed.
 bool AwaitChild(pid_t child, int& status, SteadyClock::time_point deadline) {
-  const int handle = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  const FileDescriptor handle{static_cast<int>(syscall(SYS_pidfd_open, child, 0))};
   bool ended = true;
   for (;;) {
     const pid_t waited = waitpid(child, &status, WNOHANG);
@@ -70,11 +72,10 @@ bool AwaitChild(pid_t child, int& status, SteadyClock::time_point deadline) {
       break;
     }
     // A kernel without process descriptors is asked again at short intervals.
-    if (handle < 0 || !AwaitDescriptor(handle, POLLIN, deadline)) {
+    if (!handle.IsOpen() || !AwaitDescriptor(handle.get(), POLLIN, deadline)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
-  if (handle >= 0) close(handle);
   return ended;
 }
 
@@ -123,11 +124,11 @@ LpPrinter::Outcome LpPrinter::Flush() {
   std::string_view bytes = buffer_;
   Outcome outcome = Outcome::Done;
   while (!bytes.empty()) {
-    const ssize_t count = write(input_, bytes.data(), bytes.size());
+    const ssize_t count = write(input_.get(), bytes.data(), bytes.size());
     if (count < 0 && errno == EINTR) continue;
     if (count < 0 && errno == EAGAIN) {
       // Patience runs afresh with every byte the spooler takes.
-      if (AwaitDescriptor(input_, POLLOUT, SteadyClock::now() + patience_)) continue;
+      if (AwaitDescriptor(input_.get(), POLLOUT, SteadyClock::now() + patience_)) continue;
       outcome = Outcome::TimedOut;
       break;
     }
@@ -144,10 +145,12 @@ LpPrinter::Outcome LpPrinter::Flush() {
 void LpPrinter::Start() {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) Raise(ErrorCodeForErrno(errno, {.device = true}));
+  FileDescriptor readEnd{fds[0]};
+  FileDescriptor writeEnd{fds[1]};
   SpawnSettings settings;
   // The job on standard input; the request id lp reports, and its complaints, must not reach
   // the editor's screen.
-  posix_spawn_file_actions_adddup2(&settings.actions, fds[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&settings.actions, readEnd.get(), STDIN_FILENO);
   posix_spawn_file_actions_addopen(&settings.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&settings.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   // The spooler gets SIGPIPE and the rest as a fresh program would, not as the editor set them.
@@ -163,9 +166,8 @@ void LpPrinter::Start() {
   pid_t child = -1;
   const int failure = posix_spawnp(&child, command_.c_str(), &settings.actions,
                                    &settings.attributes, arguments, environ);
-  close(fds[0]);
+  readEnd.Close();
   if (failure != 0) {
-    close(fds[1]);
     // Not on PATH, or there but not runnable: either way there is no printer.
     if (failure == ENOENT || failure == EACCES || failure == ENOEXEC) {
       Raise(ErrorCode::DeviceUnavailable);
@@ -173,16 +175,15 @@ void LpPrinter::Start() {
     Raise(ErrorCodeForErrno(failure, {.device = true}));
   }
   spooler_ = child;
-  input_ = fds[1];
+  input_ = std::move(writeEnd);
   // So that a spooler that stops reading cannot hold the editor for longer than its patience.
-  fcntl(input_, F_SETFL, fcntl(input_, F_GETFL) | O_NONBLOCK);
+  fcntl(input_.get(), F_SETFL, fcntl(input_.get(), F_GETFL) | O_NONBLOCK);
   buffer_.reserve(bufferSize);
 }
 
 LpPrinter::Outcome LpPrinter::EndJob(bool stuck) {
   buffer_.clear();
-  close(input_);
-  input_ = -1;
+  input_.Close();
   int status = 0;
   Outcome outcome = Outcome::Done;
   const SteadyClock::time_point deadline =

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/platform.hpp"
+#include "posix/file_descriptor.hpp"
 
 class LpPrinter : public Printer {
  public:
@@ -50,5 +51,5 @@ class LpPrinter : public Printer {
   std::chrono::milliseconds patience_;
   std::string buffer_;
   pid_t spooler_ = -1;
-  int input_ = -1;
+  FileDescriptor input_;
 };

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "posix/errno_codes.hpp"
+#include "posix/file_descriptor.hpp"
 #include "posix/posix_files.hpp"
 
 namespace {
@@ -15,23 +16,6 @@ namespace {
 constexpr int maxNumberedBackups = 1000;
 constexpr std::size_t copyBlock = 64 * 1024;
 constexpr std::uint32_t permissionBits = 0777;
-
-// A descriptor closed on every way out.
-class OpenFile {
- public:
-  OpenFile(SystemCalls& calls, int fd) : calls_(calls), fd_(fd) {}
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() {
-    if (fd_ >= 0) calls_.Close(fd_);
-  }
-  int get() const { return fd_; }
-  int Close() { return calls_.Close(std::exchange(fd_, -1)); }
-
- private:
-  SystemCalls& calls_;
-  int fd_;
-};
 
 // A temporary file removed again unless it was put in place.
 class Temporary {
@@ -136,8 +120,8 @@ std::optional<FileIdentity> PosixFiles::IdentityOf(const std::string& name) {
 
 std::string PosixFiles::KeepBackup(const std::string& name) {
   if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
-  OpenFile original{calls_, calls_.Open(name, {.nonBlocking = true})};
-  if (original.get() < 0) RaiseFileError(calls_, errno, name, {.regularFileOnly = true});
+  FileDescriptor original{calls_, calls_.Open(name, {.nonBlocking = true})};
+  if (!original.IsOpen()) RaiseFileError(calls_, errno, name, {.regularFileOnly = true});
   FileStatus status;
   if (calls_.FStat(original.get(), status) != 0) RaiseFileError(calls_, errno, name);
   if (status.kind != FileKind::Regular) Raise(ErrorCode::PathFileAccessError);
@@ -145,7 +129,7 @@ std::string PosixFiles::KeepBackup(const std::string& name) {
   const std::string backup = BackupName(calls_, name);
   auto [path, fd] = CreateTemporary(calls_, backup);
   Temporary temporary{calls_, std::move(path)};
-  OpenFile copy{calls_, fd};
+  FileDescriptor copy{calls_, fd};
   std::string block(copyBlock, '\0');
   for (std::uint64_t offset = 0;;) {
     const long count = calls_.PRead(original.get(), block.data(), block.size(), offset);
@@ -170,7 +154,7 @@ std::string PosixFiles::KeepBackup(const std::string& name) {
   temporary.Placed();
   std::string directory = DirectoryOf(backup);
   if (directory.empty()) directory = ".";
-  OpenFile directoryFd{calls_, calls_.Open(directory, {.directory = true})};
-  if (directoryFd.get() >= 0) calls_.FSync(directoryFd.get());
+  FileDescriptor directoryFd{calls_, calls_.Open(directory, {.directory = true})};
+  if (directoryFd.IsOpen()) calls_.FSync(directoryFd.get());
   return backup;
 }

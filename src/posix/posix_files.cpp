@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "posix/errno_codes.hpp"
+#include "posix/file_descriptor.hpp"
 
 namespace {
 
@@ -20,38 +21,6 @@ constexpr int maxLinkHops = 40;
 constexpr std::uint32_t anyWriteBit = 0222;
 // What the work file and the emergency copy are created with: the text is the user's alone.
 constexpr std::uint32_t privatePermissions = 0600;
-
-// Closes the descriptor on every way out, so a failed check leaks nothing.
-class Descriptor {
- public:
-  Descriptor() = default;
-  Descriptor(SystemCalls& calls, int fd) : calls_(&calls), fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : calls_(other.calls_), fd_(other.Release()) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      if (fd_ >= 0) calls_->Close(fd_);
-      calls_ = other.calls_;
-      fd_ = other.Release();
-    }
-    return *this;
-  }
-  ~Descriptor() {
-    if (fd_ >= 0) calls_->Close(fd_);
-  }
-  int get() const { return fd_; }
-  bool IsOpen() const { return fd_ >= 0; }
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  // Closes now and reports what close reported; the descriptor is gone either way.
-  int Close() { return calls_->Close(Release()); }
-
- private:
-  SystemCalls* calls_ = nullptr;
-  int fd_ = -1;
-};
 
 // A file this program created and will remove again unless told to keep it.
 class PendingFile {
@@ -147,7 +116,7 @@ int CopyContents(SystemCalls& calls, int from, int to, std::uint64_t& copied) {
 void SyncDirectoryOf(SystemCalls& calls, const std::string& path) {
   std::string directory = DirectoryPrefix(path);
   if (directory.empty()) directory = ".";
-  Descriptor fd{calls, calls.Open(directory, {.directory = true})};
+  FileDescriptor fd{calls, calls.Open(directory, {.directory = true})};
   if (fd.IsOpen()) calls.FSync(fd.get());
 }
 
@@ -206,8 +175,8 @@ std::string RandomPart() {
 // Creates a file beside `target` under a name nobody can guess or have taken, never through a
 // symbolic link, and locks it for as long as it is open: a later save removes only what no
 // running save holds. A file system without locks leaves it unlocked, and so never removed.
-std::pair<PendingFile, Descriptor> CreateSibling(SystemCalls& calls, const std::string& target,
-                                                 std::uint32_t permissions) {
+std::pair<PendingFile, FileDescriptor> CreateSibling(SystemCalls& calls, const std::string& target,
+                                                     std::uint32_t permissions) {
   const std::string stem = DirectoryPrefix(target) + TemporaryStart(target);
   for (int attempt = 0;; ++attempt) {
     std::string path = stem + RandomPart() + std::string(temporaryEnd);
@@ -217,7 +186,7 @@ std::pair<PendingFile, Descriptor> CreateSibling(SystemCalls& calls, const std::
         permissions);
     if (fd >= 0) {
       calls.LockExclusive(fd);
-      return {PendingFile{calls, std::move(path)}, Descriptor{calls, fd}};
+      return {PendingFile{calls, std::move(path)}, FileDescriptor{calls, fd}};
     }
     if (errno != EEXIST || attempt == 100) RaiseFileError(calls, errno, path);
   }
@@ -266,15 +235,15 @@ void TidyAfterKilledSaves(SystemCalls& calls, const std::string& target,
     const bool aside = targetStatus && IsAsideOf(name, target, targetStatus->inode);
     if (!temporary && !aside) continue;
     const std::string path = prefix + name;
-    Descriptor fd{calls, calls.Open(path, {.noFollow = true, .nonBlocking = true})};
+    FileDescriptor fd{calls, calls.Open(path, {.noFollow = true, .nonBlocking = true})};
     FileStatus status;
     if (!fd.IsOpen() || calls.FStat(fd.get(), status) != 0) continue;
     if (status.kind != FileKind::Regular || !MadeBySaveOf(status, targetStatus, user)) continue;
     if (calls.LockExclusive(fd.get()) != 0) continue;
     if (aside) {
-      Descriptor into{calls, calls.Open(target, {.access = OpenAccess::WriteOnly,
-                                                 .noFollow = true,
-                                                 .nonBlocking = true})};
+      FileDescriptor into{calls, calls.Open(target, {.access = OpenAccess::WriteOnly,
+                                                     .noFollow = true,
+                                                     .nonBlocking = true})};
       FileStatus intoStatus;
       if (!into.IsOpen() || calls.FStat(into.get(), intoStatus) != 0 ||
           intoStatus.kind != FileKind::Regular || !intoStatus.SameFileAs(*targetStatus) ||
@@ -373,7 +342,7 @@ SaveTarget ResolveTarget(SystemCalls& calls, const std::string& name) {
 
 class PosixRecordFile : public RecordFile {
  public:
-  PosixRecordFile(PosixFiles& files, Descriptor fd, FileStatus identity)
+  PosixRecordFile(PosixFiles& files, FileDescriptor fd, FileStatus identity)
       : files_(files), fd_(std::move(fd)), identity_(identity) {
     files_.recordFiles_.push_back(identity_);
   }
@@ -416,7 +385,7 @@ class PosixRecordFile : public RecordFile {
 
   PosixFiles& files_;
   // Holds the lock for as long as the file is open.
-  Descriptor fd_;
+  FileDescriptor fd_;
   FileStatus identity_;
 };
 
@@ -424,7 +393,7 @@ namespace {
 
 class PosixTextSource : public TextSource {
  public:
-  PosixTextSource(SystemCalls& calls, Descriptor fd) : calls_(calls), fd_(std::move(fd)) {}
+  PosixTextSource(SystemCalls& calls, FileDescriptor fd) : calls_(calls), fd_(std::move(fd)) {}
 
   std::size_t Read(std::span<char> buffer) override {
     for (;;) {
@@ -436,7 +405,7 @@ class PosixTextSource : public TextSource {
 
  private:
   SystemCalls& calls_;
-  Descriptor fd_;
+  FileDescriptor fd_;
 };
 
 // How a sink puts its bytes in place.
@@ -454,8 +423,8 @@ class PosixTextSink : public TextSink {
   // `written` is the descriptor the bytes go to and `writtenFile` the temporary file to remove
   // if the save does not complete; `aside` and `asideFd` the copy of the old text and `old` the
   // target's status, for writing in place; `target` the name the file ends up under.
-  PosixTextSink(SystemCalls& calls, SaveRoad road, std::string target, Descriptor written,
-                PendingFile writtenFile, PendingFile aside = {}, Descriptor asideFd = {},
+  PosixTextSink(SystemCalls& calls, SaveRoad road, std::string target, FileDescriptor written,
+                PendingFile writtenFile, PendingFile aside = {}, FileDescriptor asideFd = {},
                 FileStatus old = {})
       : calls_(calls),
         road_(road),
@@ -491,8 +460,8 @@ class PosixTextSink : public TextSink {
     if (FlushToDisk(calls_, fd_.get()) != 0) Fail(errno);
     // The lock of a temporary file lasts until it has its name, so that no other save takes it
     // for a killed one's; without a second descriptor it ends at the close.
-    Descriptor lock;
-    if (road_ != SaveRoad::InPlace) lock = Descriptor{calls_, calls_.Duplicate(fd_.get())};
+    FileDescriptor lock;
+    if (road_ != SaveRoad::InPlace) lock = FileDescriptor{calls_, calls_.Duplicate(fd_.get())};
     // An interrupted close has released the descriptor all the same, and the bytes are on the
     // disk since the flush.
     if (fd_.Close() != 0 && errno != EINTR) Fail(errno);
@@ -552,9 +521,9 @@ class PosixTextSink : public TextSink {
   // knows keeps the old text, though the other links no longer share it.
   void Restore() {
     if (!fd_.IsOpen()) {
-      fd_ = Descriptor{calls_, calls_.Open(target_, {.access = OpenAccess::WriteOnly,
-                                                     .noFollow = true,
-                                                     .nonBlocking = true})};
+      fd_ = FileDescriptor{calls_, calls_.Open(target_, {.access = OpenAccess::WriteOnly,
+                                                         .noFollow = true,
+                                                         .nonBlocking = true})};
     }
     const bool restored = fd_.IsOpen() && PutBack(calls_, asideFd_.get(), fd_.get());
     if (fd_.IsOpen()) fd_.Close();
@@ -574,11 +543,11 @@ class PosixTextSink : public TextSink {
   SystemCalls& calls_;
   SaveRoad road_;
   std::string target_;
-  Descriptor fd_;
+  FileDescriptor fd_;
   PendingFile writtenFile_;
   PendingFile aside_;
   // Holds the copy's lock until the save is over.
-  Descriptor asideFd_;
+  FileDescriptor asideFd_;
   // The target as it was, for the road that writes in place.
   FileStatus old_;
   std::string buffer_;
@@ -596,7 +565,7 @@ bool PosixFiles::IsOpenRecordFile(const FileStatus& status) const {
 }
 
 std::unique_ptr<RecordFile> PosixFiles::CreateRecordFile(const std::string& name) {
-  Descriptor fd{
+  FileDescriptor fd{
       calls_,
       calls_.Open(
           name,
@@ -624,7 +593,7 @@ void PosixFiles::DeleteIfExists(const std::string& name) {
   // Only a regular file can be another editor's work file; opening anything else (a device, a
   // pipe) could have effects of its own, and a link is removed, never followed.
   if (status.kind == FileKind::Regular) {
-    Descriptor fd{calls_, calls_.Open(name, {.noFollow = true, .nonBlocking = true})};
+    FileDescriptor fd{calls_, calls_.Open(name, {.noFollow = true, .nonBlocking = true})};
     if (!fd.IsOpen()) {
       const int error = errno;
       if (error == ENOENT) return;
@@ -653,7 +622,7 @@ std::unique_ptr<TextSource> PosixFiles::OpenTextFile(const std::string& name) {
   } catch (const Error&) {
   }
   // Without blocking, so that a FIFO with no writer or a device that waits cannot hold the editor.
-  Descriptor fd{calls_, calls_.Open(name, {.nonBlocking = true})};
+  FileDescriptor fd{calls_, calls_.Open(name, {.nonBlocking = true})};
   if (!fd.IsOpen()) RaiseFileError(calls_, errno, name, {.regularFileOnly = true});
   FileStatus status;
   if (calls_.FStat(fd.get(), status) != 0) RaiseErrno(errno);
@@ -700,9 +669,9 @@ std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const std::string& name) {
   // Written in place, so that every link and the owner stay. The old text goes first to a copy
   // aside that is whole on the disk, under a name that says what it holds, before the target's
   // first byte changes: a save killed at any point leaves it there for the next one to put back.
-  Descriptor fd{calls_, calls_.Open(target.path, {.access = OpenAccess::ReadWrite,
-                                                  .noFollow = true,
-                                                  .nonBlocking = true})};
+  FileDescriptor fd{calls_, calls_.Open(target.path, {.access = OpenAccess::ReadWrite,
+                                                      .noFollow = true,
+                                                      .nonBlocking = true})};
   if (!fd.IsOpen()) RaiseFileError(calls_, errno, target.path, {.regularFileOnly = true});
   FileStatus opened;
   if (calls_.FStat(fd.get(), opened) != 0) RaiseErrno(errno);

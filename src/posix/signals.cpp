@@ -28,7 +28,7 @@ volatile std::sig_atomic_t resizeRequested = 0;
 volatile std::sig_atomic_t signalCount = 0;
 volatile std::sig_atomic_t suspendAt = 0;
 volatile std::sig_atomic_t resumeAt = 0;
-int wakeRead = -1;
+// The write end of the watch's self-pipe, for the handlers.
 int wakeWrite = -1;
 bool watchInstalled = false;
 
@@ -155,7 +155,8 @@ SignalWatch::SignalWatch() {
   if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
     throw std::system_error(errno, std::generic_category(), "signal pipe");
   }
-  wakeRead = fds[0];
+  wakeRead_ = FileDescriptor{fds[0]};
+  wakeWrite_ = FileDescriptor{fds[1]};
   wakeWrite = fds[1];
   watchInstalled = true;
   endSignal = 0;
@@ -183,20 +184,19 @@ SignalWatch::~SignalWatch() {
   for (std::size_t i = 0; i < ignoredSignals.size(); ++i) {
     sigaction(ignoredSignals[i], &previousIgnored[i], nullptr);
   }
-  close(wakeRead);
-  close(wakeWrite);
-  wakeRead = wakeWrite = -1;
+  // The handlers are gone: the pipe closes with the watch.
+  wakeWrite = -1;
   watchInstalled = false;
 }
 
 int SignalWatch::WakeDescriptor() const {
-  return wakeRead;
+  return wakeRead_.get();
 }
 
 SignalEvents SignalWatch::TakeEvents() {
   // Drain first: a signal arriving after this point sets its flag and writes a fresh byte.
   char drain[64];
-  while (read(wakeRead, drain, sizeof drain) > 0) {
+  while (read(wakeRead_.get(), drain, sizeof drain) > 0) {
   }
   // Held back meanwhile, so that none lands between the look and the clearing.
   const WatchedBlocked blocked;
@@ -214,7 +214,7 @@ bool SignalWatch::AnyRequested() const {
 
 SignalEvents SignalWatch::PeekEvents() {
   char drain[64];
-  while (read(wakeRead, drain, sizeof drain) > 0) {
+  while (read(wakeRead_.get(), drain, sizeof drain) > 0) {
   }
   return CurrentEvents();
 }

@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "posix/file_descriptor.hpp"
+
 // What arrived since the last look.
 struct SignalEvents {
   // SIGTERM, SIGHUP or SIGINT, the first of them that came, or 0: end through the normal path.
@@ -38,6 +40,11 @@ class SignalWatch {
   SignalEvents PeekEvents();
   // Stops the process as SIGTSTP would have, and returns once it is continued.
   void StopProcess();
+
+ private:
+  // The self-pipe the handlers write to.
+  FileDescriptor wakeRead_;
+  FileDescriptor wakeWrite_;
 };
 
 // Ends the process as `signalNumber` does by default, for the parent to see how it ended, once

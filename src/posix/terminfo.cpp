@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <iterator>
 
+#include "posix/file_descriptor.hpp"
+
 namespace {
 
 constexpr int legacyMagic = 0432;
@@ -48,22 +50,18 @@ std::string ReadEntry(const std::string& path) {
   // A look first, so that nothing but a regular file is ever opened.
   struct stat status {};
   if (stat(path.c_str(), &status) != 0 || !plausible(status)) return {};
-  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (descriptor < 0) return {};
+  const FileDescriptor descriptor{open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)};
+  if (!descriptor.IsOpen()) return {};
   // Again on what was opened, which may have been swapped for something else meanwhile.
-  if (fstat(descriptor, &status) != 0 || !plausible(status)) {
-    close(descriptor);
-    return {};
-  }
+  if (fstat(descriptor.get(), &status) != 0 || !plausible(status)) return {};
   std::string bytes(maxEntrySize, '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
-    const ssize_t count = read(descriptor, bytes.data() + got, bytes.size() - got);
+    const ssize_t count = read(descriptor.get(), bytes.data() + got, bytes.size() - got);
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) break;
     got += static_cast<std::size_t>(count);
   }
-  close(descriptor);
   bytes.resize(got);
   return bytes;
 }
