@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "posix/deadline.hpp"
 #include "posix/errno_codes.hpp"
 #include "posix/file_descriptor.hpp"
 
@@ -35,20 +36,11 @@ struct SpawnSettings {
   }
 };
 
-using SteadyClock = std::chrono::steady_clock;
-
-// Milliseconds left until `deadline`, for poll.
-int MillisecondsLeft(SteadyClock::time_point deadline) {
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
-  return static_cast<int>(std::clamp<long long>(left, 0, 60 * 60 * 1000));
-}
-
 // Waits until `fd` is ready for `events` or the deadline passes; false at the deadline.
 bool AwaitDescriptor(int fd, short events, SteadyClock::time_point deadline) {
   for (;;) {
     pollfd watched{.fd = fd, .events = events, .revents = 0};
-    const int ready = poll(&watched, 1, MillisecondsLeft(deadline));
+    const int ready = poll(&watched, 1, PollTimeout(deadline));
     if (ready > 0) return true;
     if (ready == 0) return false;
     if (errno != EINTR) return true;

@@ -9,25 +9,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include "console/console.hpp"
+#include "posix/deadline.hpp"
 #include "posix/terminfo.hpp"
 
 namespace {
 
 constexpr std::string_view tooSmallText = "Please make the window at least 80 x 25";
-
-int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
-  const auto left = deadline - std::chrono::steady_clock::now();
-  if (left <= left.zero()) return 0;
-  // Rounded up, so the wake-up never comes before the deadline and finds nothing to do.
-  const double milliseconds = std::ceil(std::chrono::duration<double, std::milli>(left).count());
-  return milliseconds >= INT_MAX ? INT_MAX : static_cast<int>(milliseconds);
-}
 
 }  // namespace
 
@@ -75,16 +66,11 @@ void PosixTerminal::Wait(const Console& console, std::optional<double> seconds) 
   // A frame cut short by a stop request returns for the stop at once.
   if (!Show(console) || !keys_.empty()) return;
 
-  int timeout = -1;
-  if (seconds) {
-    const auto wait = std::chrono::duration<double>(std::max(*seconds, 0.0));
-    timeout = MillisecondsUntil(SteadyClock::now() +
-                                std::chrono::duration_cast<SteadyClock::duration>(wait));
-  }
+  int timeout = seconds ? PollTimeout(DeadlineAfter(*seconds)) : -1;
   const bool escapeTimer = decoder_.Unfinished();
   if (escapeTimer) {
     const int quiet =
-        MillisecondsUntil(pendingSince_ + std::chrono::milliseconds(escapeQuietMilliseconds));
+        PollTimeout(pendingSince_ + std::chrono::milliseconds(escapeQuietMilliseconds));
     timeout = timeout < 0 ? quiet : std::min(timeout, quiet);
   }
 
@@ -98,15 +84,13 @@ void PosixTerminal::Wait(const Console& console, std::optional<double> seconds) 
 }
 
 void PosixTerminal::Sleep(const Console& console, double seconds) {
-  const auto deadline =
-      SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
-                               std::chrono::duration<double>(std::max(seconds, 0.0)));
+  const SteadyClock::time_point deadline = DeadlineAfter(seconds);
   for (;;) {
     TakeSignals();
     // Again after every signal: a resize or a continue wants the console repainted. A frame cut
     // short by a stop request goes straight back for the stop.
     if (!Show(console)) continue;
-    const int timeout = MillisecondsUntil(deadline);
+    const int timeout = PollTimeout(deadline);
     if (timeout == 0) return;
     // Input is not watched, so typed bytes wait in the terminal; a hang-up is reported anyway.
     pollfd watched[] = {{.fd = mode_.InputDescriptor(), .events = 0, .revents = 0},

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/platform.hpp"
+#include "posix/deadline.hpp"
 #include "posix/key_decoder.hpp"
 #include "posix/render.hpp"
 #include "posix/signals.hpp"
@@ -32,8 +33,6 @@ class PosixTerminal : public Terminal {
   int EndSignal() const { return endSignal_; }
 
  private:
-  using SteadyClock = std::chrono::steady_clock;
-
   [[noreturn]] void EndBy(int signalNumber);
   void TakeSignals();
   // Takes the signals and measures a window that may have changed.

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "posix/deadline.hpp"
 #include "posix/signals.hpp"
 
 namespace {
@@ -52,12 +53,6 @@ void SetMode(int fd, const termios& mode, bool dropTyped) {
   if (dropTyped) tcflush(fd, TCIFLUSH);
 }
 
-int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
-  const auto left =
-      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  return left.count() <= 0 ? 0 : static_cast<int>(left.count());
-}
-
 }  // namespace
 
 bool CanEnterRawMode(int fd) {
@@ -67,23 +62,22 @@ bool CanEnterRawMode(int fd) {
 
 WriteEnd WriteTerminal(int fd, std::string_view& bytes, int wakeFd,
                        std::optional<std::chrono::milliseconds> patience) {
-  using Clock = std::chrono::steady_clock;
-  auto deadline = patience ? Clock::now() + *patience : Clock::time_point::max();
+  auto deadline = patience ? SteadyClock::now() + *patience : SteadyClock::time_point::max();
   while (!bytes.empty()) {
     const ssize_t count = write(fd, bytes.data(), bytes.size());
     if (count > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(count));
-      if (patience) deadline = Clock::now() + *patience;
+      if (patience) deadline = SteadyClock::now() + *patience;
       continue;
     }
     if (count < 0 && errno == EINTR) continue;
     if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return WriteEnd::Gone;
     pollfd watched[] = {{.fd = fd, .events = POLLOUT, .revents = 0},
                         {.fd = wakeFd, .events = POLLIN, .revents = 0}};
-    const int ready = poll(watched, wakeFd < 0 ? 1 : 2, patience ? MillisecondsLeft(deadline) : -1);
+    const int ready = poll(watched, wakeFd < 0 ? 1 : 2, patience ? PollTimeout(deadline) : -1);
     if (ready < 0 && errno != EINTR) return WriteEnd::Gone;
     if (watched[1].revents != 0) return WriteEnd::Woken;
-    if (ready == 0 && Clock::now() >= deadline) return WriteEnd::TimedOut;
+    if (ready == 0 && SteadyClock::now() >= deadline) return WriteEnd::TimedOut;
   }
   return WriteEnd::Written;
 }
