@@ -62,7 +62,7 @@ int RunOnTerminal(const CommandLine& commandLine) {
   TerminalMode mode{STDIN_FILENO, STDOUT_FILENO};
   PosixTerminal terminal{mode, signals, depth};
   PosixClock clock;
-  // Ignores SIGXFSZ as the signal watch does, for as long as it lives.
+  // Ignores SIGXFSZ for as long as it lives, and so for every file the editor writes.
   PosixSystemCalls systemCalls;
   PosixFiles files{systemCalls};
   LpPrinter printer;

@@ -66,11 +66,14 @@ bool FitsOffset(std::uint64_t offset) {
 }  // namespace
 
 PosixSystemCalls::PosixSystemCalls() {
-  previousFileSizeHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, &previousFileSizeAction_);
 }
 
 PosixSystemCalls::~PosixSystemCalls() {
-  std::signal(SIGXFSZ, previousFileSizeHandler_);
+  sigaction(SIGXFSZ, &previousFileSizeAction_, nullptr);
 }
 
 int PosixSystemCalls::Open(const std::string& path, OpenFlags flags, std::uint32_t permissions) {

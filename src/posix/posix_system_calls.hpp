@@ -1,14 +1,14 @@
 // The host's own file system calls.
 #pragma once
 
-#include <csignal>
+#include <signal.h>
 
 #include "platform/system_calls.hpp"
 
 class PosixSystemCalls : public SystemCalls {
  public:
   // Ignores SIGXFSZ while it lives, so that a write past the file-size limit fails with EFBIG
-  // (shown as a full disk) instead of ending the editor.
+  // (shown as a full disk) instead of ending the editor. Nothing else in the program touches it.
   PosixSystemCalls();
   ~PosixSystemCalls() override;
   PosixSystemCalls(const PosixSystemCalls&) = delete;
@@ -39,5 +39,5 @@ class PosixSystemCalls : public SystemCalls {
   std::uint32_t EffectiveUser() override;
 
  private:
-  void (*previousFileSizeHandler_)(int) = SIG_DFL;
+  struct sigaction previousFileSizeAction_ {};
 };

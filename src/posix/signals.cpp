@@ -45,9 +45,9 @@ constexpr std::array watchedSignals = {SIGTERM, SIGHUP, SIGINT, SIGTSTP, SIGCONT
 // SIGPROF stays with whatever profiler set it.
 constexpr std::array fatalSignals = {SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,  SIGILL,  SIGQUIT,
                                      SIGTRAP, SIGSYS,  SIGXCPU, SIGALRM, SIGUSR1, SIGUSR2};
-// A closed terminal or printer pipe fails its write with EPIPE, and a write past the file-size
-// limit with EFBIG, which the file layer reports as a full disk, instead of ending the program.
-constexpr std::array ignoredSignals = {SIGPIPE, SIGXFSZ};
+// A closed terminal or printer pipe fails its write with EPIPE instead of ending the program.
+// SIGXFSZ is the file system calls' to ignore.
+constexpr std::array ignoredSignals = {SIGPIPE};
 
 struct sigaction previousWatched[watchedSignals.size()];
 struct sigaction previousFatal[fatalSignals.size()];

@@ -20,8 +20,8 @@ struct SignalEvents {
   bool resize = false;
 };
 
-// Installs the handlers for its lifetime; there is one at a time. SIGPIPE and SIGXFSZ are ignored
-// meanwhile, so that their writes fail with an errno instead.
+// Installs the handlers for its lifetime; there is one at a time. SIGPIPE is ignored meanwhile,
+// so that a write to a closed pipe fails with EPIPE instead.
 class SignalWatch {
  public:
   SignalWatch();

@@ -2,6 +2,7 @@
 // full file system, the file-size limit and a device that is always full.
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include "posix/file_test_support.hpp"
 #include "posix/posix_files.hpp"
 #include "posix/posix_system_calls.hpp"
+#include "posix/signals.hpp"
 #include "support/raised.hpp"
 
 namespace {
@@ -362,6 +364,34 @@ TEST_F(FileSizeLimitTest, AWritePastTheLimitIsADiskFullNotTheEnd) {
   EXPECT_EQ(raisedNew, std::optional{ErrorCode::DiskFull});
   EXPECT_EQ(file_test::Contents("doc.txt"), "old\r\n");
   EXPECT_EQ(TakeSnapshot(".").size(), 1u);
+}
+
+void OnFileSize(int) {}
+
+// One owner of SIGXFSZ: the system calls ignore it while they live and give back exactly what was
+// there, and the signal watch leaves it as it finds it.
+TEST(FileSizeSignal, IsIgnoredByTheSystemCallsAloneAndGivenBackAfter) {
+  struct sigaction mine {};
+  mine.sa_handler = OnFileSize;
+  sigemptyset(&mine.sa_mask);
+  mine.sa_flags = SA_RESTART;
+  struct sigaction original {};
+  ASSERT_EQ(sigaction(SIGXFSZ, &mine, &original), 0);
+  const auto handler = [] {
+    struct sigaction now {};
+    sigaction(SIGXFSZ, nullptr, &now);
+    return now;
+  };
+  {
+    const SignalWatch watch;
+    EXPECT_EQ(handler().sa_handler, OnFileSize) << "the signal watch";
+    const PosixSystemCalls calls;
+    EXPECT_EQ(handler().sa_handler, SIG_IGN) << "the system calls";
+  }
+  const struct sigaction after = handler();
+  sigaction(SIGXFSZ, &original, nullptr);
+  EXPECT_EQ(after.sa_handler, OnFileSize);
+  EXPECT_NE(after.sa_flags & SA_RESTART, 0) << "the flags of the handler given back";
 }
 
 TEST(AlwaysFullDevice, IsRefusedAsATargetAndReportsAFullDiskWhenWritten) {
