@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/utf8.hpp"
+
 // Code 0 shows as a blank; 1-31 and 127 as their pictures.
 inline constexpr std::array<char32_t, 256> cp437Glyphs = {
     U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
@@ -59,27 +61,15 @@ struct Cp437Literal {
   std::size_t size = 0;
 
   consteval Cp437Literal(const char (&utf8)[N]) {
-    std::size_t at = 0;
-    while (at + 1 < N) {
-      const auto lead = static_cast<unsigned char>(utf8[at]);
-      char32_t glyph = 0;
-      int extra = 0;
-      if (lead < 0x80) {
-        glyph = lead;
-      } else if ((lead & 0xE0) == 0xC0) {
-        glyph = lead & 0x1F;
-        extra = 1;
-      } else if ((lead & 0xF0) == 0xE0) {
-        glyph = lead & 0x0F;
-        extra = 2;
-      } else {
-        throw "literal holds a character outside code page 437";
-      }
-      for (int i = 1; i <= extra; ++i) {
-        glyph = (glyph << 6) | (static_cast<unsigned char>(utf8[at + i]) & 0x3F);
-      }
-      at += 1 + extra;
-      const int code = lead < 0x80 ? static_cast<int>(lead) : Cp437Code(glyph);
+    // The terminating NUL is no character of the text.
+    const std::string_view text(utf8, N - 1);
+    for (std::size_t at = 0; at < text.size();) {
+      const Utf8Decoded decoded = DecodeUtf8(text.substr(at));
+      if (decoded.status != Utf8Status::Character) throw "literal is not UTF-8";
+      at += decoded.length;
+      // Control codes stand for themselves, not for the pictures shown for them.
+      const int code = decoded.character < 0x80 ? static_cast<int>(decoded.character)
+                                                : Cp437Code(decoded.character);
       if (code < 0) throw "literal holds a character outside code page 437";
       bytes[size++] = static_cast<char>(code);
     }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "console/cp437.hpp"
+#include "console/utf8.hpp"
 
 namespace {
 
@@ -41,49 +42,28 @@ void Utf8Decoder::Emit(char32_t character, char& code, bool& lost) {
 }
 
 int Utf8Decoder::Feed(unsigned char byte, char codes[2], bool& lost) {
-  int done = 0;
-  if (needed_ > 0) {
-    if (byte >= low_ && byte <= high_) {
-      character_ = character_ << 6 | (byte & 0x3F);
-      low_ = 0x80;
-      high_ = 0xBF;
-      if (--needed_ > 0) return 0;
-      Emit(character_, codes[0], lost);
-      return 1;
-    }
-    // Cut short: the sequence so far is one stand-in, and the byte starts afresh.
-    needed_ = 0;
-    Emit(replacementCharacter, codes[done++], lost);
+  if (pendingLength_ == 0 && byte < 0x80) {
+    codes[0] = static_cast<char>(byte);
+    return 1;
   }
-  low_ = 0x80;
-  high_ = 0xBF;
-  if (byte < 0x80) {
-    codes[done++] = static_cast<char>(byte);
-  } else if (byte >= 0xC2 && byte <= 0xDF) {
-    character_ = byte & 0x1F;
-    needed_ = 1;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    character_ = byte & 0x0F;
-    needed_ = 2;
-    // No overlong forms, no surrogates.
-    if (byte == 0xE0) low_ = 0xA0;
-    if (byte == 0xED) high_ = 0x9F;
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    character_ = byte & 0x07;
-    needed_ = 3;
-    if (byte == 0xF0) low_ = 0x90;
-    if (byte == 0xF4) high_ = 0x8F;
-  } else {
-    Emit(replacementCharacter, codes[done++], lost);
+  pending_[pendingLength_++] = static_cast<char>(byte);
+  // Every byte before this one was right so far, so at most the sequence it broke and the byte
+  // itself are decided now.
+  int done = 0;
+  while (pendingLength_ > 0) {
+    const Utf8Decoded decoded = DecodeUtf8({pending_, pendingLength_});
+    if (decoded.status == Utf8Status::Incomplete) break;
+    Emit(decoded.status == Utf8Status::Character ? decoded.character : replacementCharacter,
+         codes[done++], lost);
+    pendingLength_ -= decoded.length;
+    std::copy_n(pending_ + decoded.length, pendingLength_, pending_);
   }
   return done;
 }
 
 int Utf8Decoder::Finish(char codes[1], bool& lost) {
-  if (needed_ == 0) return 0;
-  needed_ = 0;
-  low_ = 0x80;
-  high_ = 0xBF;
+  if (pendingLength_ == 0) return 0;
+  pendingLength_ = 0;
   Emit(replacementCharacter, codes[0], lost);
   return 1;
 }

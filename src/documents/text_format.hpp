@@ -2,6 +2,7 @@
 // and the line end written after each.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,11 +29,9 @@ class Utf8Decoder {
   // Puts the character or the stand-in into `code`.
   static void Emit(char32_t character, char& code, bool& lost);
 
-  char32_t character_ = 0;
-  int needed_ = 0;
-  // The bounds of the next continuation byte, narrower after some lead bytes.
-  unsigned char low_ = 0x80;
-  unsigned char high_ = 0xBF;
+  // The bytes of a character begun but not yet complete.
+  char pending_[4]{};
+  std::size_t pendingLength_ = 0;
 };
 
 // Appends the line's codes as the file holds them.

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "console/cp437.hpp"
+#include "console/utf8.hpp"
 #include "platform/keys.hpp"
 
 namespace {
@@ -123,39 +124,17 @@ class Decoder {
     return final_ ? Dropped(input_.size() - at) : Incomplete();
   }
 
-  // Overlong forms, surrogates and values past U+10FFFF fail on the second byte's range. A
-  // sequence broken off rings one bell for the bytes before the break, which decode anew.
+  // A sequence broken off rings one bell for the bytes before the break, which decode anew.
   Step Utf8(std::size_t at) const {
-    const auto lead = Byte(at);
-    int length = 0;
-    unsigned char secondLow = 0x80;
-    unsigned char secondHigh = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) secondLow = 0xA0;
-      if (lead == 0xED) secondHigh = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) secondLow = 0x90;
-      if (lead == 0xF4) secondHigh = 0x8F;
-    } else {
-      return Bell(1);
+    const Utf8Decoded decoded = DecodeUtf8(input_.substr(at));
+    if (decoded.status == Utf8Status::Incomplete) {
+      return final_ ? Bell(decoded.length) : Incomplete();
     }
-    char32_t glyph = lead & (0x7F >> length);
-    for (int index = 1; index < length; ++index) {
-      if (Ends(at + index)) return final_ ? Bell(input_.size() - at) : Incomplete();
-      const auto next = Byte(at + index);
-      const auto low = index == 1 ? secondLow : static_cast<unsigned char>(0x80);
-      const auto high = index == 1 ? secondHigh : static_cast<unsigned char>(0xBF);
-      if (next < low || next > high) return Bell(index);
-      glyph = glyph << 6 | (next & 0x3F);
-    }
+    if (decoded.status == Utf8Status::Invalid) return Bell(decoded.length);
     // Codes below 128 come as ASCII bytes; their pictures stand for no key.
-    const int code = Cp437Code(glyph);
-    if (code < 128) return Bell(length);
-    return Key(length, CharacterKey(static_cast<char>(code)));
+    const int code = Cp437Code(decoded.character);
+    if (code < 128) return Bell(decoded.length);
+    return Key(decoded.length, CharacterKey(static_cast<char>(code)));
   }
 
   Step Escape(std::size_t at) const {

@@ -36,7 +36,9 @@ TEST(TypedFileName, TakesBackWhatHostFileNameGives) {
     EXPECT_EQ(TypedFileName(HostFileName(typed)), std::string(typed));
   }
   // Characters without a glyph in the code page, and bytes that are not UTF-8, have no typed form.
-  for (const std::string_view host : {"\xE6\x97\xA5.txt", "a\xC3", "\xC3(", "\xFF", "\xC0\xAF"}) {
+  // An overlong form is no character, even of one the code page has: E0 80 A0 would be a blank.
+  for (const std::string_view host : {"\xE6\x97\xA5.txt", "a\xC3", "\xC3(", "\xFF", "\xC0\xAF",
+                                      "a\xE0\x80\xA0.txt", "\xE0\x82\xA2", "\xED\xA0\x80"}) {
     SCOPED_TRACE(host);
     EXPECT_EQ(TypedFileName(host), std::nullopt);
   }
