@@ -19,6 +19,7 @@
 #include "documents/save_file.hpp"
 #include "editor/editing_keys.hpp"
 #include "editor/screen.hpp"
+#include "editor/settings.hpp"
 #include "platform/keys.hpp"
 
 namespace {
@@ -96,7 +97,7 @@ void StartUp(Editor& editor) {
 // lost yet; a name that does not exist yet starts an empty document under it for F3 to create.
 // Drawn first, so that a failure shows its box over the start screen.
 void LoadStartFile(Editor& editor, const std::string& hostName) {
-  DrawFrame(editor.console, editor.state, editor.notice);
+  DrawFrame(editor.console, editor.state, noticeText);
   DrawStatusLine(editor.console, editor.state, editor.platform);
   DrawTextWindow(editor.console, editor.state, editor.workFile);
   if (hostName.empty()) Raise(ErrorCode::BadFileNameOrNumber);
@@ -133,7 +134,7 @@ void CheckWindow(const EditorState& state) {
 // One pass from the full redraw until a command that returns to it. `keyRead` tells the caller
 // that the editor got as far as a key since it last resumed.
 void RunFromTop(Editor& editor, bool& keyRead) {
-  DrawFrame(editor.console, editor.state, editor.notice);
+  DrawFrame(editor.console, editor.state, noticeText);
   std::uint32_t bellsShown = editor.console.bells;
   for (;;) {
     CheckWindow(editor.state);

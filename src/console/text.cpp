@@ -56,11 +56,6 @@ std::string RepeatChar(int count, std::string_view text) {
   return std::string(static_cast<std::size_t>(count), text.front());
 }
 
-std::string CharText(int code) {
-  if (code < 0 || code > 255) Raise(ErrorCode::IllegalFunctionCall);
-  return std::string(1, static_cast<char>(code));
-}
-
 void Overwrite(std::string& target, int start, int count, std::string_view source) {
   if (start < 1 || count < 0 || start > Length(target)) Raise(ErrorCode::IllegalFunctionCall);
   const int replaced = std::min({count, Length(source), Length(target) - start + 1});

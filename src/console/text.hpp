@@ -15,7 +15,6 @@ std::string UpperCase(std::string_view text);
 std::string NumberText(int number);
 std::string Blanks(int count);
 std::string RepeatChar(int count, std::string_view text);
-std::string CharText(int code);
 void Overwrite(std::string& target, int start, int count, std::string_view source);
 // Nearest 16-bit integer, ties to the even one.
 std::int16_t RoundToInteger(double value);

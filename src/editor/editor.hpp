@@ -19,7 +19,6 @@ struct Editor {
   EditorState& state;
   ParagraphMarks& marks;
   WorkFile& workFile;
-  std::string_view notice = noticeText;
   // The file named when the program was started, as the host names it; loaded once the start
   // screen is up, then cleared.
   std::optional<std::string> startFile{};

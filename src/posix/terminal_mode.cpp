@@ -124,10 +124,6 @@ void TerminalMode::WriteOrGiveUp(std::string_view bytes) {
   if (Write(bytes, -1, endPatience) != WriteEnd::Written) GiveUp();
 }
 
-const std::string& TerminalMode::RestoreBytes() {
-  return restoreBytes;
-}
-
 TerminalMode::TerminalMode(int inputFd, int outputFd) : inputFd_(inputFd), outputFd_(outputFd) {
   if (tcgetattr(inputFd_, &saved_) != 0) {
     throw std::system_error(errno, std::generic_category(), "terminal mode");

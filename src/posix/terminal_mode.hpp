@@ -54,10 +54,6 @@ class TerminalMode {
 
   int InputDescriptor() const { return inputFd_; }
   int OutputDescriptor() const { return outputFd_; }
-  const termios& SavedMode() const { return saved_; }
-
-  // The bytes that undo what entering wrote.
-  static const std::string& RestoreBytes();
 
   // Writes to the output as WriteTerminal does, sending first what a write given up on owes.
   WriteEnd Write(std::string_view& bytes, int wakeFd,

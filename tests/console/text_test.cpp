@@ -165,7 +165,7 @@ TEST(NumberText, GivesSignThenDigits) {
   }
 }
 
-TEST(MadeTexts, BlanksRepeatCharAndCharText) {
+TEST(MadeTexts, BlanksAndRepeatChar) {
   const struct {
     const char* name;
     std::function<std::string()> make;
@@ -177,9 +177,6 @@ TEST(MadeTexts, BlanksRepeatCharAndCharText) {
       {"copies of the first character", [] { return RepeatChar(3, "xyz"); }, "xxx"},
       {"no copies", [] { return RepeatChar(0, "x"); }, ""},
       {"copies of a box character", [] { return RepeatChar(2, "\xcd"); }, "\xcd\xcd"},
-      {"code 0", [] { return CharText(0); }, "\x00"s},
-      {"code 65", [] { return CharText(65); }, "A"},
-      {"code 255", [] { return CharText(255); }, "\xff"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -243,8 +240,6 @@ TEST(TextFailure, RaisesIllegalFunctionCallAndLeavesTheTextAsItWas) {
       {"RepeatChar of the empty text", [] { RepeatChar(2, ""); }},
       {"Blanks longer than a text can be", [] { Blanks(32768); }},
       {"RepeatChar longer than a text can be", [] { RepeatChar(32768, "x"); }},
-      {"CharText of 256", [] { CharText(256); }},
-      {"CharText of -1", [] { CharText(-1); }},
       {"Overwrite from 0", [&] { Overwrite(target, 0, 1, "X"); }},
       {"Overwrite beyond the end", [&] { Overwrite(target, 7, 1, "X"); }},
       {"Overwrite of a negative count", [&] { Overwrite(target, 1, -1, "X"); }},
