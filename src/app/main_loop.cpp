@@ -1,7 +1,6 @@
 // Start-up, the main loop and its dispatch table.
 #include "app/main_loop.hpp"
 
-#include <cassert>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -20,6 +19,7 @@
 #include "editor/editing_keys.hpp"
 #include "editor/screen.hpp"
 #include "editor/settings.hpp"
+#include "platform/check.hpp"
 #include "platform/keys.hpp"
 
 namespace {
@@ -125,10 +125,9 @@ std::optional<ConsoleKey> WaitForEditorKey(Editor& editor) {
 }
 
 void CheckWindow(const EditorState& state) {
-  assert(state.cursorLine == state.topLine + state.windowRow - 1 && "window lost the cursor");
-  assert(state.bottomLine == state.topLine + windowRows - 1 && "window is 19 lines high");
-  assert(state.cursorLine >= 1 && state.cursorLine <= state.lineCount && "cursor in document");
-  (void)state;
+  Check(state.cursorLine == state.topLine + state.windowRow - 1, "window lost the cursor");
+  Check(state.bottomLine == state.topLine + windowRows - 1, "window is 19 lines high");
+  Check(state.cursorLine >= 1 && state.cursorLine <= state.lineCount, "cursor in document");
 }
 
 // One pass from the full redraw until a command that returns to it. `keyRead` tells the caller

@@ -1,11 +1,10 @@
 // The menu loop shared by the File menu and the Options menu.
 #include "dialogs/menu_box.hpp"
 
-#include <cassert>
-
 #include "console/cp437.hpp"
 #include "console/host.hpp"
 #include "editor/screen.hpp"
+#include "platform/check.hpp"
 
 namespace {
 
@@ -33,7 +32,8 @@ void DrawBox(Console& console, const MenuBoxShape& shape, std::span<const std::s
 
 void RunMenuBox(Console& console, Platform& platform, const MenuBoxShape& shape,
                 std::span<const std::string_view> items, std::int16_t& selection) {
-  assert(!items.empty() && static_cast<int>(items.size()) <= shape.interiorRows);
+  Check(!items.empty() && static_cast<int>(items.size()) <= shape.interiorRows,
+        "a menu of items that fit its box");
   const auto count = static_cast<std::int16_t>(items.size());
   for (;;) {
     DrawBox(console, shape, items, selection);

@@ -2,13 +2,13 @@
 #include "editor/editing_keys.hpp"
 
 #include <algorithm>
-#include <cassert>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "console/text.hpp"
 #include "editor/word_wrap.hpp"
+#include "platform/check.hpp"
 
 namespace {
 
@@ -175,7 +175,7 @@ bool SplitLine(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
 }
 
 bool TypeKey(EditorState& state, WorkFile& workFile, ParagraphMarks& marks, const ConsoleKey& key) {
-  assert(!key.empty() && "typing an empty key");
+  Check(!key.empty(), "typing an empty key");
   const std::string before = ReadRecord(workFile, state.cursorLine);
   std::string line = before;
   // Typing past the end first fills the gap up to and including the cursor's column with blanks.

@@ -9,12 +9,13 @@
 
 #include <array>
 #include <atomic>
-#include <cassert>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+
+#include "platform/check.hpp"
 
 namespace {
 
@@ -150,7 +151,7 @@ SignalEvents CurrentEvents() {
 }  // namespace
 
 SignalWatch::SignalWatch() {
-  assert(!watchInstalled && "one signal watch at a time");
+  Check(!watchInstalled, "one signal watch at a time");
   int fds[2];
   if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
     throw std::system_error(errno, std::generic_category(), "signal pipe");
