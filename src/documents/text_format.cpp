@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "console/cp437.hpp"
-#include "console/utf8.hpp"
 
 namespace {
 
@@ -42,28 +41,21 @@ void Utf8Decoder::Emit(char32_t character, char& code, bool& lost) {
 }
 
 int Utf8Decoder::Feed(unsigned char byte, char codes[2], bool& lost) {
-  if (pendingLength_ == 0 && byte < 0x80) {
-    codes[0] = static_cast<char>(byte);
-    return 1;
-  }
-  pending_[pendingLength_++] = static_cast<char>(byte);
-  // Every byte before this one was right so far, so at most the sequence it broke and the byte
-  // itself are decided now.
   int done = 0;
-  while (pendingLength_ > 0) {
-    const Utf8Decoded decoded = DecodeUtf8({pending_, pendingLength_});
-    if (decoded.status == Utf8Status::Incomplete) break;
-    Emit(decoded.status == Utf8Status::Character ? decoded.character : replacementCharacter,
-         codes[done++], lost);
-    pendingLength_ -= decoded.length;
-    std::copy_n(pending_ + decoded.length, pendingLength_, pending_);
+  Utf8Step step = reader_.Feed(byte);
+  if (step.status == Utf8Status::Invalid && step.again) {
+    // Cut short: the sequence so far is one stand-in, and the byte starts afresh.
+    Emit(replacementCharacter, codes[done++], lost);
+    step = reader_.Feed(byte);
   }
+  if (step.status == Utf8Status::Character) Emit(step.character, codes[done++], lost);
+  if (step.status == Utf8Status::Invalid) Emit(replacementCharacter, codes[done++], lost);
   return done;
 }
 
 int Utf8Decoder::Finish(char codes[1], bool& lost) {
-  if (pendingLength_ == 0) return 0;
-  pendingLength_ = 0;
+  if (!reader_.Pending()) return 0;
+  reader_.Reset();
   Emit(replacementCharacter, codes[0], lost);
   return 1;
 }

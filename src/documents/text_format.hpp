@@ -2,10 +2,10 @@
 // and the line end written after each.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "console/utf8.hpp"
 #include "editor/text_files.hpp"
 
 // What a character the codes cannot hold, or a byte that is not UTF-8, becomes on the way in: ■.
@@ -29,9 +29,7 @@ class Utf8Decoder {
   // Puts the character or the stand-in into `code`.
   static void Emit(char32_t character, char& code, bool& lost);
 
-  // The bytes of a character begun but not yet complete.
-  char pending_[4]{};
-  std::size_t pendingLength_ = 0;
+  Utf8Reader reader_;
 };
 
 // Appends the line's codes as the file holds them.
