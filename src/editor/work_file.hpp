@@ -9,10 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/record_format.hpp"
 #include "platform/platform.hpp"
 
-inline constexpr int recordSize = 128;
-inline constexpr int maxRecordText = recordSize - 2;
 inline constexpr std::string_view workFileName = "document.dat";
 
 struct EditorState;
@@ -25,6 +24,11 @@ struct WorkFile {
   std::unique_ptr<RecordFile> file{};
   // Set by every record written; cleared once the document is saved, loaded or started afresh.
   bool unsavedChanges = false;
+  // How long the file is at least: the end of the furthest write that succeeded since it was
+  // created. A file found shorter was cut short by another program.
+  std::uint64_t lengthWritten = 0;
+  // The buffer of MoveRecords, kept from one move to the next so that a move allocates nothing.
+  std::vector<char> moveBuffer{};
 
   bool IsOpen() const { return file != nullptr; }
 };
@@ -43,8 +47,11 @@ struct RecordRun {
 RecordRun ReadRecords(WorkFile& workFile, int first, int count);
 
 // Records moved by MoveRecords go through a buffer of this size, a few reads and writes for a
-// whole document instead of two for every line.
-inline constexpr int moveBufferBytes = 64 * 1024;
+// whole document instead of two for every line: large enough that the calls cost little beside
+// the copying, small enough to keep the editor's memory flat.
+inline constexpr int moveBufferBytes = 128 * 1024;
+// Records read and written one after another go through buffers of this size.
+inline constexpr int runBufferBytes = 64 * 1024;
 enum class MoveDirection { Down, Up };
 // Copies records `first` to `last` each one record down or up, leaving the file byte for byte as
 // copying them one at a time with ReadRecord and WriteRecord would: down from the last, up from
@@ -53,7 +60,7 @@ enum class MoveDirection { Down, Up };
 void MoveRecords(WorkFile& workFile, int first, int last, MoveDirection direction);
 
 // Records written one after another from a first line on, gathered in a buffer of
-// moveBufferBytes and written a buffer's worth in one call: the file ends up byte for byte as
+// runBufferBytes and written a buffer's worth in one call: the file ends up byte for byte as
 // WriteRecord for each would leave it, the bytes after each text and the file's length included.
 // Nothing else may write the file while the writer is in use.
 class RecordWriter {
@@ -70,37 +77,52 @@ class RecordWriter {
   void Flush();
 
  private:
-  static constexpr int capacity = moveBufferBytes / recordSize;
+  static constexpr int capacity = runBufferBytes / recordSize;
+
+  // Fills the buffer with what the file holds under it, before its first record is gathered.
+  void ReadUnderBuffer(RecordFile& file);
 
   WorkFile& workFile_;
+  // The buffer's slots are records firstLine_ on. The first `gathered_` hold the records gathered,
+  // the rest what the file holds there: the file's own bytes up to `fromFile_`, zeros after them,
+  // as a write beyond the end leaves a gap. What is written on a flush ends with the last text
+  // gathered, so every byte after it stays as the file has it.
   int firstLine_;
   int gathered_ = 0;
+  std::size_t fromFile_ = 0;
+  // The records from firstLine_ on lie past the end of the file, so there is nothing to read
+  // under the buffer: known after a flush of records that reached past the file's end.
+  bool pastEnd_ = false;
   std::vector<char> buffer_;
-  // Where the file ended when the records under the buffer were read, and where the gathered
-  // texts end.
-  std::uint64_t fileEnd_ = 0;
-  std::uint64_t writtenEnd_ = 0;
-  // Whether the file ended under the buffer when its records were read.
-  bool fileEndKnown_ = false;
-  // Where the file is known to end since the last flush, with nothing after it.
-  std::optional<std::uint64_t> emptyFrom_;
+};
+
+// How a reader takes a record that lies wholly past the end of the file.
+enum class PastTheEnd {
+  // As ReadRecord does: the empty line.
+  ReadsEmpty,
+  // As damage (DiskMediaError) when the editor had written the file beyond the record's start:
+  // a record of the document missing means that the file was cut short under the editor. A
+  // record whose write failed stays the empty line.
+  IsDamage,
 };
 
 // Records read one after another from `first` to `last`, a buffer's worth in one call.
 class RecordReader {
  public:
-  RecordReader(WorkFile& workFile, int first, int last);
+  RecordReader(WorkFile& workFile, int first, int last,
+               PastTheEnd pastTheEnd = PastTheEnd::ReadsEmpty);
 
   // The next record as ReadRecord gives it, valid until the next call; raises as ReadRecord
   // would once it comes to a record it refuses.
   std::string_view Next();
 
  private:
-  static constexpr int capacity = moveBufferBytes / recordSize;
+  static constexpr int capacity = runBufferBytes / recordSize;
 
   WorkFile& workFile_;
   int nextLine_;
   int last_;
+  PastTheEnd pastTheEnd_;
   // The buffer holds records bufferFirst_ to bufferFirst_ + buffered_ - 1, `got_` bytes of them
   // from the file.
   int bufferFirst_ = 0;

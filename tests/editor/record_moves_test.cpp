@@ -219,7 +219,7 @@ std::string RandomText(std::mt19937& random) {
 // Runs of records written through writers, with flushes at random besides those of a full buffer,
 // and single records between the runs, leave the file as WriteRecord for each does.
 TEST(RecordWriter, LeavesTheFileAsWritingOneRecordAtATime) {
-  constexpr int bufferRecords = moveBufferBytes / recordSize;
+  constexpr int bufferRecords = runBufferBytes / recordSize;
   for (std::uint32_t seed = 1; seed <= 200; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -252,7 +252,7 @@ TEST(RecordWriter, LeavesTheFileAsWritingOneRecordAtATime) {
 }
 
 TEST(RecordWriter, RefusesATooLongTextAndDropsTheRecordsOfAFailedWrite) {
-  constexpr int bufferRecords = moveBufferBytes / recordSize;
+  constexpr int bufferRecords = runBufferBytes / recordSize;
   StoredFile stored("");
   RecordWriter writer{stored.workFile, 1};
   writer.Write("kept");
@@ -278,7 +278,7 @@ TEST(RecordWriter, RefusesATooLongTextAndDropsTheRecordsOfAFailedWrite) {
 }
 
 TEST(RecordReader, GivesWhatReadingEachRecordGives) {
-  constexpr int bufferRecords = moveBufferBytes / recordSize;
+  constexpr int bufferRecords = runBufferBytes / recordSize;
   for (std::uint32_t seed = 1; seed <= 200; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -345,7 +345,7 @@ TEST(MoveRecords, MovesAWholeDocumentInAFewReadsAndWrites) {
 TEST(RecordWriter, WritesAWholeDocumentAndReadsItBackInAFewCalls) {
   constexpr int lines = 30000;
   constexpr int buffers =
-      (lines + moveBufferBytes / recordSize - 1) / (moveBufferBytes / recordSize);
+      (lines + runBufferBytes / recordSize - 1) / (runBufferBytes / recordSize);
   StoredFile stored("");
   int calls = 0;
   stored.workFile.file = std::make_unique<CountingFile>(std::move(stored.workFile.file), calls);
