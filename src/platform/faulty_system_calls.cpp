@@ -164,3 +164,8 @@ int FaultySystemCalls::ClearNonBlocking(int fd) {
   if (Fails(CallKind::Change)) return -1;
   return real_.ClearNonBlocking(fd);
 }
+
+int FaultySystemCalls::StopAccessTimes(int fd) {
+  if (Fails(CallKind::Change)) return -1;
+  return real_.StopAccessTimes(fd);
+}

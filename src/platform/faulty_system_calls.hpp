@@ -66,6 +66,7 @@ class FaultySystemCalls : public SystemCalls {
   int FChown(int fd, std::uint32_t owner, std::uint32_t group) override;
   int FChmod(int fd, std::uint32_t permissions) override;
   int ClearNonBlocking(int fd) override;
+  int StopAccessTimes(int fd) override;
 
  private:
   struct Fault {

@@ -174,3 +174,9 @@ int PosixSystemCalls::ClearNonBlocking(int fd) {
   if (flags < 0) return -1;
   return fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
+
+int PosixSystemCalls::StopAccessTimes(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return -1;
+  return fcntl(fd, F_SETFL, flags | O_NOATIME);
+}

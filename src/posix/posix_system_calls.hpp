@@ -33,6 +33,7 @@ class PosixSystemCalls : public SystemCalls {
   int FChown(int fd, std::uint32_t owner, std::uint32_t group) override;
   int FChmod(int fd, std::uint32_t permissions) override;
   int ClearNonBlocking(int fd) override;
+  int StopAccessTimes(int fd) override;
 
  private:
   void (*previousFileSizeHandler_)(int) = SIG_DFL;
