@@ -29,6 +29,7 @@ constexpr std::string_view savingNotice[] = {
 }  // namespace
 
 void WriteDocument(TextSink& sink, WorkFile& workFile, std::int16_t lineCount) {
+  CheckNotCutShort(workFile, lineCount);
   RecordReader records{workFile, 1, lineCount};
   std::string text;
   for (int line = 1; line <= lineCount; ++line) {

@@ -125,6 +125,16 @@ std::string ReadRecord(WorkFile& workFile, int line) {
   return std::string(RecordText(record.data(), decoded));
 }
 
+void CheckNotCutShort(WorkFile& workFile, int lineCount) {
+  RecordFile& file = OpenFile(workFile, lineCount);
+  // Every byte up to here was in the file once: the length of line lineCount, or as far as the
+  // writes got.
+  const std::uint64_t end = std::min(workFile.lengthWritten, RecordOffset(lineCount) + lengthBytes);
+  if (end == 0) return;
+  std::array<char, 1> last{};
+  if (file.ReadAt(end - 1, last) == 0) Raise(ErrorCode::DiskMediaError);
+}
+
 RecordRun ReadRecords(WorkFile& workFile, int first, int count) {
   RecordFile& file = OpenFile(workFile, first);
   std::vector<char> bytes(static_cast<std::size_t>(count) * recordSize);
@@ -217,11 +227,10 @@ void RecordWriter::Flush() {
   pastEnd_ = endsHere;
 }
 
-RecordReader::RecordReader(WorkFile& workFile, int first, int last, PastTheEnd pastTheEnd)
+RecordReader::RecordReader(WorkFile& workFile, int first, int last)
     : workFile_(workFile),
       nextLine_(first),
       last_(last),
-      pastTheEnd_(pastTheEnd),
       buffer_(static_cast<std::size_t>(capacity) * recordSize) {}
 
 std::string_view RecordReader::Next() {
@@ -235,12 +244,7 @@ std::string_view RecordReader::Next() {
   }
   const char* record =
       buffer_.data() + static_cast<std::size_t>(nextLine_ - bufferFirst_) * recordSize;
-  const std::size_t present = PresentInSlot(got_, nextLine_ - bufferFirst_);
-  if (present == 0 && pastTheEnd_ == PastTheEnd::IsDamage &&
-      RecordOffset(nextLine_) < workFile_.lengthWritten) {
-    Raise(ErrorCode::DiskMediaError);
-  }
-  const DecodedRecord decoded = DecodeRecord(record, present);
+  const DecodedRecord decoded = DecodeRecord(record, PresentInSlot(got_, nextLine_ - bufferFirst_));
   if (!decoded.Readable()) Raise(decoded.Problem());
   ++nextLine_;
   return RecordText(record, decoded);

@@ -43,6 +43,11 @@ struct RecordRun {
   std::vector<std::string> lines;
   std::optional<ErrorCode> problem;
 };
+// Raises DiskMediaError when the file no longer holds what the editor wrote of lines 1 to
+// `lineCount`: another program cut it short, and the lines it took would read as empty ones. A line
+// whose write failed was never there, and lines after `lineCount` are not the document's.
+void CheckNotCutShort(WorkFile& workFile, int lineCount);
+
 // Records `first` to `first + count - 1`, the records at or past the end as empty lines.
 RecordRun ReadRecords(WorkFile& workFile, int first, int count);
 
@@ -96,21 +101,10 @@ class RecordWriter {
   std::vector<char> buffer_;
 };
 
-// How a reader takes a record that lies wholly past the end of the file.
-enum class PastTheEnd {
-  // As ReadRecord does: the empty line.
-  ReadsEmpty,
-  // As damage (DiskMediaError) when the editor had written the file beyond the record's start:
-  // a record of the document missing means that the file was cut short under the editor. A
-  // record whose write failed stays the empty line.
-  IsDamage,
-};
-
 // Records read one after another from `first` to `last`, a buffer's worth in one call.
 class RecordReader {
  public:
-  RecordReader(WorkFile& workFile, int first, int last,
-               PastTheEnd pastTheEnd = PastTheEnd::ReadsEmpty);
+  RecordReader(WorkFile& workFile, int first, int last);
 
   // The next record as ReadRecord gives it, valid until the next call; raises as ReadRecord
   // would once it comes to a record it refuses.
@@ -122,7 +116,6 @@ class RecordReader {
   WorkFile& workFile_;
   int nextLine_;
   int last_;
-  PastTheEnd pastTheEnd_;
   // The buffer holds records bufferFirst_ to bufferFirst_ + buffered_ - 1, `got_` bytes of them
   // from the file.
   int bufferFirst_ = 0;
