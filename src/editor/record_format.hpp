@@ -61,12 +61,25 @@ inline std::string_view RecordText(const char* record, DecodedRecord decoded) {
   return {record + lengthBytes, static_cast<std::size_t>(decoded.Length())};
 }
 
+// Stores `length` in the first two bytes of `record`.
+inline void StoreLength(char* record, std::size_t length) {
+  record[0] = static_cast<char>(length & 0xFF);
+  record[1] = static_cast<char>(length >> 8 & 0xFF);
+}
+
 // Stores `text` at the start of `record`: the length, then the text, and nothing after it. The
 // text fits, at most maxRecordText bytes.
 inline void EncodeRecord(char* record, std::string_view text) {
-  record[0] = static_cast<char>(text.size() & 0xFF);
-  record[1] = static_cast<char>(text.size() >> 8);
+  StoreLength(record, text.size());
   text.copy(record + lengthBytes, text.size());
+}
+
+// How many bytes of record `line` lie inside a file of `fileLength` bytes.
+constexpr std::size_t PresentBytes(std::uint64_t fileLength, int line) {
+  const std::uint64_t start = RecordOffset(line);
+  if (fileLength <= start) return 0;
+  return fileLength - start < recordSize ? static_cast<std::size_t>(fileLength - start)
+                                         : static_cast<std::size_t>(recordSize);
 }
 
 // The bytes that writing `text` as a record puts into the file.

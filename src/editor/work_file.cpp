@@ -50,10 +50,9 @@ void CopyRecordBytes(char* to, const char* from, std::size_t bytes) {
 }
 
 // How many bytes of the record in slot `slot` of a buffer lie inside the file, when the buffer's
-// first `present` bytes came from the file.
+// first `present` bytes came from the file: as for a file that began with the buffer.
 std::size_t PresentInSlot(std::size_t present, int slot) {
-  const std::size_t start = static_cast<std::size_t>(slot) * recordSize;
-  return present <= start ? 0 : std::min<std::size_t>(present - start, recordSize);
+  return PresentBytes(present, slot + 1);
 }
 
 // Records of the file read into a buffer, each copied there one slot down or up as ReadRecord and

@@ -53,12 +53,12 @@ std::string RandomFile(std::mt19937& random, int records, bool cut) {
     for (char& byte : slot)
       byte = static_cast<char>(random());
     const int length = std::uniform_int_distribution<int>(0, maxRecordText)(random);
-    slot[0] = static_cast<char>(length);
-    slot[1] = 0;
+    StoreLength(slot.data(), static_cast<std::size_t>(length));
     bytes += slot;
   }
   const std::size_t lastStart = bytes.size() - recordSize;
-  const std::size_t lastTextEnd = lastStart + 2 + static_cast<unsigned char>(bytes[lastStart]);
+  const std::size_t lastTextEnd =
+      lastStart + lengthBytes + static_cast<std::size_t>(StoredLength(bytes.data() + lastStart));
   switch (std::uniform_int_distribution<int>(0, cut ? 3 : 2)(random)) {
     case 0:
       bytes.resize(lastTextEnd);
@@ -344,8 +344,7 @@ TEST(MoveRecords, MovesAWholeDocumentInAFewReadsAndWrites) {
 
 TEST(RecordWriter, WritesAWholeDocumentAndReadsItBackInAFewCalls) {
   constexpr int lines = 30000;
-  constexpr int buffers =
-      (lines + runBufferBytes / recordSize - 1) / (runBufferBytes / recordSize);
+  constexpr int buffers = (lines + runBufferBytes / recordSize - 1) / (runBufferBytes / recordSize);
   StoredFile stored("");
   int calls = 0;
   stored.workFile.file = std::make_unique<CountingFile>(std::move(stored.workFile.file), calls);
