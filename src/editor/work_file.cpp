@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -61,11 +62,8 @@ std::size_t PresentInSlot(std::size_t present, int slot) {
 class Stretch {
  public:
   // `slots` records from `firstSlot` on, read from the file.
-  Stretch(WorkFile& workFile, RecordFile& file, int firstSlot, int slots)
-      : workFile_(workFile),
-        file_(file),
-        bytes_(workFile.moveBuffer.data()),
-        firstSlot_(firstSlot) {
+  Stretch(WorkFile& workFile, RecordFile& file, char* buffer, int firstSlot, int slots)
+      : workFile_(workFile), file_(file), bytes_(buffer), firstSlot_(firstSlot) {
     const std::size_t wanted = static_cast<std::size_t>(slots) * recordSize;
     present_ = file.ReadAt(RecordOffset(firstSlot), std::span<char>(bytes_, wanted));
     std::fill(bytes_ + present_, bytes_ + wanted, '\0');
@@ -164,7 +162,9 @@ void MoveRecords(WorkFile& workFile, int first, int last, MoveDirection directio
   if (first > last) return;
   const bool down = direction == MoveDirection::Down;
   RecordFile& file = OpenFile(workFile, down ? first : first - 1);
-  workFile.moveBuffer.resize(static_cast<std::size_t>(moveBufferBytes));
+  // Uninitialised: every pass fills what it uses. Freed again, so that the memory is there for
+  // the buffers of a load or a save rather than held beside them.
+  const auto buffer = std::make_unique_for_overwrite<char[]>(moveBufferBytes);
   // Each pass reads its records and the one they move onto in one go, and writes them back in
   // one go; the passes go in the order the records are copied, so none is read after it was
   // overwritten.
@@ -174,7 +174,7 @@ void MoveRecords(WorkFile& workFile, int first, int last, MoveDirection directio
     const int records = std::min(recordsAtOnce, count - done);
     const int low = down ? last - done - records + 1 : first + done;
     // Slot 0 holds record `low` going down and the record it moves onto going up.
-    Stretch stretch(workFile, file, down ? low : low - 1, records + 1);
+    Stretch stretch(workFile, file, buffer.get(), down ? low : low - 1, records + 1);
     for (int moved = 0; moved < records; ++moved) {
       const int from = down ? records - 1 - moved : moved + 1;
       if (stretch.Copy(from, down ? from + 1 : from - 1)) continue;

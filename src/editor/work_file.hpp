@@ -27,8 +27,6 @@ struct WorkFile {
   // How long the file is at least: the end of the furthest write that succeeded since it was
   // created. A file found shorter was cut short by another program.
   std::uint64_t lengthWritten = 0;
-  // The buffer of MoveRecords, kept from one move to the next so that a move allocates nothing.
-  std::vector<char> moveBuffer{};
 
   bool IsOpen() const { return file != nullptr; }
 };
