@@ -318,7 +318,6 @@ void MeasureDocument(const Subject& subject, Figures& figures) {
   for (int typed = 0; typed < 120; ++typed)
     typing.push_back(SendAndTime(s, std::string(1, words[typed % words.size()]), 15ms));
   figures.typingMedian = Median(typing);
-  figures.peakDocument = PeakKibibytes(s);
   // Back to the start of line 1, which the typing may have carried the cursor away from.
   s.Send(subject.toTop);
   s.WaitQuiet(100ms);
@@ -344,6 +343,8 @@ void MeasureDocument(const Subject& subject, Figures& figures) {
   figures.join = Median(joins);
 
   figures.save = SaveMilliseconds(s, subject);
+  // The highest of the whole session: load, typing, the moves of Enter and the join, and the save.
+  figures.peakDocument = PeakKibibytes(s);
 }
 
 void MeasureEmpty(const Subject& subject, Figures& figures, int idleSeconds) {
