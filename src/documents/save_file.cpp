@@ -5,14 +5,12 @@
 #include <string>
 
 #include "console/cp437.hpp"
+#include "dialogs/box_lines.hpp"
 #include "dialogs/file_name_bar.hpp"
 #include "documents/file_name.hpp"
-#include "editor/screen.hpp"
 #include "editor/word_wrap.hpp"
 
 namespace {
-
-constexpr int noticeRow = 6;
 
 std::unique_ptr<TextSink> CreateNamed(Files& files, std::string_view name) {
   if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
@@ -42,9 +40,7 @@ void WriteDocument(TextSink& sink, WorkFile& workFile, std::int16_t lineCount) {
 void SaveTextFile(Editor& editor) {
   TrimTrailingEmpty(editor.state, editor.workFile);
   const std::string name = FileNameBar(editor.console, editor.platform, SaveBarTitle());
-  int row = noticeRow;
-  for (const std::string_view line : savingNotice)
-    CenterText(editor.console, row++, line);
+  DrawBoxLines(editor.console, fileNameBarRow, savingNotice);
   const std::unique_ptr<TextSink> sink = CreateNamed(editor.platform.files, name);
   WriteDocument(*sink, editor.workFile, editor.state.lineCount);
   editor.state.fileName = name;

@@ -47,7 +47,7 @@ int TextLineReader::PeekByte() {
 }
 
 void TextLineReader::Keep(std::string& line, const char* bytes, std::size_t count) {
-  const std::size_t room = static_cast<std::size_t>(documentColumns) - line.size();
+  const std::size_t room = static_cast<std::size_t>(textColumns) - line.size();
   line.append(bytes, std::min(count, room));
 }
 
@@ -97,7 +97,7 @@ bool TextLineReader::NextLine(std::string& line) {
 }
 
 std::string DocumentLine(std::string line) {
-  if (line.size() > static_cast<std::size_t>(documentColumns)) line.resize(documentColumns);
+  if (line.size() > static_cast<std::size_t>(textColumns)) line.resize(textColumns);
   EraseFirst(line, '\t');
   EraseFirst(line, '\n');
   EraseFirst(line, '\f');

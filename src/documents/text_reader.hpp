@@ -6,15 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "editor/editor_state.hpp"
 #include "platform/platform.hpp"
-
-// The longest document line; a text line keeps no more of its characters.
-inline constexpr int documentColumns = 79;
 
 // Lines end at CR, with a LF right after it taken as part of the line end. Any other LF is an
 // ordinary character, and so is a CR right after such a LF. NUL bytes are dropped wherever they
-// are; the data ends at the file's end or at the first Ctrl-Z. Only the first 79 characters of a
-// line are kept, so a line of any length costs no more memory than a short one.
+// are; the data ends at the file's end or at the first Ctrl-Z. Only the first textColumns
+// characters of a line are kept, so a line of any length costs no more memory than a short one.
 class TextLineReader {
  public:
   explicit TextLineReader(TextSource& source) : source_(source) {}

@@ -9,6 +9,10 @@
 inline constexpr std::string_view untitledName = "untitled.txt";
 // Lines of the text window.
 inline constexpr int windowRows = 19;
+// Columns of the text window: no document line is longer.
+inline constexpr int textColumns = 79;
+// The cursor column while a character typed into the last text column awaits its wrap.
+inline constexpr int typedPastEnd = textColumns + 1;
 
 struct EditorState {
   std::string fileName{untitledName};
