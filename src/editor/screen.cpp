@@ -18,8 +18,12 @@ constexpr std::string_view vertical = "║"_cp;
 constexpr int markerLead = (textColumns - static_cast<int>(endOfFileMarker.size())) / 2;
 static_assert(2 * markerLead + static_cast<int>(endOfFileMarker.size()) == textColumns);
 constexpr int centreColumn = consoleColumns / 2;
+constexpr int titleRow = 1;
+constexpr int statusRow = 2;
+constexpr int statusBottomRow = 3;
+constexpr int keyBarRow = lastWindowRow + 1;
 // The widest name the title bar holds with its blanks and corners.
-constexpr int longestTitleName = 76;
+constexpr int longestTitleName = consoleColumns - 4;
 constexpr std::string_view shortenedMark = "...";
 
 }  // namespace
@@ -49,19 +53,19 @@ void DrawFrame(Console& console, const EditorState& state, std::string_view noti
   CenterText(console, consoleRows, notice);
   SetColors(console, {.foreground = textAttribute});
 
-  SetCursor(console, {.row = 23, .column = 1, .visible = 0});
+  SetCursor(console, {.row = keyBarRow, .column = 1, .visible = 0});
   PrintText(console, functionKeyBar, LineEnd::Yes);
 
-  SetCursor(console, {.row = 3, .column = 1, .visible = 0});
+  SetCursor(console, {.row = statusBottomRow, .column = 1, .visible = 0});
   PrintText(console,
             std::string("╚"_cp) + RepeatChar(consoleColumns - 2, "═"_cp) + std::string("╣"_cp),
             LineEnd::Yes);
 
-  SetCursor(console, {.row = 2, .column = 1, .visible = 0});
+  SetCursor(console, {.row = statusRow, .column = 1, .visible = 0});
   PrintText(console, std::string(vertical) + Blanks(consoleColumns - 2) + std::string(vertical),
             LineEnd::Yes);
 
-  SetCursor(console, {.row = 1, .column = 1, .visible = 0});
+  SetCursor(console, {.row = titleRow, .column = 1, .visible = 0});
   PrintText(console, TitleBar(state.fileName), LineEnd::Yes);
 
   for (int row = firstWindowRow; row <= lastWindowRow; ++row) {
@@ -72,22 +76,22 @@ void DrawFrame(Console& console, const EditorState& state, std::string_view noti
 
 void DrawStatusLine(Console& console, const EditorState& state, Platform& platform) {
   // Numbers are not cleared first: the blank after each covers the last digit of a longer one.
-  SetCursor(console, {.row = 2, .column = 2, .visible = 0});
+  SetCursor(console, {.row = statusRow, .column = 2, .visible = 0});
   PrintText(console, "Line:", LineEnd::No);
   PrintNumber(console, state.cursorLine, LineEnd::Yes);
 
-  SetCursor(console, {.row = 2, .column = 13, .visible = 0});
+  SetCursor(console, {.row = statusRow, .column = 13, .visible = 0});
   PrintText(console, "Column:", LineEnd::No);
   PrintNumber(console, state.cursorColumn, LineEnd::Yes);
 
-  SetCursor(console, {.row = 2, .column = 24, .visible = 0});
+  SetCursor(console, {.row = statusRow, .column = 24, .visible = 0});
   PrintText(console, "Cursor: ", LineEnd::No);
   PrintText(console, state.insertMode == 1 ? "Insert    " : "Overstrike", LineEnd::Yes);
 
-  SetCursor(console, {.row = 2, .column = 46, .visible = 0});
+  SetCursor(console, {.row = statusRow, .column = 46, .visible = 0});
   PrintText(console, state.lineSpacing == 1 ? "Single" : "Double", LineEnd::Yes);
 
-  SetCursor(console, {.row = 2, .column = 55, .visible = 0});
+  SetCursor(console, {.row = statusRow, .column = 55, .visible = 0});
   PrintText(console, "Today's Date: ", LineEnd::No);
   PrintText(console, DateText(platform), LineEnd::Yes);
 }
