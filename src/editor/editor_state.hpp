@@ -11,8 +11,6 @@ inline constexpr std::string_view untitledName = "untitled.txt";
 inline constexpr int windowRows = 19;
 // Columns of the text window: no document line is longer.
 inline constexpr int textColumns = 79;
-// The cursor column while a character typed into the last text column awaits its wrap.
-inline constexpr int typedPastEnd = textColumns + 1;
 
 struct EditorState {
   std::string fileName{untitledName};

@@ -12,6 +12,9 @@
 
 namespace {
 
+// The cursor column after a character was typed into the last text column.
+constexpr int typedPastEnd = textColumns + 1;
+
 int Length(std::string_view text) {
   return static_cast<int>(text.size());
 }
