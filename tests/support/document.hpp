@@ -24,6 +24,7 @@
 #include "editor/work_file.hpp"
 #include "platform/keys.hpp"
 #include "support/fake_platform.hpp"
+#include "support/scenario.hpp"
 
 inline constexpr std::string_view cursorMark = "|";
 inline constexpr std::string_view pastEndMark = "·";
@@ -106,3 +107,5 @@ struct Document {
 // The drawing of a document held as `lines` with `marks`, shown with `state`'s cursor and window.
 Picture Draw(const std::vector<std::string>& lines, const ParagraphMarks& marks,
              const EditorState& state);
+// The document of the whole editor as a scenario left it.
+Picture Shown(Scenario& scenario);
