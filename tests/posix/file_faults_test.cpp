@@ -62,7 +62,8 @@ class FileFaultsTest : public TempDirectoryTest {
  protected:
   // The directory as the operation found it, built anew before every run.
   void Prepare(const std::function<void()>& setUp) {
-    for (const auto& item : fs::directory_iterator("."))
+    // The test's own directory, whatever the current one.
+    for (const auto& item : fs::directory_iterator(directory_))
       fs::remove_all(item.path());
     setUp();
   }

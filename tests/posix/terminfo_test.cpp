@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -70,7 +72,9 @@ TEST(TerminfoDirectories, PutsTheUsersBeforeTheSystems) {
 
 TEST(TerminfoColours, FindsEntriesUnderLetterOrHexDirectories) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / ("terminfo_test." + std::to_string(getpid()));
+  std::string pattern = (fs::temp_directory_path() / "terminfo_test.XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path root = pattern;
   fs::create_directories(root / "first" / "v");
   fs::create_directories(root / "second" / "76");
   std::ofstream(root / "first" / "v" / "vt-colour", std::ios::binary) << Entry(false, 256);
