@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/text_files.hpp"
+
 enum class Launch {
   Edit,         // take the terminal and run the editor
   ShowHelp,     // print the help on standard output, exit 0
@@ -18,6 +20,9 @@ struct CommandLine {
   Launch launch = Launch::Edit;
   // The file the editor starts with; none starts the untitled document.
   std::optional<std::string> startFile;
+  // How text files are read and written: --unix, --line-ends and --encoding, the last of each
+  // winning.
+  TextFormat textFormat{};
   // For Refuse: one line, its line end included, that says what was wrong and how to call.
   std::string complaint;
 
@@ -30,8 +35,8 @@ std::ostream& operator<<(std::ostream& out, const CommandLine& commandLine);
 constexpr int usageStatus = 2;
 
 // Reads the arguments after the program's name. Options may stand anywhere before "--", which
-// ends them; the first --help or --version wins over whatever follows, and an unknown option
-// refuses the whole line before a surplus file name is looked at.
+// ends them; --help and --version stand alone, and an unknown option refuses the whole line
+// before anything else is looked at.
 CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments);
 
 std::string HelpText();
