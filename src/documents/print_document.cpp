@@ -8,13 +8,13 @@
 #include "console/cp437.hpp"
 #include "console/host.hpp"
 #include "console/text.hpp"
+#include "dialogs/box_lines.hpp"
+#include "documents/text_format.hpp"
 #include "editor/screen.hpp"
 
 namespace {
 
-constexpr int firstBoxRow = 5;
 constexpr int countRow = 8;
-constexpr int boxAttribute = 3;
 constexpr std::int16_t maxCopies = 99;
 constexpr std::int16_t doubleSpacing = 2;
 
@@ -23,9 +23,6 @@ constexpr std::string_view printBox[] = {
     "║                      ║"_cp, "║    +/- to change     ║"_cp, "║    ENTER to Print    ║"_cp,
     "║  Press ESC to Exit   ║"_cp, "╚══════════════════════╝"_cp,
 };
-
-constexpr std::string_view lineEnd = "\r\n";
-constexpr std::string_view copyEnd = "\f\r\n";
 
 // One job on the printer; a job cut short by an error is handed over as far as it got.
 class PrintJob {
@@ -49,12 +46,16 @@ class PrintJob {
   bool finished_ = false;
 };
 
-void PrintCopies(Platform& platform, const EditorState& state, WorkFile& workFile, int copies) {
+void PrintCopies(Platform& platform, const EditorState& state, WorkFile& workFile, int copies,
+                 const TextFormat& format) {
   PrintJob job(platform.printer);
+  const std::string_view lineEnd = LineEndOf(format);
+  const std::string copyEnd = "\f" + std::string(lineEnd);
   std::string line;
   for (int copy = 1; copy <= copies; ++copy) {
     for (int number = 1; number <= state.lineCount; ++number) {
-      line = ReadRecord(workFile, number);
+      line.clear();
+      AppendEncoded(line, ReadRecord(workFile, number), format.encoding);
       line += lineEnd;
       job.Send(line);
       if (state.lineSpacing == doubleSpacing) job.Send(lineEnd);
@@ -67,12 +68,10 @@ void PrintCopies(Platform& platform, const EditorState& state, WorkFile& workFil
 }  // namespace
 
 void PrintDocument(Console& console, Platform& platform, const EditorState& state,
-                   WorkFile& workFile) {
+                   WorkFile& workFile, const TextFormat& format) {
   std::int16_t copies = 1;
-  SetColors(console, {.foreground = boxAttribute});
-  int row = firstBoxRow;
-  for (const std::string_view line : printBox)
-    CenterText(console, row++, line);
+  SetColors(console, {.foreground = textAttribute});
+  DrawBoxLines(console, boxTopRow, printBox);
   for (;;) {
     // The text starts with a blank, so the shorter count of 9 covers the first digit of 10.
     CenterText(console, countRow, " Copies:" + NumberText(copies));
@@ -84,7 +83,7 @@ void PrintDocument(Console& console, Platform& platform, const EditorState& stat
     } else if (key == CharacterKey(keyEscape)) {
       return;
     } else if (key == CharacterKey(keyEnter)) {
-      PrintCopies(platform, state, workFile, copies);
+      PrintCopies(platform, state, workFile, copies, format);
       return;
     }
   }

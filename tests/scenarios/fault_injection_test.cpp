@@ -347,7 +347,8 @@ class FaultInjection : public TempDirectoryTest,
                        public ::testing::WithParamInterface<EditorScenario> {
  protected:
   void Prepare() {
-    for (const auto& item : fs::directory_iterator("."))
+    // The test's own directory, whatever the current one.
+    for (const auto& item : fs::directory_iterator(directory_))
       fs::remove_all(item.path());
     for (const auto& [name, bytes] : GetParam().files)
       WriteFile(name, bytes);
@@ -401,7 +402,7 @@ void ExpectStateAgreesWithWorkFile(const Outcome& outcome, const std::string& wo
   EXPECT_GE(state.cursorLine, 1);
   EXPECT_LE(state.cursorLine, state.lineCount);
   EXPECT_GE(state.cursorColumn, 1);
-  EXPECT_LE(state.cursorColumn, 79);
+  EXPECT_LE(state.cursorColumn, textColumns);
   EXPECT_GE(state.windowRow, 1);
   EXPECT_LE(state.windowRow, windowRows);
   EXPECT_EQ(state.cursorLine, state.topLine + state.windowRow - 1);
@@ -475,7 +476,17 @@ void ExpectTheFailuresBox(const Outcome& outcome, const Armed& armed) {
 std::string KeptIn(const Outcome& outcome) {
   const std::string kept = "Unsaved work was kept in ";
   const std::size_t at = outcome.farewell.find(kept);
-  return at == std::string::npos ? std::string{} : outcome.farewell.substr(at + kept.size());
+  if (at == std::string::npos) return {};
+  const std::size_t start = at + kept.size();
+  return outcome.farewell.substr(start, outcome.farewell.find('\n', start) - start);
+}
+
+// The file a backup kept, when `name` is the name of one: "x~" or "x.~N~".
+std::optional<std::string> BackedUp(const std::string& name) {
+  if (!name.ends_with('~')) return std::nullopt;
+  const std::size_t numbered = name.rfind(".~");
+  if (numbered != std::string::npos && numbered + 3 < name.size()) return name.substr(0, numbered);
+  return name.substr(0, name.size() - 1);
 }
 
 // Every file of the user's as it was, or a target holding the whole document once saved; no new
@@ -508,6 +519,10 @@ void ExpectUserFilesKept(const EditorScenario& scenario, const Snapshot& before,
       EXPECT_EQ(entry.data, saved) << name << " was created with less than the document";
     } else if (name == keptIn) {
       EXPECT_TRUE(IsEmergencyCopy(name)) << name;
+    } else if (const auto original = BackedUp(name);
+               original && scenario.saveTargets.contains(*original) && before.contains(*original)) {
+      // Kept before the first save over a file that did not load whole: the file as it was.
+      EXPECT_EQ(entry.data, before.at(*original).data) << name << " is not the file as it was";
     } else if (name != armed.failedDelete) {
       ADD_FAILURE() << name << " stays behind";
     }
