@@ -75,6 +75,7 @@ bool PosixTerminal::KeyWaiting() {
 }
 
 void PosixTerminal::Wait(const Console& console, std::optional<double> seconds) {
+  inputEmpty_ = false;
   // Without a flag set and with nothing seen on the wake descriptor there is nothing to take,
   // and the system calls of taking it would be most of what a typed key costs besides its frame.
   if (wakeSeen_ || signals_.AnyRequested()) TakeSignals();
@@ -106,6 +107,7 @@ void PosixTerminal::Wait(const Console& console, std::optional<double> seconds) 
 }
 
 void PosixTerminal::Sleep(const Console& console, double seconds) {
+  inputEmpty_ = false;
   const auto deadline =
       SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
                                std::chrono::duration<double>(std::max(seconds, 0.0)));
