@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/platform.hpp"
-#include "platform/system_calls.hpp"
+#include "posix/system_calls.hpp"
 
 class PosixFiles : public Files {
  public:

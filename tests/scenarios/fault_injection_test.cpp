@@ -17,12 +17,12 @@
 #include "dialogs/error_box.hpp"
 #include "editor/paragraph_marks.hpp"
 #include "editor/work_file.hpp"
-#include "platform/faulty_system_calls.hpp"
 #include "posix/errno_codes.hpp"
 #include "posix/file_test_support.hpp"
 #include "posix/posix_files.hpp"
 #include "posix/posix_system_calls.hpp"
 #include "support/editor_screen.hpp"
+#include "support/faulty_system_calls.hpp"
 #include "support/scenario.hpp"
 
 namespace {

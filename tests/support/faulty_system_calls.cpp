@@ -1,5 +1,5 @@
 // System calls that fail on request, counted by kind.
-#include "platform/faulty_system_calls.hpp"
+#include "support/faulty_system_calls.hpp"
 
 #include <cerrno>
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/system_calls.hpp"
+#include "posix/system_calls.hpp"
 
 enum class CallKind {
   Open,
