@@ -5,6 +5,7 @@
 #include "console/host.hpp"
 #include "console/text.hpp"
 #include "editor/screen.hpp"
+#include "platform/program_end.hpp"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "console/console.hpp"
+#include "platform/program_end.hpp"
 #include "posix/terminfo.hpp"
 
 namespace {
