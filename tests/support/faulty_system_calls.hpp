@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,14 +14,14 @@
 #include "support/injected_failure.hpp"
 
 enum class CallKind {
-  Open,
-  Read,   // read, pread
-  Write,  // write, pwrite
-  Flush,  // fsync
-  Rename,
+  Open,    // open, fcntl(F_DUPFD)
+  Read,    // read, pread
+  Write,   // write, pwrite
+  Flush,   // fsync
+  Rename,  // rename, rename without replacing
   Delete,  // unlink
   Lock,    // flock
-  Stat,    // fstat, stat, lstat, readlink, access
+  Stat,    // fstat, stat, lstat, readlink, access, directory listing
   Change,  // ftruncate, fchown, fchmod, fcntl
   Close,
 };
@@ -46,6 +47,12 @@ class FaultySystemCalls : public SystemCalls {
   void ShortenWriteAt(int nth, std::size_t bytes) {
     InjectShortWrite({.code = bytes, .after = nth - 1, .times = 1});
   }
+  // From now on, the process kills itself with SIGKILL at the `nth` call of any kind (counting
+  // from 1), before making it: a crash at that point, for a test that runs it in a child.
+  void DieAt(int nth) {
+    death_.reset();
+    if (nth > 0) death_ = Injected<int>{.code = SIGKILL, .after = nth - 1, .times = 1};
+  }
   void ClearFault() {
     fault_.reset();
     shortWrite_.reset();
@@ -70,11 +77,15 @@ class FaultySystemCalls : public SystemCalls {
   int ReadLink(const std::string& path, std::string& target) override;
   int AccessWrite(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
   int LockExclusive(int fd) override;
   int FChown(int fd, std::uint32_t owner, std::uint32_t group) override;
   int FChmod(int fd, std::uint32_t permissions) override;
   int ClearNonBlocking(int fd) override;
+  int Duplicate(int fd) override;
+  int ListDirectory(const std::string& path, std::vector<std::string>& names) override;
+  std::uint32_t EffectiveUser() override { return real_.EffectiveUser(); }
 
  private:
   // Counts the call; true when it is to fail, with errno already set.
@@ -88,4 +99,6 @@ class FaultySystemCalls : public SystemCalls {
   std::optional<InjectedErrno> fault_;
   std::optional<Injected<std::size_t>> shortWrite_;
   bool reached_ = false;
+  // The signal the process kills itself with, armed as a failure of any call.
+  std::optional<Injected<int>> death_;
 };
