@@ -1,5 +1,5 @@
-// Ending the program, the one way it ends. It is not an error: it unwinds to main so that the
-// destructors close the work file and restore the terminal. Its path:
+// Ending the program once the editor runs, the one way it ends then. It is not an error: it
+// unwinds to main so that the destructors close the work file and restore the terminal. Its path:
 //   1. decided  QuitProgram: the user's F12 and Y (dialogs/warning_box.cpp).
 //               EndProgram: Ctrl+C at a prompt (console/input_line.cpp), an error the editor
 //               cannot go on after (dialogs/error_box.cpp), or a box that cannot be shown
