@@ -51,6 +51,8 @@ class MemoryFiles : public Files {
   std::unique_ptr<TextSink> CreateNewTextFile(const std::string&) override {
     Raise(ErrorCode::PathFileAccessError);
   }
+  std::optional<FileIdentity> IdentityOf(const std::string&) override { return std::nullopt; }
+  std::string KeepBackup(const std::string&) override { Raise(ErrorCode::PathFileAccessError); }
 
  private:
   std::map<std::string, std::shared_ptr<std::string>> contents_;

@@ -49,7 +49,10 @@ const std::vector<DispatchRow>& DispatchTable() {
   static const std::vector<DispatchRow> table = {
       {ExtendedKey(scanF1), FileMenu, After::Top},
       {ExtendedKey(scanF2),
-       [](Editor& e) { PrintDocument(e.console, e.platform, e.state, e.workFile); }, After::Top},
+       [](Editor& e) {
+         PrintDocument(e.console, e.platform, e.state, e.workFile, e.textFiles.format);
+       },
+       After::Top},
       {ExtendedKey(scanF5), Nothing, After::Cycle},
       {ExtendedKey(scanF3), QuickSave, After::Top},
       {ExtendedKey(scanF4),
@@ -191,6 +194,14 @@ void RunFromTop(Editor& editor, bool& keyRead) {
   }
 }
 
+// The backups kept this run, so that the user knows where the files are as they were.
+void AddBackupsToFarewell(const TextFiles& textFiles, std::string& farewell) {
+  for (const std::string& backup : textFiles.backups) {
+    if (!farewell.empty()) farewell += '\n';
+    farewell += "Kept the file as it was before the first save in " + backup;
+  }
+}
+
 }  // namespace
 
 void RunEditor(Editor& editor) {
@@ -200,8 +211,10 @@ void RunEditor(Editor& editor) {
     // The end's second step: the work is kept here, and main turns the end into the exit.
     if (!end.chosen && editor.workFile.unsavedChanges) {
       if (!end.farewell.empty()) end.farewell += '\n';
-      end.farewell += SaveUnsavedWork(editor.platform.files, editor.state, editor.workFile);
+      end.farewell += SaveUnsavedWork(editor.platform.files, editor.state, editor.workFile,
+                                      editor.textFiles.format);
     }
+    AddBackupsToFarewell(editor.textFiles, end.farewell);
     throw;
   }
 }

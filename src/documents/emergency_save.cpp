@@ -29,7 +29,8 @@ std::string SaveBase(const std::string& name) {
 
 }  // namespace
 
-std::string SaveUnsavedWork(Files& files, const EditorState& state, WorkFile& workFile) {
+std::string SaveUnsavedWork(Files& files, const EditorState& state, WorkFile& workFile,
+                            const TextFormat& format) {
   const std::string base = SaveBase(state.fileName);
   // The program is ending: a failure here has no box to go to, only the farewell.
   try {
@@ -37,7 +38,7 @@ std::string SaveUnsavedWork(Files& files, const EditorState& state, WorkFile& wo
       const std::string name = copy == 0 ? base : base + "." + std::to_string(copy);
       const std::unique_ptr<TextSink> sink = files.CreateNewTextFile(HostFileName(name));
       if (!sink) continue;
-      WriteDocument(*sink, workFile, state.lineCount);
+      WriteDocument(*sink, workFile, state.lineCount, format);
       return "Unsaved work was kept in " + name;
     }
   } catch (const Error& error) {

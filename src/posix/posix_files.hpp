@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ class PosixFiles : public Files {
   std::unique_ptr<TextSink> CreateTextFile(const std::string& name) override;
   // Written under a temporary name and given `name` at Commit without replacing anything.
   std::unique_ptr<TextSink> CreateNewTextFile(const std::string& name) override;
+  // In posix_backup.cpp.
+  std::optional<FileIdentity> IdentityOf(const std::string& name) override;
+  std::string KeepBackup(const std::string& name) override;
 
  private:
   friend class PosixRecordFile;

@@ -87,6 +87,8 @@ class FakeFiles : public Files {
   std::optional<InjectedFailure> textReadFailure;
   std::optional<InjectedFailure> textWriteFailure;
   std::optional<InjectedFailure> commitFailure;
+  // Keeping a backup.
+  std::optional<InjectedFailure> backupFailure;
   // The most bytes one text read gives, to try every split of a file into reads.
   std::size_t textReadLimit = 1 << 16;
 
@@ -95,6 +97,10 @@ class FakeFiles : public Files {
   std::unique_ptr<TextSource> OpenTextFile(const std::string& name) override;
   std::unique_ptr<TextSink> CreateTextFile(const std::string& name) override;
   std::unique_ptr<TextSink> CreateNewTextFile(const std::string& name) override;
+  // A file's identity is where its bytes are: another name for the same bytes is a link.
+  std::optional<FileIdentity> IdentityOf(const std::string& name) override;
+  // `name~`, unless a directory holds that name; then the first free `name.~N~`.
+  std::string KeepBackup(const std::string& name) override;
   // The bytes of a file, or an empty text when there is none.
   std::string Bytes(const std::string& name) const;
   bool Exists(const std::string& name) const { return contents.contains(name); }
