@@ -14,6 +14,8 @@ namespace {
 
 // Numbered backups stop here; a directory holding that many is not one to fill further.
 constexpr int maxNumberedBackups = 1000;
+// Names taken by others between the look and the rename before the backup gives up.
+constexpr int maxNameRaces = 100;
 constexpr std::uint32_t permissionBits = 0777;
 
 struct BackupName {
@@ -58,8 +60,8 @@ std::string PosixFiles::KeepBackup(const std::string& name) {
   FileStatus status;
   if (calls_.FStat(original.get(), status) != 0) RaiseFileError(calls_, errno, name);
   if (status.kind != FileKind::Regular) Raise(ErrorCode::PathFileAccessError);
-  // A killed backup left its copy under a temporary name of the file's, which a save of a name
-  // that is a link never looks for.
+  // What killed backups or saves of this name left beside it goes first: a save of a name that is
+  // a link tidies only beside the file it leads to.
   if (!IsOpenRecordFile(status)) TidyAfterKilledSaves(calls_, name, status);
 
   BackupName backup = ChooseBackupName(calls_, name);
@@ -81,8 +83,9 @@ std::string PosixFiles::KeepBackup(const std::string& name) {
     const int placed = backup.replaces ? calls_.Rename(copy.path(), backup.path)
                                        : calls_.RenameNoReplace(copy.path(), backup.path);
     if (placed == 0) break;
-    // Something took the free name since it was looked at: the next free one, never over it.
-    if (errno != EEXIST || backup.replaces || attempt == maxNumberedBackups) {
+    // Something took the free name since it was looked at: the name is chosen again, so that
+    // nothing but an older backup is ever replaced.
+    if (errno != EEXIST || backup.replaces || attempt == maxNameRaces) {
       RaiseFileError(calls_, errno, backup.path);
     }
     backup = ChooseBackupName(calls_, name);
