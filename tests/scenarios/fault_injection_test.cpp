@@ -347,7 +347,8 @@ class FaultInjection : public TempDirectoryTest,
                        public ::testing::WithParamInterface<EditorScenario> {
  protected:
   void Prepare() {
-    for (const auto& item : fs::directory_iterator("."))
+    // The test's own directory, whatever the current one.
+    for (const auto& item : fs::directory_iterator(directory_))
       fs::remove_all(item.path());
     for (const auto& [name, bytes] : GetParam().files)
       WriteFile(name, bytes);
@@ -401,7 +402,7 @@ void ExpectStateAgreesWithWorkFile(const Outcome& outcome, const std::string& wo
   EXPECT_GE(state.cursorLine, 1);
   EXPECT_LE(state.cursorLine, state.lineCount);
   EXPECT_GE(state.cursorColumn, 1);
-  EXPECT_LE(state.cursorColumn, 79);
+  EXPECT_LE(state.cursorColumn, textColumns);
   EXPECT_GE(state.windowRow, 1);
   EXPECT_LE(state.windowRow, windowRows);
   EXPECT_EQ(state.cursorLine, state.topLine + state.windowRow - 1);
