@@ -172,7 +172,7 @@ TEST_F(BackupTest, AKilledBackupLeavesNothingAfterTheNextSave) {
     for (int nth = 1;; ++nth) {
       SCOPED_TRACE(std::string(c.name) + ", killed at call " + std::to_string(nth));
       ASSERT_LT(nth, 500) << "the backup and save never stop calling";
-      for (const auto& item : fs::directory_iterator("."))
+      for (const auto& item : fs::directory_iterator(directory_))
         fs::remove_all(item.path());
       c.prepare();
       const Snapshot before = TakeSnapshot(".", false);
@@ -271,7 +271,7 @@ TEST_F(BackupTest, WhatTakesTheNameMeanwhileIsLeftAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const auto& item : fs::directory_iterator("."))
+    for (const auto& item : fs::directory_iterator(directory_))
       fs::remove_all(item.path());
     WriteFile("f", OldText(), 0640);
     RacedCalls raced;
