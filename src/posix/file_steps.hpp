@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/system_calls.hpp"
+#include "posix/system_calls.hpp"
 
 // Writes reach the disk in blocks of this size, not one call per line.
 inline constexpr std::size_t writeBlock = 64 * 1024;

@@ -14,7 +14,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/faulty_system_calls.hpp"
+#include "support/faulty_system_calls.hpp"
 #include "posix/file_test_support.hpp"
 #include "posix/posix_files.hpp"
 #include "posix/posix_system_calls.hpp"
