@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "console/console.hpp"
+#include "platform/program_end.hpp"
 #include "posix/terminfo.hpp"
 
 namespace {
