@@ -21,6 +21,7 @@
 #include "editor/settings.hpp"
 #include "platform/check.hpp"
 #include "platform/keys.hpp"
+#include "platform/program_end.hpp"
 
 namespace {
 
@@ -207,6 +208,7 @@ void RunEditor(Editor& editor) {
   try {
     RunResuming(editor);
   } catch (ProgramEnd& end) {
+    // The end's second step: the work is kept here, and main turns the end into the exit.
     if (!end.chosen && editor.workFile.unsavedChanges) {
       if (!end.farewell.empty()) end.farewell += '\n';
       end.farewell += SaveUnsavedWork(editor.platform.files, editor.state, editor.workFile,

@@ -9,10 +9,9 @@
 #include "editor/paragraph_marks.hpp"
 #include "editor/work_file.hpp"
 
-// A line this long is broken; the search for its break column starts here.
-inline constexpr int wrapLength = 79;
-// A line with no blank to break at is cut to this length.
-inline constexpr int cutLength = 78;
+// A line of textColumns or more characters is broken; the search for its break column starts
+// at its last text column. A line with no blank to break at is cut to this length.
+inline constexpr int cutLength = textColumns - 1;
 
 // Breaks the cursor's line, once it is 79 or more characters long, at its last blank and carries
 // the rest into the next line, line after line while the carried text overflows. The cursor
@@ -38,10 +37,11 @@ struct PendingLine {
   int linesMovedDown = 0;
 };
 
-// One step of a wrap, in the order the wrap takes them: either a line inserted at `line` by moving
-// the lines from `line` to `lastLine` one record down, or `text` written as `line`.
+// One step of a wrap, in the order the wrap takes them: either `text` written as `line`, or a line
+// inserted at `line` by moving the lines from `line` to `lastLine` one record down.
 struct WrapStep {
-  bool insertsLine = false;
+  enum class Kind { WriteLine, InsertLine };
+  Kind kind = Kind::WriteLine;
   int line = 0;
   int lastLine = 0;
   std::string text{};

@@ -3,7 +3,7 @@
 
 #include <unistd.h>
 
-#include "platform/system_calls.hpp"
+#include "posix/system_calls.hpp"
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
   if (this != &other) {

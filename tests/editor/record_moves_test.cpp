@@ -38,10 +38,10 @@ struct StoredFile {
 
 // Gives one record of the file a stored length too large for a record.
 void SpoilARecordLength(std::mt19937& random, std::string& bytes) {
-  const std::size_t start =
-      std::uniform_int_distribution<std::size_t>(0, (bytes.size() - 1) / recordSize)(random) *
-      recordSize;
-  if (start + 1 < bytes.size()) bytes[start] = '\x7f';
+  const std::size_t record =
+      std::uniform_int_distribution<std::size_t>(0, (bytes.size() - 1) / recordSize)(random);
+  if (record * recordSize + 1 < bytes.size())
+    SpoilRecordLength(bytes, static_cast<int>(record + 1), maxRecordText + 1);
 }
 
 // Records of random lengths, with leftovers of longer texts behind them, and a file that ends
@@ -53,12 +53,12 @@ std::string RandomFile(std::mt19937& random, int records, bool cut) {
     for (char& byte : slot)
       byte = static_cast<char>(random());
     const int length = std::uniform_int_distribution<int>(0, maxRecordText)(random);
-    slot[0] = static_cast<char>(length);
-    slot[1] = 0;
+    StoreLength(slot.data(), static_cast<std::size_t>(length));
     bytes += slot;
   }
   const std::size_t lastStart = bytes.size() - recordSize;
-  const std::size_t lastTextEnd = lastStart + 2 + static_cast<unsigned char>(bytes[lastStart]);
+  const std::size_t lastTextEnd =
+      lastStart + lengthBytes + static_cast<std::size_t>(StoredLength(bytes.data() + lastStart));
   switch (std::uniform_int_distribution<int>(0, cut ? 3 : 2)(random)) {
     case 0:
       bytes.resize(lastTextEnd);
@@ -118,11 +118,11 @@ TEST(MoveRecords, LeavesTheFileAsCopyingOneRecordAtATime) {
 TEST(MoveRecords, StopsAtABadRecordWithTheRecordsBeforeItMoved) {
   const struct {
     const char* name;
-    char low, high;
+    std::uint16_t length;
     ErrorCode code;
   } cases[] = {
-      {"a length of 127", '\x7f', '\0', ErrorCode::BadRecordLength},
-      {"a length of 512", '\0', '\x02', ErrorCode::BadRecordLength},
+      {"a length of 127", 127, ErrorCode::BadRecordLength},
+      {"a length of 512", 512, ErrorCode::BadRecordLength},
   };
   constexpr int records = 2 * moveBufferBytes / recordSize;
   for (const auto& c : cases) {
@@ -131,9 +131,7 @@ TEST(MoveRecords, StopsAtABadRecordWithTheRecordsBeforeItMoved) {
         SCOPED_TRACE(std::string(c.name) + ", record " + std::to_string(bad));
         std::mt19937 random(static_cast<std::uint32_t>(bad));
         std::string bytes = RandomFile(random, records, false);
-        const std::size_t start = static_cast<std::size_t>(bad - 1) * recordSize;
-        bytes[start] = c.low;
-        bytes[start + 1] = c.high;
+        SpoilRecordLength(bytes, bad, c.length);
         const Outcome expected = Move(bytes, 2, records, direction, true);
         const Outcome moved = Move(bytes, 2, records, direction, false);
         EXPECT_EQ(expected.raised, c.code);
@@ -219,7 +217,7 @@ std::string RandomText(std::mt19937& random) {
 // Runs of records written through writers, with flushes at random besides those of a full buffer,
 // and single records between the runs, leave the file as WriteRecord for each does.
 TEST(RecordWriter, LeavesTheFileAsWritingOneRecordAtATime) {
-  constexpr int bufferRecords = moveBufferBytes / recordSize;
+  constexpr int bufferRecords = runBufferBytes / recordSize;
   for (std::uint32_t seed = 1; seed <= 200; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -252,7 +250,7 @@ TEST(RecordWriter, LeavesTheFileAsWritingOneRecordAtATime) {
 }
 
 TEST(RecordWriter, RefusesATooLongTextAndDropsTheRecordsOfAFailedWrite) {
-  constexpr int bufferRecords = moveBufferBytes / recordSize;
+  constexpr int bufferRecords = runBufferBytes / recordSize;
   StoredFile stored("");
   RecordWriter writer{stored.workFile, 1};
   writer.Write("kept");
@@ -278,7 +276,7 @@ TEST(RecordWriter, RefusesATooLongTextAndDropsTheRecordsOfAFailedWrite) {
 }
 
 TEST(RecordReader, GivesWhatReadingEachRecordGives) {
-  constexpr int bufferRecords = moveBufferBytes / recordSize;
+  constexpr int bufferRecords = runBufferBytes / recordSize;
   for (std::uint32_t seed = 1; seed <= 200; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -344,8 +342,7 @@ TEST(MoveRecords, MovesAWholeDocumentInAFewReadsAndWrites) {
 
 TEST(RecordWriter, WritesAWholeDocumentAndReadsItBackInAFewCalls) {
   constexpr int lines = 30000;
-  constexpr int buffers =
-      (lines + moveBufferBytes / recordSize - 1) / (moveBufferBytes / recordSize);
+  constexpr int buffers = (lines + runBufferBytes / recordSize - 1) / (runBufferBytes / recordSize);
   StoredFile stored("");
   int calls = 0;
   stored.workFile.file = std::make_unique<CountingFile>(std::move(stored.workFile.file), calls);

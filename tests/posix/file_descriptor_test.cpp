@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/faulty_system_calls.hpp"
+#include "support/faulty_system_calls.hpp"
 #include "posix/posix_system_calls.hpp"
 
 namespace {

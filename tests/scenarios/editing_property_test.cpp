@@ -4,7 +4,7 @@
 #include <random>
 #include <sstream>
 
-#include "editor/key_fixture.hpp"
+#include "support/document.hpp"
 #include "support/scenario.hpp"
 
 namespace {
@@ -42,7 +42,8 @@ StreamKey RandomKey(std::mt19937& random) {
 
 struct DocumentPlan {
   std::vector<std::string> lines;
-  std::vector<int> hardEnds;
+  // 1 for a line that ends a paragraph, one entry a line.
+  std::vector<int> marks;
   std::int16_t insertMode = 0;
 };
 
@@ -50,9 +51,9 @@ struct DocumentPlan {
 DocumentPlan RandomDocument(std::mt19937& random) {
   const int lineCount = std::uniform_int_distribution<int>(1, 45)(random);
   std::vector<std::string> lines;
-  std::vector<int> hardEnds;
+  std::vector<int> marks;
   for (int line = 1; line <= lineCount; ++line) {
-    const int length = std::uniform_int_distribution<int>(0, 79)(random);
+    const int length = std::uniform_int_distribution<int>(0, textColumns)(random);
     const bool blankless = std::uniform_int_distribution<int>(0, 9)(random) == 0;
     std::string text;
     while (static_cast<int>(text.size()) < length) {
@@ -60,27 +61,27 @@ DocumentPlan RandomDocument(std::mt19937& random) {
       text.push_back(blank ? ' ' : 'w');
     }
     lines.push_back(text);
-    if (line == lineCount || std::uniform_int_distribution<int>(0, 3)(random) == 0) {
-      hardEnds.push_back(line);
-    }
+    marks.push_back(line == lineCount || std::uniform_int_distribution<int>(0, 3)(random) == 0 ? 1
+                                                                                               : 0);
   }
-  return {lines, hardEnds, static_cast<std::int16_t>(random() % 2)};
+  return {lines, marks, static_cast<std::int16_t>(random() % 2)};
 }
 
 // Empty when the document and the window are whole; else what is wrong.
-std::string Broken(KeyDocument& document) {
+std::string Broken(Document& document) {
   const EditorState& state = document.state;
   std::ostringstream problems;
   if (state.cursorLine < 1 || state.cursorLine > state.lineCount) problems << "cursor line; ";
   if (state.cursorLine != state.topLine + state.windowRow - 1) problems << "window row; ";
-  if (state.bottomLine != state.topLine + 18) problems << "bottom line; ";
+  if (state.bottomLine != state.topLine + windowRows - 1) problems << "bottom line; ";
   if (state.topLine < 1) problems << "top line; ";
-  if (state.windowRow < 1 || state.windowRow > 19) problems << "window row range; ";
-  if (state.cursorColumn < 1 || state.cursorColumn > 79) problems << "cursor column; ";
+  if (state.windowRow < 1 || state.windowRow > windowRows) problems << "window row range; ";
+  if (state.cursorColumn < 1 || state.cursorColumn > textColumns) problems << "cursor column; ";
   for (int line = 1; line <= state.lineCount; ++line) {
-    if (ReadRecord(document.workFile, line).size() > 79) problems << "line " << line << " long; ";
+    if (ReadRecord(document.workFile, line).size() > textColumns)
+      problems << "line " << line << " long; ";
   }
-  const std::size_t bytes = document.files.Bytes(std::string(workFileName)).size();
+  const std::size_t bytes = document.Bytes().size();
   const int lastRecord = static_cast<int>(bytes / recordSize) + 1;
   for (int line = state.lineCount + 1; line <= lastRecord; ++line) {
     if (!ReadRecord(document.workFile, line).empty()) problems << "record " << line << " kept; ";
@@ -102,7 +103,8 @@ TEST(EditingProperty, RandomKeysKeepTheDocumentAndTheWindowWhole) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     const DocumentPlan plan = RandomDocument(random);
-    KeyDocument document(plan.lines, plan.hardEnds);
+    Document document;
+    document.Load(plan.lines, plan.marks);
     document.state.insertMode = plan.insertMode;
     ASSERT_EQ(Broken(document), "");
     std::vector<std::string> recentKeys;
@@ -123,7 +125,7 @@ TEST(EditingProperty, TheMainLoopSendsEveryKeyToItsHandler) {
   for (std::uint32_t seed = 101; seed <= 103; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    KeyDocument document({""});
+    Document document;
     std::string script;
     for (int count = 0; count < 1500; ++count) {
       const StreamKey key = RandomKey(random);
@@ -135,7 +137,7 @@ TEST(EditingProperty, TheMainLoopSendsEveryKeyToItsHandler) {
     EXPECT_EQ(scenario.state, document.state);
     EXPECT_EQ(scenario.Lines(), document.Lines());
     EXPECT_TRUE(scenario.marks == document.marks);
-    EXPECT_EQ(scenario.WorkFileBytes(), document.files.Bytes(std::string(workFileName)));
+    EXPECT_EQ(scenario.WorkFileBytes(), document.Bytes());
   }
 }
 

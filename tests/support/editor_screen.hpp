@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/cp437.hpp"
+#include "editor/editor_state.hpp"
 #include "editor/settings.hpp"
 #include "support/scenario.hpp"
 
@@ -55,14 +56,14 @@ inline std::vector<std::string> EditorScreen(const std::vector<std::string>& lin
   rows.push_back(StatusRow(status));
   rows.push_back("╚" + Repeat("═", 78) + "╣");
   const int lineCount = static_cast<int>(lines.size());
-  for (int line = topLine; line < topLine + 19; ++line) {
+  for (int line = topLine; line < topLine + windowRows; ++line) {
     std::string text;
     if (line == lineCount + 1) {
       text = Repeat(" ", 30) + "░▒▓█End of File█▓▒░" + Repeat(" ", 30);
     } else {
       const std::string stored =
           line <= lineCount ? lines[static_cast<std::size_t>(line - 1)] : std::string{};
-      text = Glyphs(stored) + Repeat(" ", 79 - static_cast<int>(stored.size()));
+      text = Glyphs(stored) + Repeat(" ", textColumns - static_cast<int>(stored.size()));
     }
     rows.push_back(text + "║");
   }
@@ -73,14 +74,12 @@ inline std::vector<std::string> EditorScreen(const std::vector<std::string>& lin
   return rows;
 }
 
-// Record `line` as the work file holds it: its length and text.
+// Record `line` as the work file holds it: its text, or empty for a record that cannot be read.
 inline std::string StoredRecord(const std::string& fileBytes, int line) {
-  const std::size_t offset = static_cast<std::size_t>(line - 1) * 128;
-  if (offset + 2 > fileBytes.size()) return {};
-  const auto low = static_cast<unsigned char>(fileBytes[offset]);
-  const auto high = static_cast<unsigned char>(fileBytes[offset + 1]);
-  const std::size_t length = low | (high << 8);
-  return fileBytes.substr(offset + 2, length);
+  const char* record =
+      fileBytes.data() + std::min<std::size_t>(RecordOffset(line), fileBytes.size());
+  const DecodedRecord decoded = DecodeRecord(record, PresentBytes(fileBytes.size(), line));
+  return decoded.Readable() ? std::string(RecordText(record, decoded)) : std::string{};
 }
 
 // The glyphs of a UTF-8 row, one string each.
