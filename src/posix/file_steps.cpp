@@ -135,7 +135,7 @@ void SyncDirectoryOf(SystemCalls& calls, const std::string& path) {
 }
 
 std::pair<PendingFile, FileDescriptor> CreateSibling(SystemCalls& calls, const std::string& target,
-                                                 std::uint32_t permissions) {
+                                                     std::uint32_t permissions) {
   const std::string stem = DirectoryPrefix(target) + TemporaryStart(target);
   for (int attempt = 0;; ++attempt) {
     std::string path = stem + RandomPart() + std::string(temporaryEnd);
@@ -179,8 +179,8 @@ void TidyAfterKilledSaves(SystemCalls& calls, const std::string& target,
     if (calls.LockExclusive(fd.get()) != 0) continue;
     if (aside) {
       FileDescriptor into{calls, calls.Open(target, {.access = OpenAccess::WriteOnly,
-                                                 .noFollow = true,
-                                                 .nonBlocking = true})};
+                                                     .noFollow = true,
+                                                     .nonBlocking = true})};
       FileStatus intoStatus;
       if (!into.IsOpen() || calls.FStat(into.get(), intoStatus) != 0 ||
           intoStatus.kind != FileKind::Regular || !intoStatus.SameFileAs(*targetStatus) ||

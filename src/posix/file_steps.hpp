@@ -66,7 +66,7 @@ void SyncDirectoryOf(SystemCalls& calls, const std::string& path);
 // a later save removes only what no running save holds. A file system without locks leaves it
 // unlocked, and so never removed.
 std::pair<PendingFile, FileDescriptor> CreateSibling(SystemCalls& calls, const std::string& target,
-                                                 std::uint32_t permissions);
+                                                     std::uint32_t permissions);
 
 // A new name beside `target` for a whole copy of its text as it was while the save that writes
 // over it runs, naming the inode it belongs to.

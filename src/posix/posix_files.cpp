@@ -302,8 +302,8 @@ class PosixTextSink : public TextSink {
   void Restore() {
     if (!fd_.IsOpen()) {
       fd_ = FileDescriptor{calls_, calls_.Open(target_, {.access = OpenAccess::WriteOnly,
-                                                     .noFollow = true,
-                                                     .nonBlocking = true})};
+                                                         .noFollow = true,
+                                                         .nonBlocking = true})};
     }
     const bool restored = fd_.IsOpen() && PutBack(calls_, asideFd_.get(), fd_.get());
     if (fd_.IsOpen()) fd_.Close();
@@ -453,8 +453,8 @@ std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const std::string& name) {
   // aside that is whole on the disk, under a name that says what it holds, before the target's
   // first byte changes: a save killed at any point leaves it there for the next one to put back.
   FileDescriptor fd{calls_, calls_.Open(target.path, {.access = OpenAccess::ReadWrite,
-                                                  .noFollow = true,
-                                                  .nonBlocking = true})};
+                                                      .noFollow = true,
+                                                      .nonBlocking = true})};
   if (!fd.IsOpen()) RaiseFileError(calls_, errno, target.path, {.regularFileOnly = true});
   FileStatus opened;
   if (calls_.FStat(fd.get(), opened) != 0) RaiseErrno(errno);
