@@ -86,7 +86,7 @@ void BM_WrapFitsCascade(benchmark::State& run) {
   bench.state.cursorColumn = 6;
   const PendingLine pending{.text = "wxyz " + fullLine, .before = fullLine};
   for (auto _ : run)
-    benchmark::DoNotOptimize(WrapFits(bench.state, bench.workFile, bench.marks, pending));
+    benchmark::DoNotOptimize(PlanWrap(bench.state, bench.workFile, bench.marks, pending).fits);
   run.SetItemsProcessed(run.iterations() * lines);
 }
 

@@ -275,11 +275,6 @@ void WrapForward(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) 
             Plan(state, workFile, marks, {.text = line, .before = line}, KeyLine::Stored));
 }
 
-bool WrapFits(const EditorState& state, WorkFile& workFile, const ParagraphMarks& marks,
-              const PendingLine& pending) {
-  return PlanWrap(state, workFile, marks, pending).fits;
-}
-
 void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
   if (state.cursorLine == state.lineCount) return;
   const int lineCount = state.lineCount;

@@ -67,7 +67,3 @@ WrapPlan PlanWrap(const EditorState& state, WorkFile& workFile, const ParagraphM
 // are moved first, then the lines are written from the bottom up, the cursor's line last, and the
 // cursor follows once everything is written.
 void ApplyWrap(EditorState& state, WorkFile& workFile, ParagraphMarks& marks, const WrapPlan& plan);
-
-// Whether the plan of the pending change fits.
-bool WrapFits(const EditorState& state, WorkFile& workFile, const ParagraphMarks& marks,
-              const PendingLine& pending);

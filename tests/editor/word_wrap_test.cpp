@@ -206,7 +206,7 @@ class WrapFitsTest : public testing::Test {
  protected:
   bool Fits(int line, int column, const std::string& text, const std::string& before) {
     doc.Place(line, column);
-    return WrapFits(doc.state, doc.workFile, doc.marks, {.text = text, .before = before});
+    return PlanWrap(doc.state, doc.workFile, doc.marks, {.text = text, .before = before}).fits;
   }
   Document doc;
 };
@@ -232,10 +232,12 @@ TEST(WrapFits, EnterMayNotCutTheTailOfAFullLineWithoutABlank) {
   Document doc;
   doc.Load({Chars('a', 79)});
   const EditorState split{.lineCount = 2, .cursorLine = 2, .windowRow = 2};
-  EXPECT_FALSE(WrapFits(split, doc.workFile, doc.marks,
-                        {.text = Chars('a', 79), .before = Chars('a', 79), .linesMovedDown = 1}));
-  EXPECT_TRUE(WrapFits(split, doc.workFile, doc.marks,
-                       {.text = line78 + "c", .before = line78 + "c", .linesMovedDown = 1}));
+  EXPECT_FALSE(PlanWrap(split, doc.workFile, doc.marks,
+                        {.text = Chars('a', 79), .before = Chars('a', 79), .linesMovedDown = 1})
+                   .fits);
+  EXPECT_TRUE(PlanWrap(split, doc.workFile, doc.marks,
+                       {.text = line78 + "c", .before = line78 + "c", .linesMovedDown = 1})
+                  .fits);
 }
 
 TEST_F(WrapFitsTest, ACutFurtherDownIsRefused) {
@@ -266,12 +268,14 @@ TEST_F(WrapFitsTest, TheTailOfEnterWrapsIntoTheLinesMovedDownWithTheirMarks) {
   const std::string line = "x " + Chars('y', 77);
   doc.Load({line, Chars('z', 60), "w"}, {0, 1, 0});
   const EditorState split{.lineCount = 4, .cursorLine = 2, .windowRow = 2};
-  EXPECT_TRUE(WrapFits(split, doc.workFile, doc.marks,
-                       {.text = line, .before = line, .linesMovedDown = 1}));
+  EXPECT_TRUE(
+      PlanWrap(split, doc.workFile, doc.marks, {.text = line, .before = line, .linesMovedDown = 1})
+          .fits);
   doc.marks.Set(1, 0);
   doc.Load({line, Chars('z', 60), "w"}, {0, 0, 1});
-  EXPECT_FALSE(WrapFits(split, doc.workFile, doc.marks,
-                        {.text = line, .before = line, .linesMovedDown = 1}));
+  EXPECT_FALSE(
+      PlanWrap(split, doc.workFile, doc.marks, {.text = line, .before = line, .linesMovedDown = 1})
+          .fits);
 }
 
 class AtTheLineLimit : public WrapFitsTest {
@@ -319,9 +323,9 @@ TEST_F(AtTheLineLimit, AWrapRunWithoutItsCheckRaisesInsteadOfWritingPastTheMarks
   ExpectRaises(ErrorCode::SubscriptOutOfRange, [&] { static_cast<void>(doc.marks[-1]); });
 }
 
-// The property behind WrapFits: it says yes exactly when the wrap, run for real, keeps every line
-// within a record, the document within maxLines, the cursor in columns 1 to 79 at most one line
-// lower, and loses no character that was in the document before the key.
+// The property behind a plan's fits: it is true exactly when the wrap, run for real, keeps every
+// line within a record, the document within maxLines, the cursor in columns 1 to 79 at most one
+// line lower, and loses no character that was in the document before the key.
 class WrapFitsProperty : public testing::Test {
  protected:
   std::mt19937 random{20261223};
@@ -412,7 +416,7 @@ class WrapFitsProperty : public testing::Test {
       ++planned.cursorColumn;
     }
     const std::vector<std::string> documentBefore = doc.Lines(first);
-    const bool fits = WrapFits(planned, doc.workFile, doc.marks, pending);
+    const bool fits = PlanWrap(planned, doc.workFile, doc.marks, pending).fits;
 
     // The key and the wrap, run for real with room for marks past the limit.
     doc.marks.entries.resize(maxLines + 10, 0);
@@ -448,7 +452,7 @@ class WrapFitsProperty : public testing::Test {
     if (fits == whole) return {};
 
     std::ostringstream report;
-    report << "WrapFits " << fits << " but the wrap " << (whole ? "kept" : "broke")
+    report << "the plan fits " << fits << " but the wrap " << (whole ? "kept" : "broke")
            << " the document (too long " << tooLong << ", lost " << lost << ", lines "
            << doc.state.lineCount << ", down " << down << ", column " << doc.state.cursorColumn
            << ")\nkey kind " << kind << (inserting ? " inserting" : " overtyping") << " at line "
