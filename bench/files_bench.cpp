@@ -41,7 +41,7 @@ void BM_SaveTextFile(benchmark::State& state) {
     bytes += line.size();
   for (auto _ : state)
     Save(files, name, lines);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
 
 void BM_LoadTextFile(benchmark::State& state) {
@@ -57,7 +57,7 @@ void BM_LoadTextFile(benchmark::State& state) {
       bytes += got;
     benchmark::DoNotOptimize(bytes);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
 }
 
 BENCHMARK(BM_SaveTextFile)->Unit(benchmark::kMillisecond);

@@ -315,7 +315,7 @@ void MeasureDocument(const Subject& subject, Figures& figures) {
   s.WaitQuiet(100ms);
   std::vector<double> typing;
   const std::string words = "a few more words typed into the paragraph ";
-  for (int typed = 0; typed < 120; ++typed)
+  for (std::size_t typed = 0; typed < 120; ++typed)
     typing.push_back(SendAndTime(s, std::string(1, words[typed % words.size()]), 15ms));
   figures.typingMedian = Median(typing);
   // Back to the start of line 1, which the typing may have carried the cursor away from.

@@ -15,14 +15,15 @@ bool InRange(int value, int low, int high) {
 
 void BlankRow(Console& console, int row) {
   const Cell blank{' ', CurrentAttribute(console)};
-  console.cells[row - 1].fill(blank);
+  console.cells[static_cast<std::size_t>(row - 1)].fill(blank);
 }
 
 // Rows 1-24 scroll up from row 24 and from row 25 alike; row 25 itself never moves.
 void NewLine(Console& console) {
   if (console.cursorRow >= scrollRows) {
     for (int row = 1; row < scrollRows; ++row)
-      console.cells[row - 1] = console.cells[row];
+      console.cells[static_cast<std::size_t>(row - 1)] =
+          console.cells[static_cast<std::size_t>(row)];
     BlankRow(console, scrollRows);
     console.cursorRow = scrollRows;
   } else {
@@ -127,7 +128,8 @@ void SetColors(Console& console, ColorSettings settings) {
 void SetPalette(Console& console, int attribute, int colour) {
   if (!console.paletteChangeable) Raise(ErrorCode::IllegalFunctionCall);
   if (!InRange(attribute, 0, 15) || !InRange(colour, -1, 63)) Raise(ErrorCode::IllegalFunctionCall);
-  if (colour >= 0) console.palette[attribute] = static_cast<std::uint8_t>(colour);
+  if (colour >= 0)
+    console.palette[static_cast<std::size_t>(attribute)] = static_cast<std::uint8_t>(colour);
 }
 
 void PrintText(Console& console, std::string_view text, LineEnd lineEnd) {

@@ -42,8 +42,12 @@ struct Console {
   // Counts every Beep; the terminal rings once for each new one.
   std::uint32_t bells = 0;
 
-  Cell& At(int row, int column) { return cells[row - 1][column - 1]; }
-  const Cell& At(int row, int column) const { return cells[row - 1][column - 1]; }
+  Cell& At(int row, int column) {
+    return cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+  }
+  const Cell& At(int row, int column) const {
+    return cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+  }
   bool operator==(const Console&) const = default;
 };
 

@@ -47,8 +47,8 @@ inline constexpr std::array<char32_t, 256> cp437Glyphs = {
 // The code whose glyph is `glyph`, or -1. A blank is 32, never 0.
 constexpr int Cp437Code(char32_t glyph) {
   if (glyph >= 0x20 && glyph < 0x7F) return static_cast<int>(glyph);
-  for (int code = 1; code < 256; ++code) {
-    if (cp437Glyphs[code] == glyph) return code;
+  for (std::size_t code = 1; code < cp437Glyphs.size(); ++code) {
+    if (cp437Glyphs[code] == glyph) return static_cast<int>(code);
   }
   return -1;
 }

@@ -14,7 +14,7 @@ constexpr char32_t replacementCharacter = 0xFFFD;
 // The glyphs of codes 128 to 255 sorted, each with its code, for a search by glyph.
 constexpr std::array<std::pair<char32_t, unsigned char>, 128> upperGlyphs = [] {
   std::array<std::pair<char32_t, unsigned char>, 128> glyphs{};
-  for (int code = 128; code < 256; ++code)
+  for (std::size_t code = 128; code < 256; ++code)
     glyphs[code - 128] = {cp437Glyphs[code], static_cast<unsigned char>(code)};
   std::sort(glyphs.begin(), glyphs.end());
   return glyphs;

@@ -12,8 +12,9 @@ constexpr unsigned char endOfText = 26;
 // The bytes that end a run of ordinary characters: those with a rule of their own.
 constexpr std::array<bool, 256> SpecialBytes(bool endOfTextEnds) {
   std::array<bool, 256> special{};
-  for (const unsigned char byte : {0, 10, 13})
-    special[byte] = true;
+  special[0] = true;
+  special['\n'] = true;
+  special['\r'] = true;
   special[endOfText] = endOfTextEnds;
   return special;
 }

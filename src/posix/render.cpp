@@ -47,7 +47,7 @@ constexpr std::uint32_t XtermRgb(int index) {
     return Rgb(grey, grey, grey);
   }
   constexpr std::array<int, 6> cubeLevels = {0, 95, 135, 175, 215, 255};
-  const int cube = index - 16;
+  const auto cube = static_cast<std::size_t>(index - 16);
   return Rgb(cubeLevels[cube / 36], cubeLevels[cube / 6 % 6], cubeLevels[cube % 6]);
 }
 
@@ -59,8 +59,8 @@ constexpr std::array<std::uint32_t, 16> ansiRgb = {
 };
 
 // Palette colours have channels of 0x00, 0x55, 0xAA or 0xFF only, so 64 slots cover them all.
-constexpr int ChannelSlot(std::uint32_t rgb) {
-  return Red(rgb) / 0x55 * 16 + Green(rgb) / 0x55 * 4 + Blue(rgb) / 0x55;
+constexpr std::size_t ChannelSlot(std::uint32_t rgb) {
+  return static_cast<std::size_t>(Red(rgb) / 0x55 * 16 + Green(rgb) / 0x55 * 4 + Blue(rgb) / 0x55);
 }
 
 template <typename Candidate>
@@ -80,7 +80,8 @@ constexpr std::array<std::uint8_t, 64> NearestBySlot(int first, int last, Candid
 }
 
 constexpr auto nearestXterm = NearestBySlot(16, 255, XtermRgb);
-constexpr auto nearestAnsi = NearestBySlot(0, 15, [](int index) { return ansiRgb[index]; });
+constexpr auto nearestAnsi =
+    NearestBySlot(0, 15, [](int index) { return ansiRgb[static_cast<std::size_t>(index)]; });
 
 void AppendNumber(std::string& out, int number) {
   char digits[12];
@@ -229,7 +230,8 @@ std::string RenderFrame(TerminalScreen& shown, const Console& console, ColourDep
       const ShownCell wanted{cp437Glyphs[cell.code], attributeRgb[cell.attribute & 0x0F],
                              attributeRgb[cell.attribute >> 4 & 0x07],
                              (cell.attribute & 0x80) != 0};
-      ShownCell& current = shown.cells[(cellRow - 1) * consoleColumns + (cellColumn - 1)];
+      ShownCell& current =
+          shown.cells[static_cast<std::size_t>((cellRow - 1) * consoleColumns + (cellColumn - 1))];
       if (!repaint && current == wanted) continue;
       cellsWritten = true;
       if (row != cellRow || column != cellColumn) {

@@ -168,7 +168,8 @@ SignalWatch::SignalWatch() {
     Install(watchedSignals[i], OnWatchedSignal, SA_RESTART, &previousWatched[i], true);
   }
   for (std::size_t i = 0; i < fatalSignals.size(); ++i) {
-    Install(fatalSignals[i], OnFatalSignal, SA_RESETHAND | SA_NODEFER, &previousFatal[i]);
+    Install(fatalSignals[i], OnFatalSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER),
+            &previousFatal[i]);
   }
   for (std::size_t i = 0; i < ignoredSignals.size(); ++i) {
     Install(ignoredSignals[i], SIG_IGN, 0, &previousIgnored[i]);

@@ -33,7 +33,7 @@ int ReadShort(std::string_view bytes, std::size_t at) {
 
 std::int32_t ReadInt(std::string_view bytes, std::size_t at) {
   std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i)
+  for (std::size_t i = 4; i-- > 0;)
     value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
   return static_cast<std::int32_t>(value);
 }

@@ -20,18 +20,24 @@ namespace {
 // Cells that no case writes carry this attribute, so written and scrolled-in cells stand out.
 constexpr std::uint8_t oldAttribute = 0x1F;
 
+// Row `row` of the console, counted from 1.
+template <typename Screen>
+auto& CellsOfRow(Screen& console, int row) {
+  return console.cells[static_cast<std::size_t>(row - 1)];
+}
+
 // Every row holds its own letter ('a' on row 1 ... 'y' on row 25), so a scroll shows.
 Console LetteredConsole() {
   Console console;
   for (int row = 1; row <= consoleRows; ++row) {
-    console.cells[row - 1].fill(Cell{static_cast<std::uint8_t>('a' + row - 1), oldAttribute});
+    CellsOfRow(console, row).fill(Cell{static_cast<std::uint8_t>('a' + row - 1), oldAttribute});
   }
   return console;
 }
 
 std::string RowCodes(const Console& console, int row) {
   std::string codes;
-  for (const Cell& cell : console.cells[row - 1])
+  for (const Cell& cell : CellsOfRow(console, row))
     codes.push_back(static_cast<char>(cell.code));
   return codes;
 }
@@ -40,7 +46,7 @@ std::string RowCodes(const Console& console, int row) {
 std::string RowAttributes(const Console& console, int row) {
   const std::uint8_t current = CurrentAttribute(console);
   std::string marks;
-  for (const Cell& cell : console.cells[row - 1]) {
+  for (const Cell& cell : CellsOfRow(console, row)) {
     marks.push_back(cell.attribute == current ? 'n' : cell.attribute == oldAttribute ? 'o' : '?');
   }
   return marks;
@@ -64,7 +70,7 @@ testing::AssertionResult SameConsole(const Console& expected, const Console& act
     out << " colours " << expected.foreground << "/" << expected.background << " -> "
         << actual.foreground << "/" << actual.background << ";";
   }
-  for (int attribute = 0; attribute < 16; ++attribute) {
+  for (std::size_t attribute = 0; attribute < expected.palette.size(); ++attribute) {
     if (expected.palette[attribute] != actual.palette[attribute]) {
       out << " palette " << attribute << ": " << int{expected.palette[attribute]} << " -> "
           << int{actual.palette[attribute]} << ";";
@@ -74,7 +80,7 @@ testing::AssertionResult SameConsole(const Console& expected, const Console& act
   if (expected.bells != actual.bells)
     out << " bells " << expected.bells << " -> " << actual.bells << ";";
   for (int row = 1; row <= consoleRows; ++row) {
-    if (expected.cells[row - 1] != actual.cells[row - 1]) out << " cells of row " << row << ";";
+    if (CellsOfRow(expected, row) != CellsOfRow(actual, row)) out << " cells of row " << row << ";";
   }
   return testing::AssertionFailure() << out.str();
 }
@@ -110,12 +116,12 @@ Console ExpectedScreen(const WriteCase& c) {
   const Cell blank{' ', CurrentAttribute(expected)};
   if (c.rows == Before::ScrolledUp) {
     for (int row = 1; row < scrollRows; ++row) {
-      expected.cells[row - 1] = expected.cells[row];
+      CellsOfRow(expected, row) = CellsOfRow(expected, row + 1);
     }
-    expected.cells[scrollRows - 1].fill(blank);
+    CellsOfRow(expected, scrollRows).fill(blank);
   } else if (c.rows == Before::ScrollRowsCleared) {
     for (int row = 1; row <= scrollRows; ++row) {
-      expected.cells[row - 1].fill(blank);
+      CellsOfRow(expected, row).fill(blank);
     }
   }
   for (const Span& span : c.written) {

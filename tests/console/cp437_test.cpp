@@ -34,7 +34,7 @@ TEST(Cp437Glyphs, SpotChecks) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     std::string utf8;
-    AppendUtf8(utf8, cp437Glyphs[c.code]);
+    AppendUtf8(utf8, cp437Glyphs[static_cast<std::size_t>(c.code)]);
     EXPECT_EQ(utf8, c.utf8);
   }
 }
@@ -42,7 +42,7 @@ TEST(Cp437Glyphs, SpotChecks) {
 // A glyph that two codes shared would make one of them unreachable from a literal.
 TEST(Cp437Glyphs, EveryCodeFromOneOnHasItsOwnGlyph) {
   for (int code = 1; code < 256; ++code) {
-    EXPECT_EQ(Cp437Code(cp437Glyphs[code]), code) << "code " << code;
+    EXPECT_EQ(Cp437Code(cp437Glyphs[static_cast<std::size_t>(code)]), code) << "code " << code;
   }
 }
 

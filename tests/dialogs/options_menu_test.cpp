@@ -161,7 +161,7 @@ TEST(OptionsMenu, TheSchemeTableIsWhatStartUpSets) {
   scenario.Run("");
   EXPECT_EQ(defaultScheme.name, "Blue/White");
   for (int attribute = noticeAttribute; attribute <= textAttribute; ++attribute) {
-    EXPECT_EQ(scenario.console.palette[attribute],
+    EXPECT_EQ(scenario.console.palette[static_cast<std::size_t>(attribute)],
               defaultScheme.colours[static_cast<std::size_t>(attribute - noticeAttribute)]);
   }
 }

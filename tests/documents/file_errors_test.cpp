@@ -57,13 +57,16 @@ void ExpectPartialLoad(Scenario& scenario, const std::vector<std::string>& lines
   // With nothing stored, the document is one empty line.
   const bool stored = !StoredRecord(workBytes, 1).empty();
   for (int line = 1; line <= state.lineCount && stored; ++line) {
-    ASSERT_EQ(StoredRecord(workBytes, line), DocumentLine(lines[line - 1])) << "line " << line;
+    ASSERT_EQ(StoredRecord(workBytes, line),
+              DocumentLine(lines[static_cast<std::size_t>(line - 1)]))
+        << "line " << line;
   }
   const int records = static_cast<int>((workBytes.size() + 127) / 128);
   for (int line = state.lineCount + 1; line <= records; ++line)
     ASSERT_EQ(StoredRecord(workBytes, line), "") << "record " << line;
   for (int line = 1; line < state.lineCount; ++line) {
-    ASSERT_EQ(scenario.marks[line], EndsParagraph(lines[line - 1], lines[line])) << line;
+    const auto at = static_cast<std::size_t>(line);
+    ASSERT_EQ(scenario.marks[line], EndsParagraph(lines[at - 1], lines[at])) << line;
   }
   for (int line = state.lineCount; line <= maxLines; ++line)
     ASSERT_EQ(scenario.marks[line], 0) << "line " << line;
@@ -263,9 +266,10 @@ TEST(FileErrors, AReadFailingAnywhereKeepsEveryLineReadBeforeIt) {
     int expectedCount = 1;
     std::size_t lineEnd = 0;
     for (int line = 1; line <= static_cast<int>(lines.size()); ++line) {
-      lineEnd += lines[line - 1].size() + 1;
+      const std::string& text = lines[static_cast<std::size_t>(line - 1)];
+      lineEnd += text.size() + 1;
       if (lineEnd > delivered) break;
-      if (!lines[line - 1].empty()) expectedCount = line;
+      if (!text.empty()) expectedCount = line;
       ++lineEnd;
     }
     EXPECT_EQ(scenario.state.lineCount, expectedCount);

@@ -230,7 +230,8 @@ TEST(RecordWriter, LeavesTheFileAsWritingOneRecordAtATime) {
       const int first = std::uniform_int_distribution<int>(1, records + 2)(random);
       const int count =
           std::uniform_int_distribution<int>(0, seed % 4 == 0 ? 3 * bufferRecords + 7 : 30)(random);
-      const int flushOdds = std::uniform_int_distribution<int>(2, 400)(random);
+      const auto flushOdds =
+          std::uniform_int_distribution<std::mt19937::result_type>(2, 400)(random);
       RecordWriter writer{buffered.workFile, first};
       for (int line = first; line < first + count; ++line) {
         const std::string text = RandomText(random);

@@ -428,7 +428,7 @@ class WrapFitsProperty : public testing::Test {
       doc.marks.Set(line + 1, doc.marks[line]);
       doc.marks.Set(line, 1);
       WriteRecord(doc.workFile, line,
-                  before.substr(0, std::min<std::size_t>(before.size(), column - 1u)));
+                  before.substr(0, std::min(before.size(), static_cast<std::size_t>(column - 1))));
     }
     WriteRecord(doc.workFile, planned.cursorLine, pending.text);
     doc.state = planned;

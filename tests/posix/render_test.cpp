@@ -163,14 +163,14 @@ struct MiniTerminal {
 
   std::size_t Glyph(std::string_view bytes, std::size_t at) {
     const auto lead = static_cast<unsigned char>(bytes[at]);
-    const int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     char32_t glyph = length == 1 ? lead : lead & (0x7F >> length);
-    for (int index = 1; index < length; ++index) {
+    for (std::size_t index = 1; index < length; ++index) {
       glyph = glyph << 6 | (static_cast<unsigned char>(bytes[at + index]) & 0x3F);
     }
     EXPECT_FALSE(wrapPending) << "glyph after column 80 relies on the terminal's wrap";
     const int cell = (row - 1) * consoleColumns + (column - 1);
-    cells[cell] = ShownCell{glyph, foreground, background, blink};
+    cells[static_cast<std::size_t>(cell)] = ShownCell{glyph, foreground, background, blink};
     written.push_back(cell);
     if (column == consoleColumns) {
       wrapPending = true;
@@ -191,7 +191,8 @@ ShownCell Expected(const Console& console, int row, int column) {
 void ExpectShowsConsole(const MiniTerminal& terminal, const Console& console) {
   for (int row = 1; row <= consoleRows; ++row) {
     for (int column = 1; column <= consoleColumns; ++column) {
-      const ShownCell& shown = terminal.cells[(row - 1) * consoleColumns + (column - 1)];
+      const ShownCell& shown =
+          terminal.cells[static_cast<std::size_t>((row - 1) * consoleColumns + (column - 1))];
       const ShownCell wanted = Expected(console, row, column);
       ASSERT_EQ(shown, wanted) << "row " << row << " column " << column << ": glyph U+" << std::hex
                                << static_cast<std::uint32_t>(shown.glyph) << " colours "
@@ -374,7 +375,7 @@ TEST_F(RenderFrameTest, PaletteChangeRepaintsExactlyTheCellsOfThatAttribute) {
 }
 
 TEST_F(RenderFrameTest, DocumentBytesNeverReachTheTerminalRaw) {
-  for (int index = 0; index < consoleRows * consoleColumns; ++index) {
+  for (std::size_t index = 0; index < consoleRows * consoleColumns; ++index) {
     console.cells[index / consoleColumns][index % consoleColumns].code =
         static_cast<std::uint8_t>(index);
   }
@@ -440,7 +441,8 @@ TEST_F(RenderFrameTest, TerminalFollowsAnyRunOfChanges) {
           break;
         }
         case 3:
-          console.palette[below(16)] = static_cast<std::uint8_t>(below(64));
+          console.palette[static_cast<std::size_t>(below(16))] =
+              static_cast<std::uint8_t>(below(64));
           break;
         case 4:
           console.cursorRow = 1 + below(consoleRows);
@@ -449,7 +451,7 @@ TEST_F(RenderFrameTest, TerminalFollowsAnyRunOfChanges) {
           console.cursorStart = below(bottomCursorLine + 1);
           break;
         case 5:
-          console.bells += below(2);
+          console.bells += static_cast<std::uint32_t>(below(2));
           break;
       }
     }
