@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <utility>
 
-#include "support/faulty_system_calls.hpp"
 #include "posix/posix_system_calls.hpp"
+#include "support/faulty_system_calls.hpp"
 
 namespace {
 
