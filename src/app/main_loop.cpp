@@ -84,6 +84,7 @@ After Dispatch(Editor& editor, const ConsoleKey& key, bool drawn) {
 }
 
 void StartUp(Editor& editor) {
+  editor.workFile.marker.documentName = &editor.state.fileName;
   ApplyColourScheme(editor.console, defaultScheme);
   CreateParagraphMarks(editor.marks);
   NewDocument(editor.state, editor.marks, editor.workFile);
@@ -197,9 +198,14 @@ void RunEditor(Editor& editor) {
     RunResuming(editor);
   } catch (ProgramEnd& end) {
     if (!end.chosen && editor.workFile.unsavedChanges) {
+      const UnsavedWorkCopy copy =
+          SaveUnsavedWork(editor.platform.files, editor.state, editor.workFile);
       if (!end.farewell.empty()) end.farewell += '\n';
-      end.farewell += SaveUnsavedWork(editor.platform.files, editor.state, editor.workFile);
+      end.farewell += copy.line;
+      // Work that could not be copied keeps its marker, so that the next start tries again.
+      if (!copy.kept) throw;
     }
+    DropUnsavedMarker(editor.workFile);
     throw;
   }
 }

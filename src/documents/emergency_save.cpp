@@ -29,7 +29,7 @@ std::string SaveBase(const std::string& name) {
 
 }  // namespace
 
-std::string SaveUnsavedWork(Files& files, const EditorState& state, WorkFile& workFile) {
+UnsavedWorkCopy SaveUnsavedWork(Files& files, const EditorState& state, WorkFile& workFile) {
   const std::string base = SaveBase(state.fileName);
   // The program is ending: a failure here has no box to go to, only the farewell.
   try {
@@ -38,12 +38,13 @@ std::string SaveUnsavedWork(Files& files, const EditorState& state, WorkFile& wo
       const std::unique_ptr<TextSink> sink = files.CreateNewTextFile(HostFileName(name));
       if (!sink) continue;
       WriteDocument(*sink, workFile, state.lineCount);
-      return "Unsaved work was kept in " + name;
+      return {.kept = true, .line = "Unsaved work was kept in " + name};
     }
   } catch (const Error& error) {
-    return "Unsaved work could not be kept: error " + std::to_string(static_cast<int>(error.code));
+    return {.line = "Unsaved work could not be kept: error " +
+                    std::to_string(static_cast<int>(error.code))};
   } catch (const std::bad_alloc&) {
-    return "Unsaved work could not be kept: out of memory";
+    return {.line = "Unsaved work could not be kept: out of memory"};
   }
-  return "Unsaved work could not be kept: " + base + " and its numbered copies all exist";
+  return {.line = "Unsaved work could not be kept: " + base + " and its numbered copies all exist"};
 }

@@ -48,12 +48,12 @@ void SaveTextFile(Editor& editor) {
   const std::unique_ptr<TextSink> sink = CreateNamed(editor.platform.files, name);
   WriteDocument(*sink, editor.workFile, editor.state.lineCount);
   editor.state.fileName = name;
-  editor.workFile.unsavedChanges = false;
+  NothingUnsaved(editor.workFile);
 }
 
 void QuickSave(Editor& editor) {
   if (editor.state.fileName == untitledName) return;
   const std::unique_ptr<TextSink> sink = CreateNamed(editor.platform.files, editor.state.fileName);
   WriteDocument(*sink, editor.workFile, editor.state.lineCount);
-  editor.workFile.unsavedChanges = false;
+  NothingUnsaved(editor.workFile);
 }

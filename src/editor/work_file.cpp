@@ -23,6 +23,13 @@ RecordFile& OpenFile(WorkFile& workFile, int line) {
   return *workFile.file;
 }
 
+// Every change reaches the file here, once the marker of unsaved changes is in place.
+void WriteChange(WorkFile& workFile, std::uint64_t offset, std::string_view bytes) {
+  BeforeChange(workFile);
+  workFile.file->WriteAt(offset, bytes);
+  ChangeWritten(workFile);
+}
+
 int StoredLength(const char* record) {
   return static_cast<unsigned char>(record[0]) | static_cast<unsigned char>(record[1]) << 8;
 }
@@ -79,11 +86,12 @@ struct Stretch {
     return std::nullopt;
   }
   // Writes records `firstLine` to `lastLine`, up to the end of what they hold, not beyond it.
-  void Write(RecordFile& file, int firstLine, int lastLine) {
+  void Write(WorkFile& workFile, int firstLine, int lastLine) {
     if (firstLine > lastLine) return;
     const std::uint64_t start = RecordOffset(firstLine);
     const std::uint64_t end = std::max(std::min(fileEnd, RecordOffset(lastLine + 1)), writtenEnd);
-    file.WriteAt(start, std::string_view(Slot(firstLine), static_cast<std::size_t>(end - start)));
+    WriteChange(workFile, start,
+                std::string_view(Slot(firstLine), static_cast<std::size_t>(end - start)));
   }
 };
 
@@ -118,15 +126,14 @@ RecordRun ReadRecords(WorkFile& workFile, int first, int count) {
 }
 
 void WriteRecord(WorkFile& workFile, int line, std::string_view text) {
-  RecordFile& file = OpenFile(workFile, line);
+  OpenFile(workFile, line);
   if (text.size() > static_cast<std::size_t>(maxRecordText)) Raise(ErrorCode::BadRecordLength);
   std::string record;
   record.reserve(2 + text.size());
   record.push_back(static_cast<char>(text.size() & 0xFF));
   record.push_back(static_cast<char>(text.size() >> 8));
   record.append(text);
-  workFile.unsavedChanges = true;
-  file.WriteAt(RecordOffset(line), record);
+  WriteChange(workFile, RecordOffset(line), record);
 }
 
 void MoveRecords(WorkFile& workFile, int first, int last, MoveDirection direction) {
@@ -158,13 +165,13 @@ void MoveRecords(WorkFile& workFile, int first, int last, MoveDirection directio
       if (!problem) continue;
       // What was copied before the bad record stays copied.
       if (down) {
-        stretch.Write(file, from + 2, high + 1);
+        stretch.Write(workFile, from + 2, high + 1);
       } else {
-        stretch.Write(file, low - 1, from - 2);
+        stretch.Write(workFile, low - 1, from - 2);
       }
       Raise(*problem);
     }
-    stretch.Write(file, low + step, high + step);
+    stretch.Write(workFile, low + step, high + step);
     done += records;
   }
 }
@@ -196,12 +203,11 @@ void RecordWriter::Write(std::string_view text) {
   std::memcpy(slot + 2, text.data(), text.size());
   writtenEnd_ = RecordOffset(firstLine_ + gathered_) + 2 + text.size();
   ++gathered_;
-  workFile_.unsavedChanges = true;
 }
 
 void RecordWriter::Flush() {
   if (gathered_ == 0) return;
-  RecordFile& file = OpenFile(workFile_, firstLine_);
+  OpenFile(workFile_, firstLine_);
   const std::uint64_t start = RecordOffset(firstLine_);
   const std::uint64_t bufferEnd = RecordOffset(firstLine_ + gathered_);
   const std::uint64_t end = std::max(std::min(fileEnd_, bufferEnd), writtenEnd_);
@@ -209,7 +215,8 @@ void RecordWriter::Flush() {
   gathered_ = 0;
   // What a failed write left of the file is not known.
   emptyFrom_.reset();
-  file.WriteAt(start, std::string_view(buffer_.data(), static_cast<std::size_t>(end - start)));
+  WriteChange(workFile_, start,
+              std::string_view(buffer_.data(), static_cast<std::size_t>(end - start)));
   // A file that ended under the buffer now ends there or where the texts do, so the records
   // after that need not be read.
   if (fileEndKnown_) emptyFrom_ = std::max(fileEnd_, end);
@@ -248,7 +255,8 @@ void NewDocument(EditorState& state, ParagraphMarks& marks, WorkFile& workFile) 
   state.lineSpacing = 1;
   state.fileName = untitledName;
   ResetWorkFile(workFile);
-  WriteRecord(workFile, 1, {});
+  // The one empty line of a fresh file is no change of the user's.
+  OpenFile(workFile, 1).WriteAt(RecordOffset(1), std::string_view("\0\0", 2));
   StartUntitled(state, marks, workFile);
 }
 
@@ -261,5 +269,5 @@ void StartUntitled(EditorState& state, ParagraphMarks& marks, WorkFile& workFile
   state.topLine = 1;
   state.bottomLine = windowRows;
   ClearParagraphMarks(marks);
-  workFile.unsavedChanges = false;
+  NothingUnsaved(workFile);
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/unsaved_marker.hpp"
 #include "platform/platform.hpp"
 
 inline constexpr int recordSize = 128;
@@ -24,7 +25,9 @@ struct WorkFile {
   // Empty while closed, and after a reset that failed before it could open the file.
   std::unique_ptr<RecordFile> file{};
   // Set by every record written; cleared once the document is saved, loaded or started afresh.
+  // Both go through the routines of unsaved_marker.hpp, which keep the marker with them.
   bool unsavedChanges = false;
+  UnsavedMarker marker{};
 
   bool IsOpen() const { return file != nullptr; }
 };

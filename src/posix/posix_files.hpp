@@ -2,8 +2,11 @@
 // files read without blocking and saved without ever destroying the file they replace.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.hpp"
@@ -26,6 +29,11 @@ class PosixFiles : public Files {
   // back) is copied aside, written in place and put back from the copy if the write fails.
   std::unique_ptr<TextSink> CreateTextFile(const std::string& name) override;
   std::unique_ptr<TextSink> CreateNewTextFile(const std::string& name) override;
+  std::unique_ptr<RecordFile> OpenRecordFile(const std::string& name) override;
+  // Written under a temporary name and renamed into place, so that a marker is whole or absent.
+  void WriteMarker(const std::string& name, std::string_view contents) override;
+  std::optional<std::string> ReadMarker(const std::string& name, std::size_t limit) override;
+  void RemoveMarker(const std::string& name) noexcept override;
 
  private:
   friend class PosixRecordFile;

@@ -93,6 +93,8 @@ class FakeFiles : public Files {
   std::optional<InjectedFailure> textReadFailure;
   std::optional<InjectedFailure> textWriteFailure;
   std::optional<InjectedFailure> commitFailure;
+  // Writing the marker of unsaved changes.
+  std::optional<InjectedFailure> markerFailure;
   // The most bytes one text read gives, to try every split of a file into reads.
   std::size_t textReadLimit = 1 << 16;
 
@@ -104,6 +106,10 @@ class FakeFiles : public Files {
   std::unique_ptr<TextSource> OpenTextFile(const std::string& name) override;
   std::unique_ptr<TextSink> CreateTextFile(const std::string& name) override;
   std::unique_ptr<TextSink> CreateNewTextFile(const std::string& name) override;
+  std::unique_ptr<RecordFile> OpenRecordFile(const std::string& name) override;
+  void WriteMarker(const std::string& name, std::string_view bytes) override;
+  std::optional<std::string> ReadMarker(const std::string& name, std::size_t limit) override;
+  void RemoveMarker(const std::string& name) noexcept override;
   // The bytes of a file, or an empty text when there is none.
   std::string Bytes(const std::string& name) const;
   bool Exists(const std::string& name) const { return contents.contains(name); }
