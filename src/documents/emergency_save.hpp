@@ -9,6 +9,9 @@
 
 struct UnsavedWorkCopy {
   bool kept = false;
+  // The copy's name once it was kept, or why it could not be: "error 61", ...
+  std::string name;
+  std::string why;
   // The line that tells the user where the work is, or why it could not be kept.
   std::string line;
 };

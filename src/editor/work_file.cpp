@@ -23,10 +23,17 @@ RecordFile& OpenFile(WorkFile& workFile, int line) {
   return *workFile.file;
 }
 
-// Every change reaches the file here, once the marker of unsaved changes is in place.
+// Every change reaches the file here, once the marker of unsaved changes is in place. A write
+// that fails counts as no change, so the marker made for it goes again.
 void WriteChange(WorkFile& workFile, std::uint64_t offset, std::string_view bytes) {
+  const bool first = !workFile.unsavedChanges;
   BeforeChange(workFile);
-  workFile.file->WriteAt(offset, bytes);
+  try {
+    workFile.file->WriteAt(offset, bytes);
+  } catch (...) {
+    if (first) DropUnsavedMarker(workFile);
+    throw;
+  }
   ChangeWritten(workFile);
 }
 
