@@ -2,6 +2,7 @@
 // ends without the chance to keep them leaves it behind, so that the next start keeps them.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
