@@ -54,11 +54,14 @@ int AnswerWithoutEditing(const CommandLine& commandLine) {
   return 0;
 }
 
-// Runs the editor until it ends; what it leaves to say follows the terminal's restore.
-void RunOnTerminal(const std::optional<std::string>& startFile) {
+// Runs the editor until it ends; what it leaves to say follows the terminal's restore. Gives the
+// signal that ended it from outside, or 0.
+int RunOnTerminal(const std::optional<std::string>& startFile) {
+  // Before the terminal's mode changes, so that whatever the lookup meets leaves it as it was.
+  const ColourDepth depth = DetectHostColourDepth();
   SignalWatch signals;
   TerminalMode mode{STDIN_FILENO, STDOUT_FILENO};
-  PosixTerminal terminal{mode, signals, DetectHostColourDepth()};
+  PosixTerminal terminal{mode, signals, depth};
   PosixClock clock;
   // Ignores SIGXFSZ as the signal watch does, for as long as it lives.
   PosixSystemCalls systemCalls;
@@ -77,6 +80,7 @@ void RunOnTerminal(const std::optional<std::string>& startFile) {
     // Returning runs the destructors: the work file closes and the terminal is restored.
     if (!end.farewell.empty()) mode.SayAtEnd(FarewellLines(end.farewell));
   }
+  return terminal.EndSignal();
 }
 
 // Refuses a work file that is not one, and keeps the unsaved work an abrupt end left in it. The
@@ -105,15 +109,23 @@ int main(int argc, char* argv[]) {
     std::fputs("quillnote: standard input is not a terminal\n", stderr);
     return 1;
   }
+  // Frames sent elsewhere would leave the user in front of a raw terminal and nothing to see.
+  if (!isatty(STDOUT_FILENO)) {
+    std::fputs("quillnote: standard output is not a terminal\n", stderr);
+    return 1;
+  }
   // Before the terminal is touched: a refusal leaves it as the user had it, and the word about
   // earlier work stays on the normal screen, where the user finds it after the editor ends.
   if (const std::optional<int> refused = LookBeforeStarting()) return *refused;
+  int endSignal = 0;
   try {
-    RunOnTerminal(commandLine.startFile);
+    endSignal = RunOnTerminal(commandLine.startFile);
   } catch (const std::system_error& failure) {
     // Signals or the terminal could not be set up; the terminal is as the user had it again.
     std::fprintf(stderr, "quillnote: %s\n", failure.what());
     return 1;
   }
+  // Reported to the shell as other programs do, now that the terminal is the user's again.
+  if (endSignal != 0) EndBySignal(endSignal);
   return 0;
 }

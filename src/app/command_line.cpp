@@ -44,19 +44,28 @@ std::ostream& operator<<(std::ostream& out, const CommandLine& commandLine) {
 CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
   std::vector<std::string_view> files;
   bool optionsEnded = false;
-  for (const std::string_view argument : arguments) {
+  // The first of --help and --version, which must stand alone.
+  std::optional<std::size_t> answer;
+  for (std::size_t at = 0; at < arguments.size(); ++at) {
+    const std::string_view argument = arguments[at];
     if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
       // A lone "-" is a name like any other; the editor reads no standard input.
       files.push_back(argument);
     } else if (argument == "--") {
       optionsEnded = true;
-    } else if (argument == "--help") {
-      return Answer(Launch::ShowHelp);
-    } else if (argument == "--version") {
-      return Answer(Launch::ShowVersion);
+    } else if (argument == "--help" || argument == "--version") {
+      if (!answer) answer = at;
     } else {
       return Refusal("unknown option", argument);
     }
+  }
+  if (answer) {
+    const std::string_view option = arguments[*answer];
+    if (arguments.size() > 1) {
+      const std::string_view stray = arguments[*answer == 0 ? 1 : 0];
+      return Refusal(std::string(option) + " takes no other argument, not", stray);
+    }
+    return Answer(option == "--help" ? Launch::ShowHelp : Launch::ShowVersion);
   }
   if (files.size() > 1) return Refusal("one file at a time, not also", files[1]);
   CommandLine edit;

@@ -30,8 +30,8 @@ std::ostream& operator<<(std::ostream& out, const CommandLine& commandLine);
 constexpr int usageStatus = 2;
 
 // Reads the arguments after the program's name. Options may stand anywhere before "--", which
-// ends them; the first --help or --version wins over whatever follows, and an unknown option
-// refuses the whole line before a surplus file name is looked at.
+// ends them; --help and --version stand alone, and an unknown option refuses the whole line
+// before anything else is looked at.
 CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments);
 
 std::string HelpText();

@@ -2,6 +2,7 @@
 #include "platform/faulty_system_calls.hpp"
 
 #include <cerrno>
+#include <csignal>
 
 const char* CallKindName(CallKind kind) {
   switch (kind) {
@@ -50,6 +51,7 @@ std::size_t FaultySystemCalls::WriteLength(std::size_t count) {
 
 bool FaultySystemCalls::Fails(CallKind kind) {
   ++counts_[static_cast<std::size_t>(kind)];
+  if (deathIn_ > 0 && --deathIn_ == 0) std::raise(SIGKILL);
   if (!fault_ || fault_->kind != kind) return false;
   if (fault_->callsLeft > 1) {
     --fault_->callsLeft;
@@ -140,6 +142,11 @@ int FaultySystemCalls::Rename(const std::string& from, const std::string& to) {
   return real_.Rename(from, to);
 }
 
+int FaultySystemCalls::RenameNoReplace(const std::string& from, const std::string& to) {
+  if (Fails(CallKind::Rename)) return -1;
+  return real_.RenameNoReplace(from, to);
+}
+
 int FaultySystemCalls::Unlink(const std::string& path) {
   if (Fails(CallKind::Delete)) return -1;
   return real_.Unlink(path);
@@ -163,4 +170,14 @@ int FaultySystemCalls::FChmod(int fd, std::uint32_t permissions) {
 int FaultySystemCalls::ClearNonBlocking(int fd) {
   if (Fails(CallKind::Change)) return -1;
   return real_.ClearNonBlocking(fd);
+}
+
+int FaultySystemCalls::Duplicate(int fd) {
+  if (Fails(CallKind::Open)) return -1;
+  return real_.Duplicate(fd);
+}
+
+int FaultySystemCalls::ListDirectory(const std::string& path, std::vector<std::string>& names) {
+  if (Fails(CallKind::Stat)) return -1;
+  return real_.ListDirectory(path, names);
 }

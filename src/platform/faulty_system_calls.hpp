@@ -11,14 +11,14 @@
 #include "platform/system_calls.hpp"
 
 enum class CallKind {
-  Open,
-  Read,   // read, pread
-  Write,  // write, pwrite
-  Flush,  // fsync
-  Rename,
+  Open,    // open, fcntl(F_DUPFD)
+  Read,    // read, pread
+  Write,   // write, pwrite
+  Flush,   // fsync
+  Rename,  // rename, rename without replacing
   Delete,  // unlink
   Lock,    // flock
-  Stat,    // fstat, stat, lstat, readlink, access
+  Stat,    // fstat, stat, lstat, readlink, access, directory listing
   Change,  // ftruncate, fchown, fchmod, fcntl
   Close,
 };
@@ -37,6 +37,9 @@ class FaultySystemCalls : public SystemCalls {
   // From now on, the `nth` write (counting from 1) takes at most `bytes` bytes and returns how
   // many it took, as a disk that fills up in the middle of a write; 0 takes nothing at all.
   void ShortenWriteAt(int nth, std::size_t bytes);
+  // From now on, the process kills itself with SIGKILL at the `nth` call of any kind (counting
+  // from 1), before making it: a crash at that point, for a test that runs it in a child.
+  void DieAt(int nth) { deathIn_ = nth; }
   void ClearFault() {
     fault_.reset();
     shortWrite_.reset();
@@ -61,11 +64,15 @@ class FaultySystemCalls : public SystemCalls {
   int ReadLink(const std::string& path, std::string& target) override;
   int AccessWrite(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
   int LockExclusive(int fd) override;
   int FChown(int fd, std::uint32_t owner, std::uint32_t group) override;
   int FChmod(int fd, std::uint32_t permissions) override;
   int ClearNonBlocking(int fd) override;
+  int Duplicate(int fd) override;
+  int ListDirectory(const std::string& path, std::vector<std::string>& names) override;
+  std::uint32_t EffectiveUser() override { return real_.EffectiveUser(); }
 
  private:
   struct Fault {
@@ -90,4 +97,5 @@ class FaultySystemCalls : public SystemCalls {
   std::optional<Fault> fault_;
   std::optional<ShortWrite> shortWrite_;
   bool reached_ = false;
+  int deathIn_ = 0;
 };

@@ -68,8 +68,10 @@ class TextSource {
 // A text file being written. The target on disk is untouched until Commit succeeds; a sink
 // destroyed without Commit leaves the target as it was and no temporary file behind. (A target
 // that must keep its inode, such as one of several hard links, may be written in place meanwhile
-// and has its old contents put back.) After a Write or Commit raised, every later call raises
-// the same code again, so that a file missing a block is never put in place.
+// and has its old contents put back; should the program die first, they wait whole in a copy
+// beside it until the next load or save of the file puts them back.) After a Write or Commit
+// raised, every later call raises the same code again, so that a file missing a block is never
+// put in place.
 class TextSink {
  public:
   virtual ~TextSink() = default;
@@ -83,8 +85,9 @@ class TextSink {
 class Files {
  public:
   virtual ~Files() = default;
-  // Creates `name` anew and exclusively, never through a symbolic link, and keeps it locked while
-  // open. Raises PermissionDenied when another program holds it.
+  // Creates `name` anew and exclusively, never through a symbolic link, readable and writable by
+  // its owner alone, and keeps it locked while open. Raises PermissionDenied when another program
+  // holds it.
   virtual std::unique_ptr<RecordFile> CreateRecordFile(const std::string& name) = 0;
   // Deletes `name` when it exists. Raises PermissionDenied when another program holds it locked
   // or it cannot be opened to check that, PathFileAccessError when it may not be written.
@@ -93,12 +96,14 @@ class Files {
   // PathNotFound (directory part missing), PathFileAccessError (a directory, a FIFO, a device,
   // no read permission), FileAlreadyOpen (the work file itself, by any name), and the like.
   virtual std::unique_ptr<TextSource> OpenTextFile(const std::string& name) = 0;
-  // Prepares to create or replace `name`, following a symbolic link to the file it names.
-  // Raises before anything is written: PathFileAccessError for a target that may not be
-  // written or is not a regular file, FileAlreadyOpen for the work file, PathNotFound, ...
+  // Prepares to create or replace `name`, following a symbolic link to the file it names as the
+  // host's own rules let it. Raises before anything is written: PathFileAccessError for a target
+  // that may not be written or is not a regular file, PermissionDenied for a link that may not be
+  // followed, FileAlreadyOpen for the work file, PathNotFound, ...
   virtual std::unique_ptr<TextSink> CreateTextFile(const std::string& name) = 0;
-  // Creates `name` only if nothing by that name exists; empty when something does. Written in
-  // place (no temporary), for the emergency copy of unsaved work.
+  // Creates `name` only if nothing by that name exists; empty when something does. For the
+  // emergency copy of unsaved work: readable by its owner alone, and under its name only once
+  // whole. Commit raises PermissionDenied when something took the name meanwhile, and leaves it.
   virtual std::unique_ptr<TextSink> CreateNewTextFile(const std::string& name) = 0;
   // Opens the record file an earlier run left, to read, when `name` is a regular file, never
   // through a symbolic link, and locks it as CreateRecordFile does; empty when there is none.

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class OpenAccess { ReadOnly, WriteOnly, ReadWrite };
 
@@ -69,6 +70,9 @@ class SystemCalls {
   // faccessat(AT_FDCWD, path, W_OK, AT_EACCESS): may this process write the file?
   virtual int AccessWrite(const std::string& path) = 0;
   virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // Gives `from` the name `to` only when nothing has that name (EEXIST otherwise): renameat2
+  // with RENAME_NOREPLACE, or link(2) and unlink(2) where the file system has no such rename.
+  virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
   virtual int Unlink(const std::string& path) = 0;
   // flock(fd, LOCK_EX | LOCK_NB): fails with EWOULDBLOCK while another open file holds it.
   virtual int LockExclusive(int fd) = 0;
@@ -76,4 +80,10 @@ class SystemCalls {
   virtual int FChmod(int fd, std::uint32_t permissions) = 0;
   // fcntl(F_SETFL) without O_NONBLOCK, for a descriptor opened without blocking.
   virtual int ClearNonBlocking(int fd) = 0;
+  // fcntl(F_DUPFD_CLOEXEC): a second descriptor of the same open file, sharing its lock.
+  virtual int Duplicate(int fd) = 0;
+  // The names in a directory, "." and ".." left out.
+  virtual int ListDirectory(const std::string& path, std::vector<std::string>& names) = 0;
+  // geteuid(2); never fails.
+  virtual std::uint32_t EffectiveUser() = 0;
 };

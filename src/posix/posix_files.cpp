@@ -18,6 +18,8 @@ constexpr std::size_t writeBlock = 64 * 1024;
 // As many symbolic links as the kernel itself follows before it gives up with ELOOP.
 constexpr int maxLinkHops = 40;
 constexpr std::uint32_t anyWriteBit = 0222;
+// What the work file and the emergency copy are created with: the text is the user's alone.
+constexpr std::uint32_t privatePermissions = 0600;
 
 // Closes the descriptor on every way out, so a failed check leaks nothing.
 class Descriptor {
@@ -117,75 +119,254 @@ int FlushToDisk(SystemCalls& calls, int fd) {
   }
 }
 
-// Copies the whole of `from` to `to` at their own offsets, from the start; errno or 0.
-int CopyContents(SystemCalls& calls, int from, int to) {
+// Copies the whole of `from` over `to` at their own offsets, from the start, and counts the bytes
+// in `copied`; errno or 0. What `to` held past the copied length stays: the caller cuts it once
+// the copy is whole, so that `to` is never shorter than before while the copy runs.
+int CopyContents(SystemCalls& calls, int from, int to, std::uint64_t& copied) {
   std::string block(writeBlock, '\0');
-  std::uint64_t offset = 0;
+  copied = 0;
   for (;;) {
-    const long count = calls.PRead(from, block.data(), block.size(), offset);
+    const long count = calls.PRead(from, block.data(), block.size(), copied);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) return errno;
     if (count == 0) return 0;
     std::string_view rest(block.data(), static_cast<std::size_t>(count));
     while (!rest.empty()) {
-      const long put = calls.PWrite(to, rest.data(), rest.size(), offset);
+      const long put = calls.PWrite(to, rest.data(), rest.size(), copied);
       if (put < 0 && errno == EINTR) continue;
       if (put < 0) return errno;
       if (put == 0) return ENOSPC;
       rest.remove_prefix(static_cast<std::size_t>(put));
-      offset += static_cast<std::uint64_t>(put);
+      copied += static_cast<std::uint64_t>(put);
     }
   }
 }
 
+// Makes the names in the directory of `path` last, as far as the host lets it: a failure has
+// nothing to undo and is not reported.
+void SyncDirectoryOf(SystemCalls& calls, const std::string& path) {
+  std::string directory = DirectoryPrefix(path);
+  if (directory.empty()) directory = ".";
+  Descriptor fd{calls, calls.Open(directory, {.directory = true})};
+  if (fd.IsOpen()) calls.FSync(fd.get());
+}
+
+// The names this program gives the files it leaves beside a target while saving it, so that a
+// later save can tell them from anything else there. The target's name is cut, so that a name
+// near the longest allowed still leaves room for the additions.
+constexpr std::size_t stemLength = 100;
+constexpr std::size_t randomLength = 12;
+constexpr char randomLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::string_view temporaryEnd = ".tmp";
+constexpr std::string_view asideMark = ".before-save.";
+
+std::string Stem(const std::string& target) {
+  return BaseName(target).substr(0, stemLength);
+}
+
+// ".doc.txt.<random>.tmp": a save's new text, or an emergency copy, before it has its name.
+std::string TemporaryStart(const std::string& target) {
+  return "." + Stem(target) + ".";
+}
+
+// "doc.txt.before-save.<inode>.<random>": the text the target held before a save that writes it
+// in place, with the inode it belongs to.
+std::string AsideStart(const std::string& target, std::uint64_t inode) {
+  return Stem(target) + std::string(asideMark) + std::to_string(inode) + ".";
+}
+
+bool IsRandomPart(std::string_view part) {
+  return part.size() == randomLength &&
+         part.find_first_not_of(std::string_view(randomLetters, sizeof randomLetters - 1)) ==
+             std::string_view::npos;
+}
+
+bool IsTemporaryOf(std::string_view name, const std::string& target) {
+  const std::string start = TemporaryStart(target);
+  if (!name.starts_with(start) || !name.ends_with(temporaryEnd)) return false;
+  name.remove_prefix(start.size());
+  name.remove_suffix(temporaryEnd.size());
+  return IsRandomPart(name);
+}
+
+bool IsAsideOf(std::string_view name, const std::string& target, std::uint64_t inode) {
+  const std::string start = AsideStart(target, inode);
+  return name.starts_with(start) && IsRandomPart(name.substr(start.size()));
+}
+
+std::string RandomPart() {
+  std::random_device entropy;
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof randomLetters - 2);
+  std::string part;
+  for (std::size_t i = 0; i < randomLength; ++i)
+    part += randomLetters[pick(entropy)];
+  return part;
+}
+
 // Creates a file beside `target` under a name nobody can guess or have taken, never through a
-// symbolic link.
+// symbolic link, and locks it for as long as it is open: a later save removes only what no
+// running save holds. A file system without locks leaves it unlocked, and so never removed.
 std::pair<PendingFile, Descriptor> CreateSibling(SystemCalls& calls, const std::string& target,
                                                  std::uint32_t permissions) {
-  static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device entropy;
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof letters - 2);
-  // Cut, so that a name near the longest allowed still leaves room for the additions.
-  const std::string stem = DirectoryPrefix(target) + "." + BaseName(target).substr(0, 100) + ".";
+  const std::string stem = DirectoryPrefix(target) + TemporaryStart(target);
   for (int attempt = 0;; ++attempt) {
-    std::string path = stem;
-    for (int i = 0; i < 12; ++i)
-      path += letters[pick(entropy)];
-    path += ".tmp";
+    std::string path = stem + RandomPart() + std::string(temporaryEnd);
     const int fd = calls.Open(
         path,
         {.access = OpenAccess::ReadWrite, .create = true, .exclusive = true, .noFollow = true},
         permissions);
-    if (fd >= 0) return {PendingFile{calls, std::move(path)}, Descriptor{calls, fd}};
+    if (fd >= 0) {
+      calls.LockExclusive(fd);
+      return {PendingFile{calls, std::move(path)}, Descriptor{calls, fd}};
+    }
     if (errno != EEXIST || attempt == 100) RaiseFileError(calls, errno, path);
   }
 }
 
-// The file a name leads to, following symbolic links as the kernel would; `status` is empty
-// when no file is there yet.
+// Gives a file just created exactly `permissions`, whatever the umask took from them.
+void SetExactPermissions(SystemCalls& calls, int fd, std::uint32_t permissions) {
+  FileStatus status;
+  if (calls.FStat(fd, status) != 0) RaiseErrno(errno);
+  if (status.permissions != permissions && calls.FChmod(fd, permissions) != 0) RaiseErrno(errno);
+}
+
+// Writes the whole of the copy `aside` over the file `target`, then cuts `target` to the copy's
+// length; true when that is on the disk.
+bool PutBack(SystemCalls& calls, int aside, int target) {
+  std::uint64_t length = 0;
+  return CopyContents(calls, aside, target, length) == 0 && calls.FTruncate(target, length) == 0 &&
+         FlushToDisk(calls, target) == 0;
+}
+
+// Whether a file beside the target can be what a save of it left: made by this user, or by one
+// who could write the target itself (its owner, which a save by the superuser gives its files,
+// or anyone its mode lets write it). So a planted file puts back nothing its maker could not
+// have written into the target directly.
+bool MadeBySaveOf(const FileStatus& file, const std::optional<FileStatus>& target,
+                  std::uint32_t user) {
+  if (file.owner == user) return true;
+  if (!target) return false;
+  return file.owner == target->owner || (target->permissions & 0002) != 0 ||
+         ((target->permissions & 0020) != 0 && file.group == target->group);
+}
+
+// What a killed save of `target` left beside it: its temporary files are removed, and the old
+// text it had copied aside is put back into the target it belongs to (same inode), since a save
+// killed while writing in place leaves the target part new, part old. Only files of this
+// program's names, made by a save of the target, and that no running save holds locked. Nothing
+// here is reported: what cannot be tidied stays as it is, under a name that says what it holds.
+void TidyAfterKilledSaves(SystemCalls& calls, const std::string& target,
+                          const std::optional<FileStatus>& targetStatus) {
+  std::vector<std::string> names;
+  const std::string prefix = DirectoryPrefix(target);
+  if (calls.ListDirectory(prefix.empty() ? "." : prefix, names) != 0) return;
+  const std::uint32_t user = calls.EffectiveUser();
+  for (const std::string& name : names) {
+    const bool temporary = IsTemporaryOf(name, target);
+    const bool aside = targetStatus && IsAsideOf(name, target, targetStatus->inode);
+    if (!temporary && !aside) continue;
+    const std::string path = prefix + name;
+    Descriptor fd{calls, calls.Open(path, {.noFollow = true, .nonBlocking = true})};
+    FileStatus status;
+    if (!fd.IsOpen() || calls.FStat(fd.get(), status) != 0) continue;
+    if (status.kind != FileKind::Regular || !MadeBySaveOf(status, targetStatus, user)) continue;
+    if (calls.LockExclusive(fd.get()) != 0) continue;
+    if (aside) {
+      Descriptor into{calls, calls.Open(target, {.access = OpenAccess::WriteOnly,
+                                                 .noFollow = true,
+                                                 .nonBlocking = true})};
+      FileStatus intoStatus;
+      if (!into.IsOpen() || calls.FStat(into.get(), intoStatus) != 0 ||
+          intoStatus.kind != FileKind::Regular || !intoStatus.SameFileAs(*targetStatus) ||
+          !PutBack(calls, fd.get(), into.get())) {
+        continue;
+      }
+    }
+    calls.Unlink(path);
+  }
+}
+
+// The file a name leads to, every symbolic link on the way followed as the kernel would;
+// `status` is empty when no file is there yet.
 struct SaveTarget {
   std::string path;
   std::optional<FileStatus> status;
 };
 
+std::string Joined(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  if (directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+// The kernel's rule for a link in a sticky directory that everyone may write (such as the shared
+// temporary directory): followed only by the link's owner, or when the directory's owner made
+// it. Applied here whatever the host's setting, since a link that someone else planted there
+// would otherwise send the save to a file of theirs choosing.
+void CheckMayFollow(SystemCalls& calls, const std::string& directory, const FileStatus& link) {
+  constexpr std::uint32_t stickyAndOpen = 01002;
+  FileStatus holder;
+  if (calls.Stat(directory.empty() ? "." : directory, holder) != 0) {
+    RaiseFileError(calls, errno, directory);
+  }
+  if ((holder.permissions & stickyAndOpen) != stickyAndOpen) return;
+  if (link.owner == calls.EffectiveUser() || link.owner == holder.owner) return;
+  Raise(ErrorCode::PermissionDenied);
+}
+
+// Walks the name one component at a time, so that every link on the way, not only the last,
+// meets the rule above; the path returned holds no symbolic link.
 SaveTarget ResolveTarget(SystemCalls& calls, const std::string& name) {
-  std::string path = name;
-  for (int hops = 0;; ++hops) {
+  // The components still to walk, the next one last.
+  std::vector<std::string> pending;
+  const auto push = [&pending](const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+      const std::size_t slash = std::min(path.find('/', start), path.size());
+      if (slash > start) parts.push_back(path.substr(start, slash - start));
+      start = slash + 1;
+    }
+    pending.insert(pending.end(), parts.rbegin(), parts.rend());
+  };
+  push(name);
+  // "name/" can only be a directory, which a save refuses: never the file "name".
+  const bool directoryOnly = name.size() > 1 && name.ends_with('/');
+  // Real directories only, so that ".." after it means what the kernel takes it to mean.
+  std::string directory = name.starts_with('/') ? "/" : "";
+  int hops = 0;
+  while (!pending.empty()) {
+    const std::string component = std::move(pending.back());
+    pending.pop_back();
+    std::string path = Joined(directory, component);
     FileStatus status;
     if (calls.LStat(path, status) != 0) {
       const int error = errno;
-      if (error != ENOENT || DirectoryPartMissing(calls, path)) {
-        RaiseFileError(calls, error, path);
-      }
+      if (error == ENOENT && (!pending.empty() || directoryOnly)) Raise(ErrorCode::PathNotFound);
+      if (error != ENOENT) RaiseFileError(calls, error, path);
       return {std::move(path), std::nullopt};
     }
-    if (status.kind != FileKind::SymbolicLink) return {std::move(path), status};
-    if (hops == maxLinkHops) RaiseErrno(ELOOP);
-    std::string link;
-    if (calls.ReadLink(path, link) != 0) RaiseFileError(calls, errno, path);
-    if (link.empty()) RaiseErrno(ENOENT);
-    path = link.front() == '/' ? link : DirectoryPrefix(path) + link;
+    if (status.kind == FileKind::SymbolicLink) {
+      if (++hops > maxLinkHops) RaiseErrno(ELOOP);
+      CheckMayFollow(calls, directory, status);
+      std::string link;
+      if (calls.ReadLink(path, link) != 0) RaiseFileError(calls, errno, path);
+      if (link.empty()) RaiseErrno(ENOENT);
+      if (link.front() == '/') directory = "/";
+      push(link);
+      continue;
+    }
+    if (status.kind != FileKind::Directory && (!pending.empty() || directoryOnly)) {
+      Raise(ErrorCode::PathNotFound);
+    }
+    if (pending.empty()) return {std::move(path), status};
+    directory = std::move(path);
   }
+  // Nothing but slashes, or a link to "/": a directory.
+  FileStatus status;
+  const std::string path = directory.empty() ? "." : directory;
+  if (calls.Stat(path, status) != 0) RaiseFileError(calls, errno, path);
+  return {path, status};
 }
 
 }  // namespace
@@ -262,18 +443,17 @@ class PosixTextSource : public TextSource {
 enum class SaveRoad {
   // Into a temporary file that Commit renames over the target.
   Replace,
-  // Into the target itself, whose old contents wait in a copy aside until Commit.
+  // Into the target itself, over its old text, which waits in a copy aside until Commit.
   InPlace,
-  // Into a file this sink created, removed again unless committed.
+  // Into a temporary file that Commit gives the target's name only if nothing has it yet.
   Fresh,
 };
 
 class PosixTextSink : public TextSink {
  public:
-  // `written` is the descriptor the bytes go to and `writtenFile` the file to remove if the save
-  // does not complete (the temporary, or the fresh file); `aside` and `asideFd` the copy of the
-  // old contents and `old` the target's status, for writing in place; `target` the name the
-  // file ends up under.
+  // `written` is the descriptor the bytes go to and `writtenFile` the temporary file to remove
+  // if the save does not complete; `aside` and `asideFd` the copy of the old text and `old` the
+  // target's status, for writing in place; `target` the name the file ends up under.
   PosixTextSink(SystemCalls& calls, SaveRoad road, std::string target, Descriptor written,
                 PendingFile writtenFile, PendingFile aside = {}, Descriptor asideFd = {},
                 FileStatus old = {})
@@ -305,18 +485,29 @@ class PosixTextSink : public TextSink {
   void Commit() override {
     CheckUsable();
     Drain();
+    // Written over the old text, the target is cut to the new length only now that all of it
+    // is there.
+    if (road_ == SaveRoad::InPlace && calls_.FTruncate(fd_.get(), written_) != 0) Fail(errno);
     if (FlushToDisk(calls_, fd_.get()) != 0) Fail(errno);
+    // The lock of a temporary file lasts until it has its name, so that no other save takes it
+    // for a killed one's; without a second descriptor it ends at the close.
+    Descriptor lock;
+    if (road_ != SaveRoad::InPlace) lock = Descriptor{calls_, calls_.Duplicate(fd_.get())};
     // An interrupted close has released the descriptor all the same, and the bytes are on the
     // disk since the flush.
     if (fd_.Close() != 0 && errno != EINTR) Fail(errno);
     if (road_ == SaveRoad::Replace && calls_.Rename(writtenFile_.path(), target_) != 0) {
       Fail(errno);
     }
+    if (road_ == SaveRoad::Fresh && calls_.RenameNoReplace(writtenFile_.path(), target_) != 0) {
+      Fail(errno);
+    }
     committed_ = true;
     writtenFile_.Keep();
-    // The old contents are no longer needed once the new ones are on the disk.
+    // The old text is no longer needed once the new one is on the disk: a save killed before
+    // this has its old text put back by the next one.
     aside_.Remove();
-    if (road_ != SaveRoad::InPlace) SyncDirectory();
+    SyncDirectoryOf(calls_, target_);
   }
 
  private:
@@ -340,6 +531,7 @@ class PosixTextSink : public TextSink {
 
   void Put(std::string_view bytes) {
     if (const int error = WriteAll(calls_, fd_.get(), bytes); error != 0) Fail(error);
+    written_ += bytes.size();
   }
 
   // Leaves the disk as it was before the sink was made. Never throws: it runs on the way to the
@@ -355,38 +547,28 @@ class PosixTextSink : public TextSink {
     writtenFile_.Remove();
   }
 
-  // Puts the old contents back into the target from the copy. When that cannot be done (a disk
-  // that takes nothing more), the copy itself takes the target's name, so that the name the user
-  // knows keeps the old contents, though the other links no longer share them.
+  // Puts the old text back into the target from the copy. When that cannot be done (a disk that
+  // takes nothing more), the copy itself takes the target's name, so that the name the user
+  // knows keeps the old text, though the other links no longer share it.
   void Restore() {
     if (!fd_.IsOpen()) {
       fd_ = Descriptor{calls_, calls_.Open(target_, {.access = OpenAccess::WriteOnly,
                                                      .noFollow = true,
                                                      .nonBlocking = true})};
     }
-    const bool restored = fd_.IsOpen() && calls_.FTruncate(fd_.get(), 0) == 0 &&
-                          CopyContents(calls_, asideFd_.get(), fd_.get()) == 0 &&
-                          FlushToDisk(calls_, fd_.get()) == 0;
+    const bool restored = fd_.IsOpen() && PutBack(calls_, asideFd_.get(), fd_.get());
     if (fd_.IsOpen()) fd_.Close();
     if (restored) {
       aside_.Remove();
       return;
     }
-    // Owner and mode as far as they can be given back; failing the rename too, the copy stays
-    // where it is, as it holds the only whole version.
+    // Owner and mode as far as they can be given back, set-id bits included; failing the rename
+    // too, the copy stays where it is, as it holds the only whole version, and the next save of
+    // the target puts it back.
     calls_.FChown(asideFd_.get(), old_.owner, old_.group);
     calls_.FChmod(asideFd_.get(), old_.permissions);
-    calls_.Rename(aside_.path(), target_);
+    if (calls_.Rename(aside_.path(), target_) == 0) SyncDirectoryOf(calls_, target_);
     aside_.Keep();
-  }
-
-  // Makes the new name itself last. The file is already in place, so a failure here has nothing
-  // left to undo and is not reported.
-  void SyncDirectory() {
-    std::string directory = DirectoryPrefix(target_);
-    if (directory.empty()) directory = ".";
-    Descriptor fd{calls_, calls_.Open(directory, {.directory = true})};
-    if (fd.IsOpen()) calls_.FSync(fd.get());
   }
 
   SystemCalls& calls_;
@@ -395,10 +577,12 @@ class PosixTextSink : public TextSink {
   Descriptor fd_;
   PendingFile writtenFile_;
   PendingFile aside_;
+  // Holds the copy's lock until the save is over.
   Descriptor asideFd_;
   // The target as it was, for the road that writes in place.
   FileStatus old_;
   std::string buffer_;
+  std::uint64_t written_ = 0;
   std::optional<ErrorCode> failure_;
   bool committed_ = false;
   bool abandoned_ = false;
@@ -417,13 +601,15 @@ std::unique_ptr<RecordFile> PosixFiles::CreateRecordFile(const std::string& name
       calls_.Open(
           name,
           {.access = OpenAccess::ReadWrite, .create = true, .exclusive = true, .noFollow = true},
-          0644)};
+          privatePermissions)};
   if (!fd.IsOpen()) RaiseFileError(calls_, errno, name);
   // A file system that keeps no locks cannot have a holder either, so only a lock that someone
   // else holds counts.
   if (calls_.LockExclusive(fd.get()) != 0 && errno == EWOULDBLOCK) {
     Raise(ErrorCode::PermissionDenied);
   }
+  // The document's text is the user's alone, whatever the umask would let others see.
+  SetExactPermissions(calls_, fd.get(), privatePermissions);
   FileStatus identity;
   if (calls_.FStat(fd.get(), identity) != 0) RaiseErrno(errno);
   return std::make_unique<PosixRecordFile>(*this, std::move(fd), identity);
@@ -456,6 +642,16 @@ void PosixFiles::DeleteIfExists(const std::string& name) {
 
 std::unique_ptr<TextSource> PosixFiles::OpenTextFile(const std::string& name) {
   if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
+  // A file that a killed save left part new, part old gets its old text back before it is read.
+  // Only a help: where the name cannot be walked, the open below says why.
+  try {
+    const SaveTarget target = ResolveTarget(calls_, name);
+    if (target.status && target.status->kind == FileKind::Regular &&
+        !IsOpenRecordFile(*target.status)) {
+      TidyAfterKilledSaves(calls_, target.path, target.status);
+    }
+  } catch (const Error&) {
+  }
   // Without blocking, so that a FIFO with no writer or a device that waits cannot hold the editor.
   Descriptor fd{calls_, calls_.Open(name, {.nonBlocking = true})};
   if (!fd.IsOpen()) RaiseFileError(calls_, errno, name, {.regularFileOnly = true});
@@ -471,6 +667,7 @@ std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const std::string& name) {
   if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
   SaveTarget target = ResolveTarget(calls_, name);
   if (!target.status) {
+    TidyAfterKilledSaves(calls_, target.path, std::nullopt);
     auto [file, fd] = CreateSibling(calls_, target.path, 0666);
     return std::make_unique<PosixTextSink>(calls_, SaveRoad::Replace, std::move(target.path),
                                            std::move(fd), std::move(file));
@@ -479,9 +676,10 @@ std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const std::string& name) {
   if (old.kind != FileKind::Regular) Raise(ErrorCode::PathFileAccessError);
   if (IsOpenRecordFile(old)) Raise(ErrorCode::FileAlreadyOpen);
   CheckMayWrite(calls_, target.path, old);
+  TidyAfterKilledSaves(calls_, target.path, old);
 
   if (old.linkCount == 1) {
-    auto [file, fd] = CreateSibling(calls_, target.path, 0600);
+    auto [file, fd] = CreateSibling(calls_, target.path, privatePermissions);
     FileStatus created;
     if (calls_.FStat(fd.get(), created) != 0) RaiseErrno(errno);
     bool ownerKept = true;
@@ -499,8 +697,9 @@ std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const std::string& name) {
     }
   }
 
-  // Written in place, so that every link and the owner stay; the copy aside reaches the disk
-  // before the target is emptied.
+  // Written in place, so that every link and the owner stay. The old text goes first to a copy
+  // aside that is whole on the disk, under a name that says what it holds, before the target's
+  // first byte changes: a save killed at any point leaves it there for the next one to put back.
   Descriptor fd{calls_, calls_.Open(target.path, {.access = OpenAccess::ReadWrite,
                                                   .noFollow = true,
                                                   .nonBlocking = true})};
@@ -511,29 +710,40 @@ std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const std::string& name) {
     Raise(ErrorCode::PathFileAccessError);
   }
   if (calls_.ClearNonBlocking(fd.get()) != 0) RaiseErrno(errno);
-  auto [copy, copyFd] = CreateSibling(calls_, target.path, 0600);
-  if (const int error = CopyContents(calls_, fd.get(), copyFd.get()); error != 0) {
+  auto [copy, copyFd] = CreateSibling(calls_, target.path, privatePermissions);
+  // Readable by whoever may read the target, the target's owner first: a non-root user cannot
+  // give the copy away, which the superuser does.
+  if (calls_.FChown(copyFd.get(), old.owner, old.group) != 0 && errno != EPERM) RaiseErrno(errno);
+  if (calls_.FChmod(copyFd.get(), old.permissions & 0777) != 0) RaiseErrno(errno);
+  std::uint64_t copied = 0;
+  if (const int error = CopyContents(calls_, fd.get(), copyFd.get(), copied); error != 0) {
     RaiseErrno(error);
   }
   if (FlushToDisk(calls_, copyFd.get()) != 0) RaiseErrno(errno);
-  // From here on the sink owns the copy and puts it back if the save does not complete.
-  if (calls_.FTruncate(fd.get(), 0) != 0) RaiseErrno(errno);
+  // Only a whole copy has the name that a later save puts back.
+  const std::string asidePath =
+      DirectoryPrefix(target.path) + AsideStart(target.path, old.inode) + RandomPart();
+  if (calls_.RenameNoReplace(copy.path(), asidePath) != 0) RaiseErrno(errno);
+  copy.Keep();
+  PendingFile aside{calls_, asidePath};
+  SyncDirectoryOf(calls_, target.path);
   return std::make_unique<PosixTextSink>(calls_, SaveRoad::InPlace, std::move(target.path),
-                                         std::move(fd), PendingFile{}, std::move(copy),
+                                         std::move(fd), PendingFile{}, std::move(aside),
                                          std::move(copyFd), old);
 }
 
 std::unique_ptr<TextSink> PosixFiles::CreateNewTextFile(const std::string& name) {
   if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
-  const int fd = calls_.Open(
-      name, {.access = OpenAccess::WriteOnly, .create = true, .exclusive = true, .noFollow = true},
-      0666);
-  if (fd < 0) {
-    if (errno == EEXIST) return nullptr;
-    RaiseFileError(calls_, errno, name);
-  }
-  return std::make_unique<PosixTextSink>(calls_, SaveRoad::Fresh, name, Descriptor{calls_, fd},
-                                         PendingFile{calls_, name});
+  FileStatus existing;
+  if (calls_.LStat(name, existing) == 0) return nullptr;
+  if (errno != ENOENT) RaiseFileError(calls_, errno, name);
+  if (DirectoryPartMissing(calls_, name)) Raise(ErrorCode::PathNotFound);
+  TidyAfterKilledSaves(calls_, name, std::nullopt);
+  // Written whole under a temporary name first, so that a copy under its own name is complete.
+  auto [file, fd] = CreateSibling(calls_, name, privatePermissions);
+  SetExactPermissions(calls_, fd.get(), privatePermissions);
+  return std::make_unique<PosixTextSink>(calls_, SaveRoad::Fresh, name, std::move(fd),
+                                         std::move(file));
 }
 
 std::unique_ptr<RecordFile> PosixFiles::OpenRecordFile(const std::string& name) {
@@ -562,7 +772,8 @@ std::unique_ptr<RecordFile> PosixFiles::OpenRecordFile(const std::string& name) 
 }
 
 void PosixFiles::WriteMarker(const std::string& name, std::string_view contents) {
-  auto [file, fd] = CreateSibling(calls_, name, 0600);
+  auto [file, fd] = CreateSibling(calls_, name, privatePermissions);
+  SetExactPermissions(calls_, fd.get(), privatePermissions);
   if (const int error = WriteAll(calls_, fd.get(), contents); error != 0) RaiseErrno(error);
   if (FlushToDisk(calls_, fd.get()) != 0) RaiseErrno(errno);
   if (fd.Close() != 0 && errno != EINTR) RaiseErrno(errno);

@@ -1,5 +1,6 @@
 // Files on the host's disk: the locked record file, deletion that respects another's lock, text
-// files read without blocking and saved without ever destroying the file they replace.
+// files read without blocking and saved without ever destroying the file they replace, even when
+// the program dies in the middle.
 #pragma once
 
 #include <cstddef>
@@ -23,11 +24,17 @@ class PosixFiles : public Files {
   // Never deletes a file it cannot open (70), one locked elsewhere (70) or one that may not be
   // written (75): each may be another running editor's work.
   void DeleteIfExists(const std::string& name) override;
+  // A file that a save killed while writing it in place left part new, part old gets its old
+  // text back from the copy beside it first, and the temporary files of killed saves of it go.
   std::unique_ptr<TextSource> OpenTextFile(const std::string& name) override;
   // A regular file with one link whose owner and mode a new file can carry is replaced by a
   // temporary file renamed over it; any other (several links, an owner that cannot be given
-  // back) is copied aside, written in place and put back from the copy if the write fails.
+  // back) is copied aside, written in place and put back from the copy if the write fails. A
+  // symbolic link in a sticky directory that everyone may write is followed only when the saver
+  // or the directory's owner made it, as the kernel's protection of such links has it. Before
+  // either, what killed saves of the file left beside it is tidied (see OpenTextFile).
   std::unique_ptr<TextSink> CreateTextFile(const std::string& name) override;
+  // Written under a temporary name and given `name` at Commit without replacing anything.
   std::unique_ptr<TextSink> CreateNewTextFile(const std::string& name) override;
   std::unique_ptr<RecordFile> OpenRecordFile(const std::string& name) override;
   // Written under a temporary name and renamed into place, so that a marker is whole or absent.

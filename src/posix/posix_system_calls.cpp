@@ -1,12 +1,14 @@
 // The host's own file system calls, with the program's types for flags and file status.
 #include "posix/posix_system_calls.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -153,6 +155,16 @@ int PosixSystemCalls::Rename(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str());
 }
 
+int PosixSystemCalls::RenameNoReplace(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  // A file system (or kernel) without the flag says so with EINVAL; a link then takes the name
+  // as exclusively, and the old name goes after it.
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  if (link(from.c_str(), to.c_str()) != 0) return -1;
+  unlink(from.c_str());
+  return 0;
+}
+
 int PosixSystemCalls::Unlink(const std::string& path) {
   return unlink(path.c_str());
 }
@@ -173,4 +185,27 @@ int PosixSystemCalls::ClearNonBlocking(int fd) {
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0) return -1;
   return fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+int PosixSystemCalls::Duplicate(int fd) {
+  return fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+int PosixSystemCalls::ListDirectory(const std::string& path, std::vector<std::string>& names) {
+  DIR* directory = opendir(path.c_str());
+  if (directory == nullptr) return -1;
+  names.clear();
+  errno = 0;
+  while (const dirent* entry = readdir(directory)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  const int error = errno;
+  closedir(directory);
+  errno = error;
+  return error == 0 ? 0 : -1;
+}
+
+std::uint32_t PosixSystemCalls::EffectiveUser() {
+  return static_cast<std::uint32_t>(geteuid());
 }

@@ -28,11 +28,15 @@ class PosixSystemCalls : public SystemCalls {
   int ReadLink(const std::string& path, std::string& target) override;
   int AccessWrite(const std::string& path) override;
   int Rename(const std::string& from, const std::string& to) override;
+  int RenameNoReplace(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
   int LockExclusive(int fd) override;
   int FChown(int fd, std::uint32_t owner, std::uint32_t group) override;
   int FChmod(int fd, std::uint32_t permissions) override;
   int ClearNonBlocking(int fd) override;
+  int Duplicate(int fd) override;
+  int ListDirectory(const std::string& path, std::vector<std::string>& names) override;
+  std::uint32_t EffectiveUser() override;
 
  private:
   void (*previousFileSizeHandler_)(int) = SIG_DFL;

@@ -3,6 +3,7 @@
 #include "posix/posix_terminal.hpp"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -43,11 +44,19 @@ PosixTerminal::PosixTerminal(TerminalMode& mode, SignalWatch& signals, ColourDep
     : mode_(mode), signals_(signals), depth_(depth) {}
 
 ConsoleKey PosixTerminal::ReadKey() {
-  // Only a look at the flags between keys, so that a paste costs no system calls for signals;
-  // the wait drains the wake descriptor before it sleeps.
-  if (signals_.AnyRequested()) TakeSignals();
+  // Keys typed blind into a window too small to show the console are never acted on, nor kept
+  // for later.
+  if (WindowTooSmall()) {
+    DropTyped();
+    return {};
+  }
   if (keys_.empty()) ReadInput();
   if (keys_.empty() && decoder_.Unfinished() && EscapeQuiet()) Decode({}, true);
+  // Again, for a resize that came while the bytes were read.
+  if (WindowTooSmall()) {
+    DropTyped();
+    return {};
+  }
   if (keys_.empty()) return {};
   ConsoleKey key = std::move(keys_.front());
   keys_.pop_front();
@@ -55,6 +64,8 @@ ConsoleKey PosixTerminal::ReadKey() {
 }
 
 bool PosixTerminal::KeyWaiting() {
+  // What is typed now is dropped by the next read.
+  if (tooSmall_) return false;
   if (keys_.empty()) ReadInput();
   return !keys_.empty();
 }
@@ -82,7 +93,7 @@ void PosixTerminal::Wait(const Console& console, std::optional<double> seconds) 
   const int ready = poll(watched, 2, timeout);
   // An interrupted or failed poll returns to the caller's loop, which comes straight back here.
   if (ready < 0) return;
-  if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) throw ProgramEnd{};
+  if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) EndBy(SIGHUP);
   if (ready == 0 && escapeTimer && EscapeQuiet()) Decode({}, true);
 }
 
@@ -101,7 +112,7 @@ void PosixTerminal::Sleep(const Console& console, double seconds) {
     pollfd watched[] = {{.fd = mode_.InputDescriptor(), .events = 0, .revents = 0},
                         {.fd = signals_.WakeDescriptor(), .events = POLLIN, .revents = 0}};
     if (poll(watched, 2, timeout) > 0 && (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
-      throw ProgramEnd{};
+      EndBy(SIGHUP);
     }
   }
 }
@@ -109,8 +120,10 @@ void PosixTerminal::Sleep(const Console& console, double seconds) {
 void PosixTerminal::TakeSignals() {
   for (;;) {
     const SignalEvents events = signals_.TakeEvents();
-    if (events.end) throw ProgramEnd{};
+    if (events.end) EndBy(events.end);
     if (events.resize) {
+      // Typed while the window was too small, though read only once it has grown.
+      if (tooSmall_) DropTyped();
       measureWindow_ = true;
       // The window may have changed and changed back since the last look, dropping or moving
       // what it showed on the way.
@@ -149,6 +162,39 @@ void PosixTerminal::ReadInput() {
   }
 }
 
+void PosixTerminal::EndBy(int signalNumber) {
+  endSignal_ = signalNumber;
+  throw ProgramEnd{};
+}
+
+bool PosixTerminal::WindowTooSmall() {
+  // Only a look at the flags, so that a paste costs no system calls for signals; the wait
+  // drains the wake descriptor before it sleeps.
+  if (signals_.AnyRequested()) TakeSignals();
+  if (measureWindow_) MeasureWindow();
+  return tooSmall_;
+}
+
+void PosixTerminal::DropTyped() {
+  bool dropped = !keys_.empty();
+  keys_.clear();
+  char buffer[1024];
+  for (;;) {
+    const ssize_t count = read(mode_.InputDescriptor(), buffer, sizeof buffer);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    // Decoded all the same, so that a sequence cut short here does not turn up as characters.
+    DecodeKeys(decoder_, {buffer, static_cast<std::size_t>(count)}, false);
+    pendingSince_ = SteadyClock::now();
+    dropped = true;
+  }
+  if (decoder_.Unfinished() && EscapeQuiet()) {
+    DecodeKeys(decoder_, {}, true);
+    dropped = true;
+  }
+  if (dropped) Send("\a");
+}
+
 void PosixTerminal::Decode(std::string_view bytes, bool quiet) {
   DecodedKeys decoded = DecodeKeys(decoder_, bytes, quiet);
   for (ConsoleKey& key : decoded.keys)
@@ -170,7 +216,7 @@ bool PosixTerminal::Send(std::string_view bytes) {
     if (events.end || events.suspend) {
       mode_.GiveUp();
       Invalidate();
-      if (events.end) throw ProgramEnd{};
+      if (events.end) EndBy(events.end);
       return false;
     }
   }

@@ -27,11 +27,20 @@ class PosixTerminal : public Terminal {
   // Returns at the deadline only; raises ProgramEnd as ReadKey does.
   void Sleep(const Console& console, double seconds) override;
 
+  // The signal that ended the program through a ProgramEnd raised here, SIGHUP for a hang-up; 0
+  // when none did.
+  int EndSignal() const { return endSignal_; }
+
  private:
   using SteadyClock = std::chrono::steady_clock;
 
+  [[noreturn]] void EndBy(int signalNumber);
   void TakeSignals();
+  // Takes the signals and measures a window that may have changed.
+  bool WindowTooSmall();
   void ReadInput();
+  // Drops the keys that are queued or typed, with a bell when there were any.
+  void DropTyped();
   void Decode(std::string_view bytes, bool quiet);
   bool EscapeQuiet() const;
   // Writes to the terminal without keeping a signal waiting: raises ProgramEnd on a request to
@@ -57,4 +66,5 @@ class PosixTerminal : public Terminal {
   int windowColumns_ = 0;
   bool tooSmall_ = false;
   bool tooSmallShown_ = false;
+  int endSignal_ = 0;
 };

@@ -12,13 +12,14 @@
 #include <cassert>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
 namespace {
 
 // Handlers can reach nothing else, so the state they share lives here.
-volatile std::sig_atomic_t endRequested = 0;
+volatile std::sig_atomic_t endSignal = 0;
 volatile std::sig_atomic_t suspendRequested = 0;
 volatile std::sig_atomic_t resumeRequested = 0;
 volatile std::sig_atomic_t resizeRequested = 0;
@@ -76,7 +77,7 @@ void OnWatchedSignal(int signalNumber) {
       resizeRequested = 1;
       break;
     default:
-      endRequested = 1;
+      if (endSignal == 0) endSignal = signalNumber;
       break;
   }
   Wake();
@@ -140,7 +141,7 @@ class WatchedBlocked {
 // What the flags say; a stop that a later SIGCONT already continued is no stop.
 SignalEvents CurrentEvents() {
   return SignalEvents{
-      .end = endRequested != 0,
+      .end = endSignal,
       .suspend = suspendRequested != 0 && !(resumeRequested && resumeAt > suspendAt),
       .resume = resumeRequested != 0,
       .resize = resizeRequested != 0};
@@ -157,7 +158,7 @@ SignalWatch::SignalWatch() {
   wakeRead = fds[0];
   wakeWrite = fds[1];
   watchInstalled = true;
-  endRequested = 0;
+  endSignal = 0;
   suspendRequested = 0;
   resumeRequested = 0;
   resizeRequested = 0;
@@ -200,7 +201,7 @@ SignalEvents SignalWatch::TakeEvents() {
   // Held back meanwhile, so that none lands between the look and the clearing.
   const WatchedBlocked blocked;
   const SignalEvents events = CurrentEvents();
-  endRequested = 0;
+  endSignal = 0;
   suspendRequested = 0;
   resumeRequested = 0;
   resizeRequested = 0;
@@ -208,7 +209,7 @@ SignalEvents SignalWatch::TakeEvents() {
 }
 
 bool SignalWatch::AnyRequested() const {
-  return endRequested != 0 || suspendRequested != 0 || resumeRequested != 0 || resizeRequested != 0;
+  return endSignal != 0 || suspendRequested != 0 || resumeRequested != 0 || resizeRequested != 0;
 }
 
 SignalEvents SignalWatch::PeekEvents() {
@@ -224,6 +225,18 @@ void SignalWatch::StopProcess() {
   raise(SIGTSTP);
   // Running again: SIGCONT came, and its handler has flagged it.
   sigaction(SIGTSTP, &ours, nullptr);
+}
+
+void EndBySignal(int signalNumber) {
+  // Whatever disposition the program was started with: it asked to end, and it ends.
+  std::signal(signalNumber, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signalNumber);
+  // Only when the signal could not end the process.
+  std::_Exit(128 + signalNumber);
 }
 
 void ArmFatalRestore(int inputFd, const termios& mode, int outputFd, int outputFlags,

@@ -8,8 +8,8 @@
 
 // What arrived since the last look.
 struct SignalEvents {
-  // SIGTERM, SIGHUP or SIGINT: end through the normal path.
-  bool end = false;
+  // SIGTERM, SIGHUP or SIGINT, the first of them that came, or 0: end through the normal path.
+  int end = 0;
   // SIGTSTP: give the terminal back and stop.
   bool suspend = false;
   // SIGCONT: the terminal may have been reset by the shell meanwhile.
@@ -39,6 +39,10 @@ class SignalWatch {
   // Stops the process as SIGTSTP would have, and returns once it is continued.
   void StopProcess();
 };
+
+// Ends the process as `signalNumber` does by default, for the parent to see how it ended, once
+// the program has restored the terminal and kept the work.
+[[noreturn]] void EndBySignal(int signalNumber);
 
 // Arms the restore done on SIGSEGV, SIGABRT, SIGBUS, SIGFPE and SIGILL: `bytes` to `outputFd`,
 // `outputFlags` set on it again and `mode` set on `inputFd`, all from inside the handler. Bytes

@@ -2,6 +2,7 @@
 #include "posix/terminfo.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,11 +36,25 @@ std::int32_t ReadInt(std::string_view bytes, std::size_t at) {
   return static_cast<std::int32_t>(value);
 }
 
-// Read with plain system calls: file streams would bring their locale machinery into the
-// program, and with it much of its size in memory.
+// Only a regular file of a plausible size is read, without waiting: the environment names the
+// directories, and a FIFO or a device there must not hold up the start for good. Read with plain
+// system calls: file streams would bring their locale machinery into the program, and with it
+// much of its size in memory.
 std::string ReadEntry(const std::string& path) {
-  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const auto plausible = [](const struct stat& status) {
+    return S_ISREG(status.st_mode) && status.st_size > 0 &&
+           static_cast<std::size_t>(status.st_size) <= maxEntrySize;
+  };
+  // A look first, so that nothing but a regular file is ever opened.
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || !plausible(status)) return {};
+  const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (descriptor < 0) return {};
+  // Again on what was opened, which may have been swapped for something else meanwhile.
+  if (fstat(descriptor, &status) != 0 || !plausible(status)) {
+    close(descriptor);
+    return {};
+  }
   std::string bytes(maxEntrySize, '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {

@@ -113,7 +113,6 @@ const std::vector<Answer>& Answers() {
   static const std::vector<Answer> answers = {
       {{"--help"}, HelpText()},
       {{"--version"}, "quillnote " QUILLNOTE_VERSION "\n"},
-      {{"notes.txt", "--version"}, "quillnote " QUILLNOTE_VERSION "\n"},
   };
   return answers;
 }
@@ -155,8 +154,13 @@ TEST(CommandLine, HelpThatCannotBeWrittenIsAFailure) {
 }
 
 TEST(CommandLine, WrongCommandLinesGetOneLineOfUsageAndStatus2) {
-  const std::vector<std::vector<std::string>> wrongLines = {
-      {"-x"}, {"--frob", "notes.txt"}, {"--help=all"}, {"a.txt", "b.txt"}, {"a.txt", "--", "-b"}};
+  const std::vector<std::vector<std::string>> wrongLines = {{"-x"},
+                                                            {"--frob", "notes.txt"},
+                                                            {"--help=all"},
+                                                            {"a.txt", "b.txt"},
+                                                            {"a.txt", "--", "-b"},
+                                                            {"--version", "extra"},
+                                                            {"notes.txt", "--help"}};
   for (const std::vector<std::string>& arguments : wrongLines) {
     SCOPED_TRACE(arguments[0]);
     ScratchDirectory directory;

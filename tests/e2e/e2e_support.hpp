@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -15,6 +18,26 @@
 inline const std::string program = QUILLNOTE_BINARY;
 
 inline constexpr std::string_view f12 = "\x1b[24~";
+
+// A fresh directory of the test's own, removed with what it holds however the test ends.
+class TestDirectory {
+ public:
+  explicit TestDirectory(const char* purpose) {
+    std::string pattern = std::string("/tmp/quillnote-") + purpose + ".XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+  }
+  TestDirectory(const TestDirectory&) = delete;
+  TestDirectory& operator=(const TestDirectory&) = delete;
+  ~TestDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 inline bool ShowsNotice(const PtySession& session) {
   return session.Row(25).starts_with(NoticeRow());

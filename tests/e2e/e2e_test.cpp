@@ -2,12 +2,14 @@
 // ends.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -168,8 +170,13 @@ TEST(Terminal, EndSignalsRestoreTheTerminal) {
     ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("abc "); }));
     session.Signal(signalNumber);
     ASSERT_TRUE(session.WaitForExit());
-    EXPECT_TRUE(WIFEXITED(session.WaitStatus())) << "ended by the signal itself";
+    // Reported to the shell as the signal's end, once the terminal and the work are seen to.
+    ASSERT_TRUE(WIFSIGNALED(session.WaitStatus())) << session.WaitStatus();
+    EXPECT_EQ(WTERMSIG(session.WaitStatus()), signalNumber);
     ExpectRestored(session);
+    EXPECT_TRUE(ShowsText(session, "Unsaved work was kept in untitled.txt.save"))
+        << session.Transcript();
+    EXPECT_EQ(session.FileBytes("untitled.txt.save"), "abc\r\n");
   }
 }
 
@@ -229,6 +236,22 @@ TEST(Terminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   ExpectRestored(session);
 }
 
+TEST(Terminal, ATerminfoEntryThatIsAFifoHoldsNothingUp) {
+  const TestDirectory terminfo("terminfo");
+  ASSERT_EQ(mkdir((terminfo.Path() + "/x").c_str(), 0700), 0);
+  ASSERT_EQ(mkfifo((terminfo.Path() + "/x/x").c_str(), 0600), 0);
+  SessionOptions options;
+  options.environment = {{"TERMINFO", terminfo.Path()}, {"TERM", "x"}, {"COLORTERM", std::nullopt}};
+  options.adjustMode = UnusualMode;
+  PtySession session(program, options);
+  WaitForStart(session);
+  session.Send(f12);
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsQuitBox(session); }));
+  session.Send("y");
+  ASSERT_TRUE(session.WaitForExit());
+  ExpectRestored(session);
+}
+
 TEST(Terminal, TooSmallAWindowShowsAMessageUntilItGrowsAgain) {
   PtySession session(program);
   WaitForStart(session);
@@ -263,6 +286,47 @@ TEST(Terminal, TooSmallAWindowShowsAMessageUntilItGrowsAgain) {
     return true;
   }));
   EXPECT_EQ(session.FileBytes("document.dat"), std::string("\0\0", 2));
+}
+
+TEST(Terminal, KeysTypedIntoATooSmallWindowChangeNothing) {
+  // Started small, and made small once the editor was seen.
+  for (const bool startSmall : {true, false}) {
+    SCOPED_TRACE(startSmall ? "started small" : "made small");
+    SessionOptions options;
+    if (startSmall) {
+      options.rows = 20;
+      options.columns = 70;
+    }
+    PtySession session(program, options);
+    if (!startSmall) {
+      WaitForStart(session);
+      session.Resize(20, 70);
+    }
+    ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "at least 80 x 25"); }));
+    const std::size_t before = session.Transcript().size();
+    session.Send("abc\r");
+    session.Send(f12);
+    session.Send("y");
+    session.WaitQuiet(200ms, 2s);
+    EXPECT_FALSE(session.Exited()) << "F12 Y typed blind does not quit";
+    EXPECT_NE(session.Transcript().find('\a', before), std::string::npos) << "a bell";
+    EXPECT_EQ(session.FileBytes("document.dat"), std::string("\0\0", 2));
+
+    session.Resize(25, 80);
+    ASSERT_TRUE(session.WaitFor([&] { return ShowsStartScreen(session); }));
+    session.WaitQuiet(100ms, 2s);
+    EXPECT_TRUE(ShowsStartScreen(session)) << "nothing was kept for later";
+    session.Send("d");
+    ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("d "); }));
+    EXPECT_EQ(session.FileBytes("document.dat"), std::string("\x01\0d", 3));
+
+    // Signals still act on a small window.
+    session.Resize(20, 70);
+    ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "at least 80 x 25"); }));
+    session.Signal(SIGTERM);
+    ASSERT_TRUE(session.WaitForExit());
+    ExpectRestored(session);
+  }
 }
 
 TEST(Terminal, TypedCharactersReachTheScreenAndTheWorkFile) {
@@ -380,6 +444,50 @@ TEST(Terminal, LoadsEditsSavesUnderANewNameAndQuickSavesARealFile) {
   EXPECT_TRUE(told) << session.Transcript();
 }
 
+// A save killed while it wrote a file of two links in place left the file part new, part old,
+// and the old text beside it: loading the file puts the old text back before it is shown. What
+// the editor writes of the document itself is readable by the user alone.
+TEST(Terminal, LoadingAFileOfAKilledSaveShowsItsOldTextAndKeepsTheTextPrivate) {
+  PtySession session(program);
+  WaitForStart(session);
+  const std::string directory = session.Directory();
+  const std::string old = "the old text\r\nits second line\r\n";
+  std::ofstream(directory + "/doc.txt", std::ios::binary)
+      << "THE NEW TEXT, HALF WRITTEN\r\nond line\r\n";
+  ASSERT_EQ(link((directory + "/doc.txt").c_str(), (directory + "/alias.txt").c_str()), 0);
+  struct stat status {};
+  ASSERT_EQ(stat((directory + "/doc.txt").c_str(), &status), 0);
+  const std::string aside =
+      "doc.txt.before-save." + std::to_string(status.st_ino) + ".abcdefghijkl";
+  std::ofstream(directory + "/" + aside, std::ios::binary) << old;
+  const auto shows = [&](int row, std::string_view text) {
+    return session.WaitFor([&] { return session.Row(row).find(text) != std::string::npos; });
+  };
+
+  session.Send("\x1bOP");
+  ASSERT_TRUE(shows(6, "File Menu"));
+  session.Send("\r");
+  ASSERT_TRUE(shows(6, "Load a file"));
+  session.Send("doc.txt\r");
+  ASSERT_TRUE(shows(6, "WARNING!"));
+  session.Send("y");
+  ASSERT_TRUE(shows(4, "the old text"));
+  ASSERT_TRUE(shows(5, "its second line"));
+  EXPECT_EQ(session.FileBytes("alias.txt"), old);
+  EXPECT_FALSE(session.FileBytes(aside));
+
+  session.Send("X");
+  ASSERT_TRUE(shows(4, "Xhe old text"));
+  session.Signal(SIGTERM);
+  ASSERT_TRUE(session.WaitForExit());
+  EXPECT_EQ(session.FileBytes("doc.txt.save"), "Xhe old text\r\nits second line\r\n");
+  for (const char* name : {"document.dat", "doc.txt.save"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(stat((directory + "/" + name).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0600u);
+  }
+}
+
 TEST(Terminal, RefusesAStandardInputThatIsNoTerminal) {
   int output[2];
   int errors[2];
@@ -415,6 +523,65 @@ TEST(Terminal, RefusesAStandardInputThatIsNoTerminal) {
   EXPECT_EQ(written, "");
   ASSERT_FALSE(message.empty());
   EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
+}
+
+TEST(Terminal, RefusesAStandardOutputThatIsNoTerminal) {
+  const TestDirectory scratch("output");
+  const std::string& directory = scratch.Path();
+  const std::string file = directory + "/out.txt";
+  for (const char* output : {"closed", "/dev/null", "a file"}) {
+    SCOPED_TRACE(output);
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios before{};
+    tcgetattr(slave, &before);
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      dup2(slave, STDIN_FILENO);
+      dup2(errors[1], STDERR_FILENO);
+      if (std::string_view(output) == "closed") {
+        close(STDOUT_FILENO);
+      } else {
+        const char* path = std::string_view(output) == "a file" ? file.c_str() : output;
+        const int target = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (target < 0) _exit(126);
+        dup2(target, STDOUT_FILENO);
+      }
+      if (chdir(directory.c_str()) != 0) _exit(126);
+      close_range(3, ~0U, 0);
+      // A program that runs on after all is ended by the alarm, which outlives the exec.
+      alarm(10);
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(errors[1]);
+    std::string message;
+    char buffer[4096];
+    ssize_t count;
+    while ((count = read(errors[0], buffer, sizeof buffer)) > 0)
+      message.append(buffer, static_cast<std::size_t>(count));
+    close(errors[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(message.find("standard output"), std::string::npos) << message;
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
+    // Nothing reached the terminal, its mode is untouched, and no work file was made.
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    EXPECT_LE(read(master, buffer, sizeof buffer), 0);
+    termios after{};
+    tcgetattr(slave, &after);
+    ExpectSameMode(after, before);
+    EXPECT_FALSE(std::filesystem::exists(directory + "/document.dat"));
+    close(master);
+    close(slave);
+  }
+  EXPECT_EQ(std::filesystem::file_size(file), 0u);
 }
 
 }  // namespace

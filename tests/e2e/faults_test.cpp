@@ -92,7 +92,8 @@ TEST(Faults, EndSignalsEndTheEditorWhileTheTerminalStopsReading) {
     FillTerminal(session);
     session.Signal(signalNumber);
     ASSERT_TRUE(session.WaitForExitUnread(1s)) << "still waiting for the terminal";
-    EXPECT_TRUE(WIFEXITED(session.WaitStatus())) << session.WaitStatus();
+    ASSERT_TRUE(WIFSIGNALED(session.WaitStatus())) << session.WaitStatus();
+    EXPECT_EQ(WTERMSIG(session.WaitStatus()), signalNumber);
     ExpectSameMode(session.Mode(), session.ModeBeforeStart());
     EXPECT_EQ(session.FileBytes("document.dat"), std::string("\3\0abc", 5));
   }
@@ -106,7 +107,9 @@ TEST(Faults, ATerminalClosedInTheMiddleOfAFrameEndsTheEditorKeepingTheWork) {
   FillTerminal(session);
   session.Hangup();
   ASSERT_TRUE(session.WaitForExit(2s));
-  EXPECT_TRUE(WIFEXITED(session.WaitStatus())) << session.WaitStatus();
+  // A hang-up, told by the kernel's signal or found by the editor first.
+  ASSERT_TRUE(WIFSIGNALED(session.WaitStatus())) << session.WaitStatus();
+  EXPECT_EQ(WTERMSIG(session.WaitStatus()), SIGHUP);
   EXPECT_EQ(session.FileBytes("document.dat"), std::string("\3\0abc", 5));
 }
 

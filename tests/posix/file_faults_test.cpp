@@ -2,8 +2,14 @@
 // errno's code, and a failed operation leaves every file on disk as it was and no temporary file.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -123,10 +129,8 @@ std::vector<Operation> Operations() {
          sink->Commit();
        },
        [](Snapshot& disk) {
-         const mode_t mask = umask(0);
-         umask(mask);
          disk["doc.txt.save.1"] =
-             Entry{.kind = 'f', .permissions = 0666u & ~mask, .links = 1, .data = NewText()};
+             Entry{.kind = 'f', .permissions = 0600, .links = 1, .data = NewText()};
        }},
       {"read a file", [] { WriteFile("doc.txt", NewText()); },
        [](Files& files) {
@@ -169,10 +173,12 @@ TEST_F(FileFaultsTest, AFailureAnywhereChangesNothingOnDisk) {
             for (auto& [name, entry] : completed)
               entry.inode = 0;
             operation.complete(completed);
-            // A copy of the old contents that cannot be removed stays beside the saved file.
+            // A copy of the old text that cannot be removed stays beside the saved file, under a
+            // name that says what it is.
             if (kind == CallKind::Delete && reached) {
               std::erase_if(expected, [](const auto& item) {
-                return item.first.ends_with(".tmp") && item.second.data == oldText;
+                return item.first.starts_with("doc.txt.before-save.") &&
+                       item.second.data == oldText;
               });
             }
             EXPECT_EQ(expected, completed);
@@ -183,6 +189,89 @@ TEST_F(FileFaultsTest, AFailureAnywhereChangesNothingOnDisk) {
     }
   }
   RecordProperty("runs", runs);
+}
+
+// The process killed at any call of a save: the old text is always there to be found, whole,
+// and the next load or save of the same file puts it back and leaves nothing else behind.
+TEST_F(FileFaultsTest, ASaveKilledAtAnyCallLosesNoText) {
+  int deaths = 0;
+  for (const Operation& operation : Operations()) {
+    if (std::string(operation.name) == "read a file") continue;
+    const bool emergency = std::string(operation.name) == "write the emergency file";
+    for (int nth = 1;; ++nth) {
+      SCOPED_TRACE(std::string(operation.name) + ", killed at call " + std::to_string(nth));
+      ASSERT_LT(nth, 500) << "the operation never stops calling";
+      Prepare(operation.setUp);
+      const Snapshot before = TakeSnapshot(".", false);
+      std::fflush(nullptr);
+      const pid_t child = fork();
+      if (child == 0) {
+        faulty.DieAt(nth);
+        const auto raised = RaisedCode([&] { operation.run(faultyFiles); });
+        _exit(raised ? 1 : 0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      Snapshot completed = before;
+      operation.complete(completed);
+      if (WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(TakeSnapshot(".", false), completed);
+        break;
+      }
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+      ++deaths;
+
+      const Snapshot killed = TakeSnapshot(".", false);
+      for (const auto& [name, entry] : killed) {
+        SCOPED_TRACE(name);
+        // The target is never cut short before the new text is in it, and an emergency copy
+        // under its own name is always whole.
+        if (name == "doc.txt" && entry.kind == 'f') {
+          EXPECT_TRUE(entry.data.size() >= oldText.size() || entry.data == NewText());
+        }
+        if (name == "doc.txt.save.1") {
+          EXPECT_EQ(entry.data, NewText());
+        }
+        // A copy of the old text carries the target's mode.
+        if (name.starts_with("doc.txt.before-save.")) {
+          EXPECT_EQ(entry.data, oldText);
+          EXPECT_EQ(entry.permissions, before.at("doc.txt").permissions);
+        }
+      }
+      const auto holdsOldText = [](const auto& item) {
+        return item.second.kind == 'f' && item.second.data == oldText;
+      };
+      // Past the point where the save counts as done, the new text is whole in its place.
+      const bool saved = std::all_of(before.begin(), before.end(), [&](const auto& item) {
+        return !holdsOldText(item) || killed.at(item.first).data == NewText();
+      });
+      if (std::any_of(before.begin(), before.end(), holdsOldText) && !saved) {
+        EXPECT_TRUE(std::any_of(killed.begin(), killed.end(), holdsOldText))
+            << "the old text is nowhere";
+      }
+
+      // The next load puts the old text back; the next save (here abandoned) removes the rest.
+      PosixFiles files{real};
+      if (before.contains("doc.txt")) {
+        auto source = files.OpenTextFile("doc.txt");
+        std::string text(NewText().size() + 1, '\0');
+        std::size_t length = 0;
+        while (const std::size_t got = source->Read(std::span(text).subspan(length)))
+          length += got;
+        text.resize(length);
+        EXPECT_TRUE(text == oldText || text == NewText());
+      }
+      if (emergency) {
+        files.CreateNewTextFile("doc.txt.save.1").reset();
+      } else {
+        files.CreateTextFile("doc.txt").reset();
+      }
+      const Snapshot after = TakeSnapshot(".", false);
+      EXPECT_TRUE(after == before || after == completed) << ::testing::PrintToString(after);
+    }
+  }
+  EXPECT_GT(deaths, 50);
 }
 
 // A disk that stays full: every write from some point on fails, putting the old contents back
@@ -325,8 +414,12 @@ TEST_F(FileFaultsTest, EachFailingCallRaisesItsCode) {
        ErrorCode::DiskFull},
       {"in-place write finds the disk full", twoLinks, save, CallKind::Write, 3, ENOSPC,
        ErrorCode::DiskFull},
-      {"emptying the target fails", twoLinks, save, CallKind::Change, 2, EIO,
+      {"the copy aside refuses the target's mode", twoLinks, save, CallKind::Change, 3, EPERM,
+       ErrorCode::PermissionDenied},
+      {"cutting the target to its new length fails", twoLinks, save, CallKind::Change, 4, EIO,
        ErrorCode::DiskMediaError},
+      {"the copy aside cannot take its name", twoLinks, save, CallKind::Rename, 1, EEXIST,
+       ErrorCode::PermissionDenied},
       {"work file locked elsewhere", workFile, reset, CallKind::Lock, 1, EWOULDBLOCK,
        ErrorCode::PermissionDenied},
       {"work file cannot be opened", workFile, reset, CallKind::Open, 1, EACCES,

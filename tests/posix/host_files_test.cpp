@@ -1,15 +1,18 @@
 // The file layer against the real kernel's refusals: permissions as an unprivileged user, a small
 // full file system, the file-size limit and a device that is always full.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "platform/faulty_system_calls.hpp"
 #include "posix/errno_codes.hpp"
 #include "posix/file_test_support.hpp"
 #include "posix/posix_files.hpp"
@@ -132,6 +135,57 @@ TEST_F(HostFilesTest, AnOwnerThatCannotBeGivenBackIsKeptByWritingInPlace) {
   EXPECT_EQ(status.st_uid, 0u);
 }
 
+// The user cannot give a copy of the old text to the file's owner, so the copy carries the
+// file's mode: whoever could read the file can read the copy that a killed save leaves.
+TEST_F(HostFilesTest, AnotherOwnersFileKilledWhileWrittenInPlaceKeepsItsOldTextReadable) {
+  int deaths = 0;
+  for (int nth = 1;; ++nth) {
+    SCOPED_TRACE("killed at call " + std::to_string(nth));
+    ASSERT_LT(nth, 200);
+    for (const auto& item : fs::directory_iterator("."))
+      fs::remove_all(item.path());
+    WriteFile("shared.txt", "old\r\n");
+    Own("shared.txt", 0, 0666);
+    const Snapshot before = TakeSnapshot(".");
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(250);
+      FaultySystemCalls dying{calls};
+      PosixFiles dyingFiles{dying};
+      dying.DieAt(nth);
+      const auto raised =
+          RaisedCode([&] { Save(dyingFiles, "shared.txt", std::string(9000, 'n')); });
+      _exit(raised ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      break;
+    }
+    ++deaths;
+    for (const auto& [name, entry] : TakeSnapshot(".")) {
+      if (name == "shared.txt") continue;
+      SCOPED_TRACE(name);
+      if (name.starts_with("shared.txt.before-save.")) {
+        EXPECT_EQ(entry.data, "old\r\n");
+        EXPECT_EQ(entry.permissions, 0666u);
+      }
+    }
+    // The owner's next load finds the old text or the whole new one, and nothing left beside it.
+    auto source = files.OpenTextFile("shared.txt");
+    std::string text(10000, '\0');
+    text.resize(source->Read(text));
+    source.reset();
+    EXPECT_TRUE(text == "old\r\n" || text == std::string(9000, 'n'));
+    files.CreateTextFile("shared.txt").reset();
+    EXPECT_EQ(TakeSnapshot(".").size(), 1u);
+    EXPECT_EQ(TakeSnapshot(".").at("shared.txt").inode, before.at("shared.txt").inode);
+  }
+  EXPECT_GT(deaths, 10);
+}
+
 TEST_F(HostFilesTest, TheSuperuserGivesBackTheOwner) {
   WriteFile("users.txt", "old\r\n");
   Own("users.txt", nobody, 0640);
@@ -144,6 +198,76 @@ TEST_F(HostFilesTest, TheSuperuserGivesBackTheOwner) {
   ASSERT_EQ(stat("users.txt", &status), 0);
   EXPECT_EQ(status.st_uid, nobody);
   EXPECT_EQ(status.st_gid, nobody);
+}
+
+// Links in a sticky directory that everyone may write, as the shared temporary directory is: a
+// link that neither the saver nor the directory's owner made is never followed, whatever the
+// host's setting says, and refused before anything is written.
+class StickyDirectoryTest : public HostFilesTest {
+ protected:
+  void SetUp() override {
+    HostFilesTest::SetUp();
+    if (IsSkipped()) return;
+    fs::create_directory("shared");
+    Own("shared", 0, 01777);
+    fs::create_directory("private");
+    Own("private", nobody, 0700);
+    WriteFile("private/secret.txt", "secret\r\n");
+    Own("private/secret.txt", nobody, 0600);
+  }
+
+  // Plants `link` leading to `target`, made by `owner`.
+  static void Plant(const fs::path& link, const fs::path& target, uid_t owner) {
+    fs::create_symlink(target, link);
+    ASSERT_EQ(lchown(link.c_str(), owner, owner), 0);
+  }
+};
+
+constexpr uid_t stranger = 4321;
+
+TEST_F(StickyDirectoryTest, ALinkPlantedByAnotherUserIsNotFollowed) {
+  const fs::path secret = directory_ / "private/secret.txt";
+  Plant("shared/notes.txt", secret, stranger);
+  Plant("shared/ghost.txt", directory_ / "private/created.txt", stranger);
+  Plant("shared/folder", directory_ / "private", stranger);
+  // The link met on the way, not only the last: a link of their own in the shared directory.
+  Plant("shared/chain.txt", "notes.txt", nobody);
+  const Snapshot before = TakeSnapshot(".");
+  for (const char* name :
+       {"shared/notes.txt", "shared/ghost.txt", "shared/folder/secret.txt", "shared/chain.txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(RaisedAsNobody([&] { Save(files, name, "new\r\n"); }),
+              std::optional{ErrorCode::PermissionDenied});
+  }
+  EXPECT_EQ(TakeSnapshot("."), before);
+}
+
+TEST_F(StickyDirectoryTest, TheSuperuserFollowsNoLinkOfAnotherUserThere) {
+  WriteFile("root-secret.txt", "root's\r\n");
+  Own("root-secret.txt", 0, 0600);
+  Plant("shared/notes.txt", directory_ / "root-secret.txt", nobody);
+  Plant("shared/ghost.txt", directory_ / "created.txt", nobody);
+  const Snapshot before = TakeSnapshot(".");
+  ExpectRaises(ErrorCode::PermissionDenied, [&] { Save(files, "shared/notes.txt", "new\r\n"); });
+  ExpectRaises(ErrorCode::PermissionDenied, [&] { Save(files, "shared/ghost.txt", "new\r\n"); });
+  EXPECT_EQ(TakeSnapshot("."), before);
+}
+
+TEST_F(StickyDirectoryTest, LinksTheRuleAllowsAreFollowed) {
+  const fs::path secret = directory_ / "private/secret.txt";
+  // The saver's own link, the directory owner's link, and any link in a directory that is not
+  // sticky.
+  Plant("shared/mine.txt", secret, nobody);
+  Plant("shared/owners.txt", secret, 0);
+  fs::create_directory("open");
+  Own("open", 0, 0777);
+  Plant("open/theirs.txt", secret, stranger);
+  for (const char* name : {"shared/mine.txt", "shared/owners.txt", "open/theirs.txt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(RaisedAsNobody([&] { Save(files, name, std::string(name) + "\r\n"); }), std::nullopt);
+    EXPECT_EQ(Contents("private/secret.txt"), std::string(name) + "\r\n");
+    EXPECT_TRUE(fs::is_symlink(name));
+  }
 }
 
 // A file system of 64 KiB of its own, so that filling it harms nothing else.

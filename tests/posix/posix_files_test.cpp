@@ -70,6 +70,21 @@ TEST_F(PosixFilesTest, NeverCreatesThroughASymbolicLink) {
   EXPECT_FALSE(fs::exists("target.txt"));
 }
 
+TEST_F(PosixFilesTest, TheWorkFileIsReadableByItsOwnerAloneWhateverTheUmask) {
+  for (const mode_t mask : {mode_t{022}, mode_t{0}, mode_t{0277}}) {
+    SCOPED_TRACE(mask);
+    const mode_t previous = umask(mask);
+    auto file = files.CreateRecordFile("document.dat");
+    umask(previous);
+    EXPECT_EQ(fs::status("document.dat").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    file.reset();
+    // A later start can still delete it.
+    files.DeleteIfExists("document.dat");
+    EXPECT_FALSE(fs::exists("document.dat"));
+  }
+}
+
 TEST_F(PosixFilesTest, DeletesASymbolicLinkAndNotItsTarget) {
   std::ofstream("target.txt") << "keep me";
   fs::create_symlink("target.txt", "document.dat");

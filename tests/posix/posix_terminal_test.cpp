@@ -83,6 +83,9 @@ class SleepTest : public ::testing::Test {
   std::string output_;
 };
 
+// How a full repaint clears the window; the restore at the end clears the alternate screen too.
+constexpr std::string_view repaint = "\x1b[0m\x1b[2J";
+
 int Count(const std::string& text, std::string_view part) {
   int count = 0;
   for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -106,7 +109,7 @@ TEST_F(SleepTest, KeysTypedMeanwhileWaitTillTheDeadlineWithoutSpinning) {
     EXPECT_EQ(terminal.ReadKey(), ExtendedKey(scanUp));
     EXPECT_EQ(terminal.ReadKey(), "");
   }
-  EXPECT_EQ(Count(Output(), "\x1b[2J"), 1) << "the console was shown once";
+  EXPECT_EQ(Count(Output(), repaint), 1) << "the console was shown once";
 }
 
 TEST_F(SleepTest, AResizeRepaintsAndTheSleepGoesOn) {
@@ -123,7 +126,35 @@ TEST_F(SleepTest, AResizeRepaintsAndTheSleepGoesOn) {
   EXPECT_GE(SecondsSince(start), 0.3);
   JoinHelper();
   std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(Count(Output(), "\x1b[2J"), 2) << "shown at the start and again after the resize";
+  EXPECT_EQ(Count(Output(), repaint), 2) << "shown at the start and again after the resize";
+}
+
+TEST_F(SleepTest, KeysTypedIntoATooSmallWindowAreDroppedWithABell) {
+  SignalWatch signals;
+  TerminalMode mode{slave_, slave_};
+  PosixTerminal terminal{mode, signals, ColourDepth::TrueColour};
+  const auto resize = [this](unsigned short rows, unsigned short columns) {
+    winsize size{.ws_row = rows, .ws_col = columns, .ws_xpixel = 0, .ws_ypixel = 0};
+    ioctl(master_, TIOCSWINSZ, &size);
+    kill(getpid(), SIGWINCH);
+  };
+  const auto type = [this](std::string_view keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    std::this_thread::sleep_for(50ms);
+  };
+  resize(20, 60);
+  type("ab\x1b[24~y");
+  EXPECT_EQ(terminal.ReadKey(), "");
+  EXPECT_FALSE(terminal.KeyWaiting());
+  // Typed while small, read only once the window has grown.
+  type("cd");
+  resize(25, 80);
+  EXPECT_EQ(terminal.ReadKey(), "");
+  type("e");
+  EXPECT_EQ(terminal.ReadKey(), "e");
+  EXPECT_EQ(terminal.ReadKey(), "");
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Count(Output(), "\a"), 2) << "a bell for each drop";
 }
 
 TEST_F(SleepTest, AnEndSignalEndsTheSleep) {

@@ -2,6 +2,7 @@
 #include "posix/terminfo.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -81,6 +82,30 @@ TEST(TerminfoColours, FindsEntriesUnderLetterOrHexDirectories) {
   EXPECT_EQ(TerminfoColours("vt-hex", directories), 88);
   EXPECT_EQ(TerminfoColours("vt-missing", directories), 0);
   EXPECT_EQ(TerminfoColours("../first/v/vt-colour", directories), 0);
+  fs::remove_all(root);
+}
+
+TEST(TerminfoColours, PassesOverWhatIsNoRegularFileWithoutWaiting) {
+  namespace fs = std::filesystem;
+  const fs::path root =
+      fs::temp_directory_path() / ("terminfo_test.fifo." + std::to_string(getpid()));
+  fs::create_directories(root / "odd" / "x");
+  fs::create_directories(root / "odd" / "x" / "x-directory");
+  ASSERT_EQ(mkfifo((root / "odd" / "x" / "x-fifo").c_str(), 0600), 0);
+  fs::create_symlink(root / "odd" / "x" / "x-fifo", root / "odd" / "x" / "x-link");
+  std::ofstream(root / "odd" / "x" / "x-huge", std::ios::binary)
+      << Entry(false, 8) << std::string(1 << 17, '\0');
+  fs::create_directories(root / "real" / "x");
+  for (const char* name : {"x-fifo", "x-directory", "x-link", "x-huge"})
+    std::ofstream(root / "real" / "x" / name, std::ios::binary) << Entry(false, 256);
+  const std::vector<std::string> directories = {(root / "odd").string(), (root / "real").string()};
+  // A FIFO without a writer blocks an ordinary open for good; the alarm ends the test instead.
+  alarm(10);
+  for (const char* name : {"x-fifo", "x-directory", "x-link", "x-huge"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(TerminfoColours(name, directories), 256);
+  }
+  alarm(0);
   fs::remove_all(root);
 }
 

@@ -2,13 +2,16 @@
 // emergency file that never replaces anything, and the work file refused by any name.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "platform/faulty_system_calls.hpp"
 #include "posix/file_test_support.hpp"
@@ -104,7 +107,9 @@ TEST_F(TextFilesTest, ReportsMissingFilesAndPaths) {
     SCOPED_TRACE(c.name.substr(0, 30));
     ExpectRaises(c.expected, [&] { files.OpenTextFile(c.name); });
   }
-  for (const std::string& name : {std::string("nowhere/new.txt"), std::string("plain/new.txt")}) {
+  // A name that ends in a slash names a directory, never the file before it.
+  for (const std::string& name : {std::string("nowhere/new.txt"), std::string("plain/new.txt"),
+                                  std::string("plain/"), std::string("new/")}) {
     SCOPED_TRACE(name);
     ExpectRaises(ErrorCode::PathNotFound, [&] { files.CreateTextFile(name); });
     ExpectRaises(ErrorCode::PathNotFound, [&] { files.CreateNewTextFile(name); });
@@ -191,6 +196,116 @@ TEST_F(TextFilesTest, WritesInPlaceAFileWithSeveralLinks) {
   EXPECT_EQ(TakeSnapshot("."), expected);
 }
 
+TEST_F(TextFilesTest, WritingInPlaceKeepsTheOldTextInANamedCopyUntilTheNewIsWhole) {
+  WriteFile("doc.txt", LargeText(), 0604);
+  fs::create_hard_link("doc.txt", "other.txt");
+  struct stat target {};
+  ASSERT_EQ(stat("doc.txt", &target), 0);
+  auto sink = files.CreateTextFile("doc.txt");
+  const std::string shorter(100000, 's');
+  sink->Write(shorter);
+
+  // Part of the new text is in, over the old, and nothing is cut yet; the old text waits whole
+  // beside it with the target's mode, under a name that tells what it is and whose it is.
+  const Snapshot during = TakeSnapshot(".");
+  ASSERT_EQ(during.size(), 3u);
+  EXPECT_EQ(during.at("doc.txt").data.size(), LargeText().size());
+  const auto copy = std::find_if(during.begin(), during.end(), [&](const auto& item) {
+    return item.first.starts_with("doc.txt.before-save." + std::to_string(target.st_ino) + ".");
+  });
+  ASSERT_NE(copy, during.end());
+  EXPECT_EQ(copy->second.data, LargeText());
+  EXPECT_EQ(copy->second.permissions, 0604u);
+
+  sink->Commit();
+  const Snapshot after = TakeSnapshot(".");
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after.at("doc.txt").data, shorter);
+  EXPECT_EQ(after.at("doc.txt").inode, target.st_ino);
+}
+
+// What killed saves left beside a file: the next save removes its temporary files and the next
+// load or save puts back the old text it had copied aside; a file another save is writing (it
+// holds the lock) and every other name stay.
+TEST_F(TextFilesTest, TheNextSaveTidiesOnlyWhatAKilledSaveLeft) {
+  WriteFile("doc.txt", "new half, old hal", 0640);
+  fs::create_hard_link("doc.txt", "alias.txt");
+  struct stat target {};
+  ASSERT_EQ(stat("doc.txt", &target), 0);
+  const std::string aside = "doc.txt.before-save." + std::to_string(target.st_ino) + ".";
+  WriteFile(aside + "abcdefghijkl", "the old text\r\n", 0640);
+  WriteFile(".doc.txt.abcdefghijkl.tmp", "a killed save's new text");
+  WriteFile(".doc.txt.0123456789ab.tmp", "another killed save's");
+  // Not this program's, or not of this file, or not from a killed save.
+  WriteFile(aside + "running12345", "a running save's copy");
+  WriteFile(".doc.txt.running12345.tmp", "a running save's new text");
+  WriteFile("doc.txt.before-save.1.abcdefghijkl", "a copy of another file's");
+  WriteFile(".doc.txt.ABCDEFGHIJKL.tmp", "someone's");
+  WriteFile(".doc.txt.short.tmp", "someone's");
+  WriteFile(".other.txt.abcdefghijkl.tmp", "another file's");
+  WriteFile("doc.txt.tmp", "someone's");
+  fs::create_directory(".doc.txt.directory12.tmp");
+  fs::create_symlink("doc.txt", ".doc.txt.symlink12345.tmp");
+  if (geteuid() == 0) {
+    WriteFile(".doc.txt.stranger1234.tmp", "another user's");
+    ASSERT_EQ(chown(".doc.txt.stranger1234.tmp", 4321, 4321), 0);
+  }
+  std::vector<int> held;
+  for (const std::string& running :
+       {aside + "running12345", std::string(".doc.txt.running12345.tmp")}) {
+    held.push_back(open(running.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(flock(held.back(), LOCK_EX | LOCK_NB), 0);
+  }
+  Snapshot expected = TakeSnapshot(".");
+  expected.erase(aside + "abcdefghijkl");
+  expected.erase(".doc.txt.abcdefghijkl.tmp");
+  expected.erase(".doc.txt.0123456789ab.tmp");
+  expected["doc.txt"].data = "the old text\r\n";
+  expected["alias.txt"].data = "the old text\r\n";
+
+  // Loaded: the text read is the old one, whole.
+  EXPECT_EQ(ReadAll(*files.OpenTextFile("doc.txt"), 64), "the old text\r\n");
+  EXPECT_EQ(TakeSnapshot("."), expected);
+
+  // A load tidies the temporaries too; a save does the same for a file not there yet.
+  WriteFile(".new.txt.abcdefghijkl.tmp", "a killed save's");
+  expected["doc.txt"].data = expected["alias.txt"].data = "saved\r\n";
+  Save(files, "doc.txt", "saved\r\n");
+  Save(files, "new.txt", "first\r\n");
+  expected["new.txt"] = TakeSnapshot(".").at("new.txt");
+  EXPECT_EQ(TakeSnapshot("."), expected);
+  for (const int fd : held)
+    close(fd);
+}
+
+// Another editor loading or saving the same file while a save runs tidies nothing of it: the
+// running save holds its files locked, and completes as if alone.
+TEST_F(TextFilesTest, TheFilesOfASaveStillRunningAreLeftToIt) {
+  WriteFile("one.txt", "old\r\n");
+  WriteFile("two.txt", "old\r\n");
+  fs::create_hard_link("two.txt", "two-alias.txt");
+  PosixFiles otherEditor{calls};
+  for (const char* name : {"one.txt", "two.txt", "rescue.save"}) {
+    SCOPED_TRACE(name);
+    auto running = std::string(name) == "rescue.save" ? files.CreateNewTextFile(name)
+                                                      : files.CreateTextFile(name);
+    running->Write(LargeText());
+    const Snapshot during = TakeSnapshot(".");
+    if (fs::exists(name)) otherEditor.OpenTextFile(name);
+    EXPECT_EQ(TakeSnapshot("."), during);
+    if (std::string(name) == "rescue.save") {
+      otherEditor.CreateNewTextFile(name).reset();
+    } else {
+      Save(otherEditor, "other-" + std::string(name), "x\r\n");
+      otherEditor.CreateTextFile(name).reset();
+    }
+    running->Commit();
+    EXPECT_EQ(Contents(name), LargeText());
+  }
+  EXPECT_EQ(Contents("two-alias.txt"), LargeText());
+  EXPECT_EQ(TakeSnapshot(".").size(), 6u);
+}
+
 TEST_F(TextFilesTest, AnAbandonedSaveLeavesEverythingAsItWas) {
   WriteFile("one.txt", std::string(100000, 'o'), 0640);
   WriteFile("two.txt", "two\r\n");
@@ -257,6 +372,21 @@ TEST_F(TextFilesTest, WritesInBlocksNotLines) {
   EXPECT_EQ(fs::file_size("big.txt"), 30000u * line.size());
 }
 
+TEST_F(TextFilesTest, TheEmergencyFileIsReadableByItsOwnerAloneWhateverTheUmask) {
+  for (const mode_t mask : {mode_t{022}, mode_t{0}, mode_t{0277}}) {
+    SCOPED_TRACE(mask);
+    const mode_t previous = umask(mask);
+    auto sink = files.CreateNewTextFile("doc.txt.save");
+    umask(previous);
+    sink->Write("rescued\r\n");
+    sink->Commit();
+    const Snapshot after = TakeSnapshot(".");
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after.at("doc.txt.save").permissions, 0600u);
+    fs::remove("doc.txt.save");
+  }
+}
+
 TEST_F(TextFilesTest, TheEmergencyFileNeverReplacesAnything) {
   WriteFile("work.txt.save", "earlier\r\n");
   fs::create_symlink("victim.txt", "dangling.save");
@@ -270,8 +400,22 @@ TEST_F(TextFilesTest, TheEmergencyFileNeverReplacesAnything) {
   auto sink = files.CreateNewTextFile("work.txt.save.1");
   ASSERT_NE(sink, nullptr);
   sink->Write("rescued\r\n");
+  // Whole or not there: the name comes only with the last byte.
+  EXPECT_FALSE(fs::exists("work.txt.save.1"));
   sink->Commit();
   EXPECT_EQ(Contents("work.txt.save.1"), "rescued\r\n");
+
+  // A name taken while the copy was written stays as its maker left it.
+  const Snapshot earlier = TakeSnapshot(".");
+  auto late = files.CreateNewTextFile("work.txt.save.2");
+  ASSERT_NE(late, nullptr);
+  late->Write(LargeText());
+  WriteFile("work.txt.save.2", "theirs\r\n");
+  Snapshot taken = earlier;
+  taken["work.txt.save.2"] = TakeSnapshot(".").at("work.txt.save.2");
+  ExpectRaises(ErrorCode::PermissionDenied, [&] { late->Commit(); });
+  late.reset();
+  EXPECT_EQ(TakeSnapshot("."), taken);
 }
 
 TEST_F(TextFilesTest, ASinkThatFailedNeverCommits) {
