@@ -121,6 +121,31 @@ TEST(EarlierWork, WorkTypedBeforeASigkillIsKeptByTheNextStart) {
   EXPECT_EQ(directory.Entries(), (std::set<std::string>{"document.dat", "untitled.txt.save"}));
 }
 
+TEST(EarlierWork, ASecondEditorLeavesARunningOnesWorkAlone) {
+  SharedDirectory directory;
+  SessionOptions options;
+  options.directory = directory.Path();
+  PtySession running(program, options);
+  WaitForStart(running);
+  running.Send("mine");
+  ASSERT_TRUE(running.WaitFor([&] { return running.Row(4).starts_with("mine "); }));
+  const auto work = running.FileBytes("document.dat");
+  const auto marker = running.FileBytes("document.dat.unsaved");
+  ASSERT_TRUE(marker.has_value());
+  {
+    PtySession second(program, options);
+    ASSERT_TRUE(second.WaitFor([&] { return ShowsText(second, "Undefinened Error!"); }));
+    EXPECT_NE(second.Row(18).find("║          70          ║"), std::string::npos) << second.Row(18);
+    second.Send(" ");
+    ASSERT_TRUE(second.WaitForExit());
+  }
+  EXPECT_EQ(directory.Entries(), (std::set<std::string>{"document.dat", "document.dat.unsaved"}));
+  EXPECT_EQ(running.FileBytes("document.dat"), work);
+  EXPECT_EQ(running.FileBytes("document.dat.unsaved"), marker);
+  QuitWithYes(running);
+  EXPECT_EQ(directory.Entries(), (std::set<std::string>{"document.dat"}));
+}
+
 TEST(EarlierWork, WorkThatCannotBeKeptStopsTheStartAndStaysForTheNext) {
   SharedDirectory directory;
   SessionOptions options;
