@@ -57,6 +57,8 @@ class MemoryFiles : public Files {
     return std::nullopt;
   }
   void RemoveMarker(const std::string&) noexcept override {}
+  std::optional<FileIdentity> IdentityOf(const std::string&) override { return std::nullopt; }
+  std::string KeepBackup(const std::string&) override { Raise(ErrorCode::PathFileAccessError); }
 
  private:
   std::map<std::string, std::shared_ptr<std::string>> contents_;

@@ -62,21 +62,34 @@ struct Session {
   Editor editor{platform, console, state, marks, workFile};
   std::string textPath = files.Path() + ".txt";
 
-  Session() {
+  // In the default format, or as an ordinary Linux file with a few accented letters per line.
+  explicit Session(const TextFormat& format = {}) {
+    editor.textFiles.format = format;
+    const bool unix = format == unixTextFormat;
     CreateParagraphMarks(marks);
     NewDocument(state, marks, workFile);
     std::ofstream text(textPath, std::ios::binary);
     for (int line = 1; line <= fileLines; ++line) {
       std::string words = "line " + std::to_string(line) + " of a long text file, with words";
+      if (unix) words += " caf\xc3\xa9 cr\xc3\xa8me";
       while (words.size() < 60 + static_cast<std::size_t>(line % 15))
         words += " more";
-      text << words << "\r\n";
+      text << words << (unix ? "\n" : "\r\n");
     }
   }
 };
 
 void BM_LoadThirtyThousandLines(benchmark::State& benchmarkState) {
   Session session;
+  for (auto _ : benchmarkState) {
+    session.terminal.Type(session.textPath + "\ry");
+    LoadTextFile(session.editor);
+  }
+  benchmarkState.counters["lines"] = session.state.lineCount;
+}
+
+void BM_LoadThirtyThousandUnixLines(benchmark::State& benchmarkState) {
+  Session session{unixTextFormat};
   for (auto _ : benchmarkState) {
     session.terminal.Type(session.textPath + "\ry");
     LoadTextFile(session.editor);
@@ -98,4 +111,5 @@ void BM_SaveThirtyThousandLines(benchmark::State& benchmarkState) {
 }  // namespace
 
 BENCHMARK(BM_LoadThirtyThousandLines)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadThirtyThousandUnixLines)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveThirtyThousandLines)->Iterations(10)->Unit(benchmark::kMillisecond);

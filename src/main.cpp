@@ -56,7 +56,7 @@ int AnswerWithoutEditing(const CommandLine& commandLine) {
 
 // Runs the editor until it ends; what it leaves to say follows the terminal's restore. Gives the
 // signal that ended it from outside, or 0.
-int RunOnTerminal(const std::optional<std::string>& startFile) {
+int RunOnTerminal(const CommandLine& commandLine) {
   // Before the terminal's mode changes, so that whatever the lookup meets leaves it as it was.
   const ColourDepth depth = DetectHostColourDepth();
   SignalWatch signals;
@@ -73,7 +73,8 @@ int RunOnTerminal(const std::optional<std::string>& startFile) {
   ParagraphMarks marks;
   WorkFile workFile{files};
   Editor editor{platform, console, state, marks, workFile};
-  editor.startFile = startFile;
+  editor.startFile = commandLine.startFile;
+  editor.textFiles.format = commandLine.textFormat;
   try {
     RunEditor(editor);
   } catch (ProgramEnd& end) {
@@ -119,7 +120,7 @@ int main(int argc, char* argv[]) {
   if (const std::optional<int> refused = LookBeforeStarting()) return *refused;
   int endSignal = 0;
   try {
-    endSignal = RunOnTerminal(commandLine.startFile);
+    endSignal = RunOnTerminal(commandLine);
   } catch (const std::system_error& failure) {
     // Signals or the terminal could not be set up; the terminal is as the user had it again.
     std::fprintf(stderr, "quillnote: %s\n", failure.what());

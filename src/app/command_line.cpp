@@ -3,7 +3,8 @@
 
 namespace {
 
-constexpr std::string_view usage = "usage: quillnote [--help | --version | [--] FILE]";
+// The finer text-format options are in the help.
+constexpr std::string_view usage = "usage: quillnote [--help | --version | [--unix] [--] FILE]";
 
 // An argument as it may be echoed to a terminal: control bytes would be read as escape
 // sequences there, so they become '?'.
@@ -29,6 +30,15 @@ CommandLine Refusal(std::string_view reason, std::string_view argument) {
   return commandLine;
 }
 
+// The value of "--name=value" when `argument` is that option, else nothing.
+std::optional<std::string_view> OptionValue(std::string_view argument, std::string_view name) {
+  if (!argument.starts_with(name) || argument.size() == name.size() ||
+      argument[name.size()] != '=') {
+    return std::nullopt;
+  }
+  return argument.substr(name.size() + 1);
+}
+
 }  // namespace
 
 std::ostream& operator<<(std::ostream& out, const CommandLine& commandLine) {
@@ -38,11 +48,15 @@ std::ostream& operator<<(std::ostream& out, const CommandLine& commandLine) {
     out << '"' << *commandLine.startFile << '"';
   else
     out << "none";
+  const TextFormat& format = commandLine.textFormat;
+  out << ", line ends " << (format.lineEnds == TextFormat::LineEnds::Lf ? "lf" : "crlf")
+      << ", encoding " << (format.encoding == TextFormat::Encoding::Utf8 ? "utf-8" : "cp437");
   return out << ", complaint \"" << commandLine.complaint << "\"}";
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
   std::vector<std::string_view> files;
+  TextFormat format;
   bool optionsEnded = false;
   // The first of --help and --version, which must stand alone.
   std::optional<std::size_t> answer;
@@ -55,6 +69,24 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
       optionsEnded = true;
     } else if (argument == "--help" || argument == "--version") {
       if (!answer) answer = at;
+    } else if (argument == "--unix") {
+      format = unixTextFormat;
+    } else if (const auto ends = OptionValue(argument, "--line-ends")) {
+      if (*ends == "lf") {
+        format.lineEnds = TextFormat::LineEnds::Lf;
+      } else if (*ends == "crlf") {
+        format.lineEnds = TextFormat::LineEnds::Cr;
+      } else {
+        return Refusal("line ends are lf or crlf, not", *ends);
+      }
+    } else if (const auto encoding = OptionValue(argument, "--encoding")) {
+      if (*encoding == "utf-8") {
+        format.encoding = TextFormat::Encoding::Utf8;
+      } else if (*encoding == "cp437") {
+        format.encoding = TextFormat::Encoding::Cp437;
+      } else {
+        return Refusal("the encoding is utf-8 or cp437, not", *encoding);
+      }
     } else {
       return Refusal("unknown option", argument);
     }
@@ -70,6 +102,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
   if (files.size() > 1) return Refusal("one file at a time, not also", files[1]);
   CommandLine edit;
   if (!files.empty()) edit.startFile = std::string(files[0]);
+  edit.textFormat = format;
   return edit;
 }
 
@@ -78,14 +111,27 @@ std::string HelpText() {
          "\n"
          "A full-screen word processor for plain text files, in an 80 x 25 terminal.\n"
          "\n"
+         "  quillnote notes.txt          edit notes.txt (CR LF line ends, code page 437)\n"
+         "  quillnote --unix notes.txt   edit an ordinary Linux text file (LF, UTF-8)\n"
+         "\n"
          "  FILE       the text file to edit; a name that does not exist yet starts an\n"
          "             empty document under that name, which F3 then creates\n"
+         "  --unix     read and write text files as Linux keeps them: the same as\n"
+         "             --line-ends=lf --encoding=utf-8\n"
+         "  --line-ends=lf|crlf\n"
+         "             lf: LF, CR LF and CR end a line, LF is written, Ctrl+Z is text;\n"
+         "             crlf (the default): CR ends a line, CR LF is written, Ctrl+Z\n"
+         "             ends the text\n"
+         "  --encoding=utf-8|cp437\n"
+         "             utf-8: text in UTF-8, characters outside code page 437 shown as\n"
+         "             \u25a0; cp437 (the default): the bytes as they are\n"
          "  --         ends the options, for a FILE whose name begins with '-'\n"
          "  --help     print this help and exit\n"
          "  --version  print the version and exit\n"
          "\n"
          "Keys: F1 File menu, F2 Print, F3 Quick Save, F4 Options, F12 Quit.\n"
          "The document lives in the work file document.dat in the current directory.\n"
+         "The first save over a file that did not load whole keeps it as FILE~.\n"
          "See quillnote(1).\n";
 }
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/text_files.hpp"
+
 enum class Launch {
   Edit,         // take the terminal and run the editor
   ShowHelp,     // print the help on standard output, exit 0
@@ -18,6 +20,9 @@ struct CommandLine {
   Launch launch = Launch::Edit;
   // The file the editor starts with; none starts the untitled document.
   std::optional<std::string> startFile;
+  // How text files are read and written: --unix, --line-ends and --encoding, the last of each
+  // winning.
+  TextFormat textFormat{};
   // For Refuse: one line, its line end included, that says what was wrong and how to call.
   std::string complaint;
 

@@ -48,7 +48,10 @@ const std::vector<DispatchRow>& DispatchTable() {
   static const std::vector<DispatchRow> table = {
       {ExtendedKey(scanF1), FileMenu, After::Top},
       {ExtendedKey(scanF2),
-       [](Editor& e) { PrintDocument(e.console, e.platform, e.state, e.workFile); }, After::Top},
+       [](Editor& e) {
+         PrintDocument(e.console, e.platform, e.state, e.workFile, e.textFiles.format);
+       },
+       After::Top},
       {ExtendedKey(scanF5), Nothing, After::Cycle},
       {ExtendedKey(scanF3), QuickSave, After::Top},
       {ExtendedKey(scanF4),
@@ -191,21 +194,31 @@ void RunFromTop(Editor& editor, bool& keyRead) {
   }
 }
 
+// The backups kept this run, so that the user knows where the files are as they were.
+void AddBackupsToFarewell(const TextFiles& textFiles, std::string& farewell) {
+  for (const std::string& backup : textFiles.backups) {
+    if (!farewell.empty()) farewell += '\n';
+    farewell += "Kept the file as it was before the first save in " + backup;
+  }
+}
+
 }  // namespace
 
 void RunEditor(Editor& editor) {
   try {
     RunResuming(editor);
   } catch (ProgramEnd& end) {
+    // Work that could not be copied keeps its marker, so that the next start tries again.
+    bool keepMarker = false;
     if (!end.chosen && editor.workFile.unsavedChanges) {
-      const UnsavedWorkCopy copy =
-          SaveUnsavedWork(editor.platform.files, editor.state, editor.workFile);
+      const UnsavedWorkCopy copy = SaveUnsavedWork(editor.platform.files, editor.state,
+                                                   editor.workFile, editor.textFiles.format);
       if (!end.farewell.empty()) end.farewell += '\n';
       end.farewell += copy.line;
-      // Work that could not be copied keeps its marker, so that the next start tries again.
-      if (!copy.kept) throw;
+      keepMarker = !copy.kept;
     }
-    DropUnsavedMarker(editor.workFile);
+    if (!keepMarker) DropUnsavedMarker(editor.workFile);
+    AddBackupsToFarewell(editor.textFiles, end.farewell);
     throw;
   }
 }

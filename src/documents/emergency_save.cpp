@@ -29,7 +29,8 @@ std::string SaveBase(const std::string& name) {
 
 }  // namespace
 
-UnsavedWorkCopy SaveUnsavedWork(Files& files, const EditorState& state, WorkFile& workFile) {
+UnsavedWorkCopy SaveUnsavedWork(Files& files, const EditorState& state, WorkFile& workFile,
+                                const TextFormat& format) {
   const std::string base = SaveBase(state.fileName);
   const auto notKept = [](std::string why) {
     return UnsavedWorkCopy{
@@ -41,7 +42,7 @@ UnsavedWorkCopy SaveUnsavedWork(Files& files, const EditorState& state, WorkFile
       const std::string name = copy == 0 ? base : base + "." + std::to_string(copy);
       const std::unique_ptr<TextSink> sink = files.CreateNewTextFile(HostFileName(name));
       if (!sink) continue;
-      WriteDocument(*sink, workFile, state.lineCount);
+      WriteDocument(*sink, workFile, state.lineCount, format);
       return {.kept = true, .name = name, .why = {}, .line = "Unsaved work was kept in " + name};
     }
   } catch (const Error& error) {

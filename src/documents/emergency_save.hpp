@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editor/editor_state.hpp"
+#include "editor/text_files.hpp"
 #include "editor/work_file.hpp"
 #include "platform/platform.hpp"
 
@@ -18,4 +19,5 @@ struct UnsavedWorkCopy {
 
 // Writes the document as Save File would into a new file of the current directory, named after the
 // last part of `fileName` with ".save" (".save.1", ".save.2", ... when taken), never over a file.
-UnsavedWorkCopy SaveUnsavedWork(Files& files, const EditorState& state, WorkFile& workFile);
+UnsavedWorkCopy SaveUnsavedWork(Files& files, const EditorState& state, WorkFile& workFile,
+                                const TextFormat& format = {});

@@ -25,18 +25,27 @@ constexpr std::string_view loadingNotice[] = {
     "╚═══════════════════════════╝"_cp,
 };
 
+struct TextSize {
+  int lines = 0;
+  // Whether the document takes the text whole, so that saving it gives the text back.
+  bool whole = true;
+};
+
 // The number of document lines the text holds: up to its last line that is not empty. Stops
 // reading once the text holds more than a document can.
-int CountDocumentLines(TextSource& source) {
-  TextLineReader reader{source};
+TextSize MeasureText(TextSource& source, const TextFormat& format) {
+  TextLineReader reader{source, format};
   std::string line;
   std::int64_t count = 0;
   std::int64_t lastFilled = 0;
+  bool whole = true;
   while (lastFilled <= maxLines && reader.NextLine(line)) {
     ++count;
     if (!IsEmptyDocumentLine(line)) lastFilled = count;
+    if (whole && LosesCharacters(line)) whole = false;
   }
-  return static_cast<int>(std::min<std::int64_t>(lastFilled, maxLines + 1));
+  return {static_cast<int>(std::min<std::int64_t>(lastFilled, maxLines + 1)),
+          whole && reader.Whole()};
 }
 
 // The lines of a load on their way to the work file, gathered into blocks of records. A line
@@ -108,18 +117,25 @@ void LoadTextFile(Editor& editor) {
 void LoadNamedFile(Editor& editor, const std::string& name) {
   CheckFileName(name);
   const std::string hostName = HostFileName(name);
-  // A first pass finds the length, so that a file the document cannot hold is refused whole.
-  const int lines = CountDocumentLines(*editor.platform.files.OpenTextFile(hostName));
+  const TextFormat& format = editor.textFiles.format;
+  // A first pass finds the length, so that a file the document cannot hold is refused whole, and
+  // whether the document can hold all of it.
+  const TextSize size = MeasureText(*editor.platform.files.OpenTextFile(hostName), format);
+  const int lines = size.lines;
   if (lines > maxLines) Raise(ErrorCode::OutOfMemory);
   const std::unique_ptr<TextSource> source = editor.platform.files.OpenTextFile(hostName);
 
   EditorState& state = editor.state;
+  // Not whole until the whole of it is read: a load cut short by a failure leaves less than the
+  // file, which a save over it must not destroy either.
+  editor.textFiles.loaded = {
+      .identity = editor.platform.files.IdentityOf(hostName), .whole = false, .saved = false};
   ResetWorkFile(editor.workFile);
   // Whatever fails from here on leaves a document that agrees with its records, and the lines
   // read are its only changes.
   StartUntitled(state, editor.marks, editor.workFile);
   LoadedLines loaded{*source, editor};
-  TextLineReader reader{loaded};
+  TextLineReader reader{loaded, format};
   std::string text;
   // Stops at the count of the first pass, should the file have grown since.
   for (int line = 1; line <= lines && reader.NextLine(text); ++line) {
@@ -130,4 +146,5 @@ void LoadNamedFile(Editor& editor, const std::string& name) {
   editor.marks.Set(state.lineCount, 1);
   state.fileName = name;
   NothingUnsaved(editor.workFile);
+  editor.textFiles.loaded.whole = size.whole;
 }

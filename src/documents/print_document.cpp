@@ -8,6 +8,7 @@
 #include "console/cp437.hpp"
 #include "console/host.hpp"
 #include "console/text.hpp"
+#include "documents/text_format.hpp"
 #include "editor/screen.hpp"
 
 namespace {
@@ -23,9 +24,6 @@ constexpr std::string_view printBox[] = {
     "║                      ║"_cp, "║    +/- to change     ║"_cp, "║    ENTER to Print    ║"_cp,
     "║  Press ESC to Exit   ║"_cp, "╚══════════════════════╝"_cp,
 };
-
-constexpr std::string_view lineEnd = "\r\n";
-constexpr std::string_view copyEnd = "\f\r\n";
 
 // One job on the printer; a job cut short by an error is handed over as far as it got.
 class PrintJob {
@@ -49,12 +47,16 @@ class PrintJob {
   bool finished_ = false;
 };
 
-void PrintCopies(Platform& platform, const EditorState& state, WorkFile& workFile, int copies) {
+void PrintCopies(Platform& platform, const EditorState& state, WorkFile& workFile, int copies,
+                 const TextFormat& format) {
   PrintJob job(platform.printer);
+  const std::string_view lineEnd = LineEndOf(format);
+  const std::string copyEnd = "\f" + std::string(lineEnd);
   std::string line;
   for (int copy = 1; copy <= copies; ++copy) {
     for (int number = 1; number <= state.lineCount; ++number) {
-      line = ReadRecord(workFile, number);
+      line.clear();
+      AppendEncoded(line, ReadRecord(workFile, number), format.encoding);
       line += lineEnd;
       job.Send(line);
       if (state.lineSpacing == doubleSpacing) job.Send(lineEnd);
@@ -67,7 +69,7 @@ void PrintCopies(Platform& platform, const EditorState& state, WorkFile& workFil
 }  // namespace
 
 void PrintDocument(Console& console, Platform& platform, const EditorState& state,
-                   WorkFile& workFile) {
+                   WorkFile& workFile, const TextFormat& format) {
   std::int16_t copies = 1;
   SetColors(console, {.foreground = boxAttribute});
   int row = firstBoxRow;
@@ -84,7 +86,7 @@ void PrintDocument(Console& console, Platform& platform, const EditorState& stat
     } else if (key == CharacterKey(keyEscape)) {
       return;
     } else if (key == CharacterKey(keyEnter)) {
-      PrintCopies(platform, state, workFile, copies);
+      PrintCopies(platform, state, workFile, copies, format);
       return;
     }
   }

@@ -3,10 +3,12 @@
 
 #include "console/console.hpp"
 #include "editor/editor_state.hpp"
+#include "editor/text_files.hpp"
 #include "editor/work_file.hpp"
 #include "platform/platform.hpp"
 
 // Shows the Print box until Escape, or Enter, which prints every line of the document in the
-// chosen number of copies and `state.lineSpacing`. Changes nothing in `state`.
+// chosen number of copies and `state.lineSpacing`, encoded and ended as `format` writes a text
+// file. Changes nothing in `state`.
 void PrintDocument(Console& console, Platform& platform, const EditorState& state,
-                   WorkFile& workFile);
+                   WorkFile& workFile, const TextFormat& format = {});

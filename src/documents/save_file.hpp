@@ -5,14 +5,19 @@
 #include <string_view>
 
 #include "editor/editor.hpp"
+#include "editor/text_files.hpp"
 #include "editor/work_file.hpp"
 #include "platform/platform.hpp"
 
-// Lines 1 to `lineCount`, each as stored and followed by CR LF, then puts the file in place.
-void WriteDocument(TextSink& sink, WorkFile& workFile, std::int16_t lineCount);
+// Lines 1 to `lineCount`, each in the text format and followed by its line end, then puts the
+// file in place.
+void WriteDocument(TextSink& sink, WorkFile& workFile, std::int16_t lineCount,
+                   const TextFormat& format);
 
 // The "Save File" item: drops the empty lines at the end, asks for a name and writes the
 // document under it, which becomes the document's name once the file is complete.
+// The first save of either kind over the loaded file, when the document does not hold all of it,
+// first keeps the file as it was in a backup; a backup that fails fails the save.
 void SaveTextFile(Editor& editor);
 
 // F3: writes the document under its own name without a word; nothing for an untitled one.

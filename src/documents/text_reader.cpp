@@ -10,12 +10,15 @@ constexpr unsigned char lineFeed = 10;
 constexpr unsigned char endOfText = 26;
 
 // The bytes that end a run of ordinary characters: those with a rule of their own.
-constexpr std::array<bool, 256> specialBytes = [] {
+constexpr std::array<bool, 256> SpecialBytes(bool endOfTextEnds) {
   std::array<bool, 256> special{};
-  for (const unsigned char byte : {0, 10, 13, 26})
+  for (const unsigned char byte : {0, 10, 13})
     special[byte] = true;
+  special[endOfText] = endOfTextEnds;
   return special;
-}();
+}
+constexpr std::array<bool, 256> crSpecialBytes = SpecialBytes(true);
+constexpr std::array<bool, 256> lfSpecialBytes = SpecialBytes(false);
 
 void EraseFirst(std::string& line, char character) {
   const std::size_t found = line.find(character);
@@ -36,28 +39,60 @@ bool TextLineReader::Fill() {
 int TextLineReader::PeekByte() {
   while (Fill()) {
     const auto byte = static_cast<unsigned char>(buffer_[at_]);
-    if (byte == endOfText) {
+    if (byte == endOfText && format_.lineEnds == TextFormat::LineEnds::Cr) {
       ended_ = true;
+      lost_ = true;
       return -1;
     }
     if (byte != 0) return byte;
+    lost_ = true;
     ++at_;
   }
   return -1;
 }
 
 void TextLineReader::Keep(std::string& line, const char* bytes, std::size_t count) {
-  const std::size_t room = static_cast<std::size_t>(documentColumns) - line.size();
-  line.append(bytes, std::min(count, room));
+  if (format_.encoding == TextFormat::Encoding::Cp437) {
+    const std::size_t room = static_cast<std::size_t>(documentColumns) - line.size();
+    if (count > room) lost_ = true;
+    line.append(bytes, std::min(count, room));
+    return;
+  }
+  char codes[2];
+  for (std::size_t at = 0; at < count; ++at) {
+    const int done = decoder_.Feed(static_cast<unsigned char>(bytes[at]), codes, lost_);
+    for (int code = 0; code < done; ++code)
+      KeepCode(line, codes[code]);
+  }
+}
+
+void TextLineReader::KeepCode(std::string& line, char code) {
+  if (line.size() < static_cast<std::size_t>(documentColumns)) {
+    line += code;
+  } else {
+    lost_ = true;
+  }
+}
+
+void TextLineReader::EndLine(std::string& line) {
+  char code[1];
+  if (decoder_.Finish(code, lost_) == 1) KeepCode(line, code[0]);
 }
 
 bool TextLineReader::NextLine(std::string& line) {
   line.clear();
+  const bool lfEnds = format_.lineEnds == TextFormat::LineEnds::Lf;
   if (afterLineEnd_) {
     afterLineEnd_ = false;
-    if (PeekByte() == lineFeed) ++at_;
+    if (PeekByte() == lineFeed) {
+      ++at_;
+    } else if (!lfEnds) {
+      // A lone CR, which comes back as CR LF.
+      lost_ = true;
+    }
   }
   if (PeekByte() < 0) return false;
+  const std::array<bool, 256>& specialBytes = lfEnds ? lfSpecialBytes : crSpecialBytes;
   bool afterOrdinaryLineFeed = false;
   while (Fill()) {
     // Ordinary characters in one go, up to the next byte with a rule of its own.
@@ -75,24 +110,37 @@ bool TextLineReader::NextLine(std::string& line) {
     ++at_;
     switch (static_cast<unsigned char>(*special)) {
       case endOfText:
+        // Only with CR line ends: the rest of the file is not read.
         ended_ = true;
+        lost_ = true;
+        EndLine(line);
         return true;
       case carriageReturn:
-        if (!afterOrdinaryLineFeed) {
+        if (lfEnds || !afterOrdinaryLineFeed) {
+          // With LF line ends, every CR ends a line but none comes back.
+          if (lfEnds) lost_ = true;
           afterLineEnd_ = true;
+          EndLine(line);
           return true;
         }
         afterOrdinaryLineFeed = false;
         break;
       case lineFeed:
+        if (lfEnds) {
+          EndLine(line);
+          return true;
+        }
+        lost_ = true;
         afterOrdinaryLineFeed = true;
         break;
       default:
-        // NUL, dropped without a trace: the bytes around it meet as if it were not there.
+        // NUL, dropped: the bytes around it meet as if it were not there.
+        lost_ = true;
         continue;
     }
     Keep(line, special, 1);
   }
+  EndLine(line);
   return true;
 }
 
@@ -103,6 +151,12 @@ std::string DocumentLine(std::string line) {
   EraseFirst(line, '\f');
   EraseFirst(line, '\r');
   return line;
+}
+
+bool LosesCharacters(std::string_view line) {
+  const std::size_t kept = std::min(line.size(), static_cast<std::size_t>(documentColumns));
+  return line.size() > kept ||
+         line.substr(0, kept).find_first_of("\t\n\f\r") != std::string_view::npos;
 }
 
 bool IsEmptyDocumentLine(std::string_view line) {

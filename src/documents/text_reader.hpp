@@ -6,21 +6,29 @@
 #include <string>
 #include <string_view>
 
+#include "documents/text_format.hpp"
+#include "editor/text_files.hpp"
 #include "platform/platform.hpp"
 
 // The longest document line; a text line keeps no more of its characters.
 inline constexpr int documentColumns = 79;
 
-// Lines end at CR, with a LF right after it taken as part of the line end. Any other LF is an
-// ordinary character, and so is a CR right after such a LF. NUL bytes are dropped wherever they
-// are; the data ends at the file's end or at the first Ctrl-Z. Only the first 79 characters of a
-// line are kept, so a line of any length costs no more memory than a short one.
+// With CR line ends, lines end at CR, with a LF right after it taken as part of the line end. Any
+// other LF is an ordinary character, and so is a CR right after such a LF; the data ends at the
+// file's end or at the first Ctrl-Z. With LF line ends, LF, CR LF and a lone CR each end a line
+// and Ctrl-Z is a character. NUL bytes are dropped wherever they are. Only the first 79
+// characters of a line are kept, so a line of any length costs no more memory than a short one.
 class TextLineReader {
  public:
-  explicit TextLineReader(TextSource& source) : source_(source) {}
+  explicit TextLineReader(TextSource& source, TextFormat format = {})
+      : source_(source), format_(format) {}
 
   // The next line without its line end, cut to 79 characters; false once no data is left.
   bool NextLine(std::string& line);
+  // Whether writing the lines read so far back would give the bytes read: nothing was cut,
+  // dropped or stood in for, and every line end is the one written. (TAB and FF are the
+  // caller's: DocumentLine removes them.)
+  bool Whole() const { return !lost_; }
 
  private:
   // Whether bytes are left in the buffer, reading more when it is used up.
@@ -28,9 +36,15 @@ class TextLineReader {
   // The next byte that is not NUL, left in the buffer, or -1 at the end of the data.
   int PeekByte();
   // Appends as many of `count` bytes as the line has room for.
-  static void Keep(std::string& line, const char* bytes, std::size_t count);
+  void Keep(std::string& line, const char* bytes, std::size_t count);
+  void KeepCode(std::string& line, char code);
+  // Ends the line: a character left open there is not whole.
+  void EndLine(std::string& line);
 
   TextSource& source_;
+  TextFormat format_;
+  Utf8Decoder decoder_;
+  bool lost_ = false;
   std::array<char, 16384> buffer_{};
   std::size_t filled_ = 0;
   std::size_t at_ = 0;
@@ -42,5 +56,7 @@ class TextLineReader {
 // A text line as the document holds it: its first 79 characters without the first TAB, then the
 // first LF, the first FF and the first CR.
 std::string DocumentLine(std::string line);
+// Whether DocumentLine would change the line.
+bool LosesCharacters(std::string_view line);
 // Whether DocumentLine of the line, cut to 79 characters already, is empty.
 bool IsEmptyDocumentLine(std::string_view line);

@@ -9,6 +9,7 @@
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
 #include "editor/settings.hpp"
+#include "editor/text_files.hpp"
 #include "editor/work_file.hpp"
 #include "platform/platform.hpp"
 
@@ -22,4 +23,5 @@ struct Editor {
   // The file named when the program was started, as the host names it; loaded once the start
   // screen is up, then cleared.
   std::optional<std::string> startFile{};
+  TextFiles textFiles{};
 };

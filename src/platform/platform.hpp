@@ -81,6 +81,13 @@ class TextSink {
   virtual void Commit() = 0;
 };
 
+// Which file a name stood for: the same identity is the same file through any name or link.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 // Names are the host's bytes (UTF-8 on POSIX), relative to the current directory or a path.
 class Files {
  public:
@@ -116,6 +123,14 @@ class Files {
   virtual std::optional<std::string> ReadMarker(const std::string& name, std::size_t limit) = 0;
   // Removes it if it is there. Never raises: a marker left behind costs no work.
   virtual void RemoveMarker(const std::string& name) noexcept = 0;
+  // The identity of the file `name` leads to, following symbolic links; empty when there is
+  // none. Raises when it cannot be looked at, so that a file is never taken for another.
+  virtual std::optional<FileIdentity> IdentityOf(const std::string& name) = 0;
+  // Keeps a whole copy of the regular file `name` leads to beside the name, as `name~`, or as the
+  // first free `name.~1~`, `name.~2~`, ... when something other than a regular file of one link
+  // holds that name. The copy is complete and on the disk before this returns, or it is not
+  // there at all and the failure is raised. Returns the copy's name.
+  virtual std::string KeepBackup(const std::string& name) = 0;
 };
 
 // Each job starts with the first byte sent and ends with Finish, or with Abandon when a failure

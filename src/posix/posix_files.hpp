@@ -41,6 +41,9 @@ class PosixFiles : public Files {
   void WriteMarker(const std::string& name, std::string_view contents) override;
   std::optional<std::string> ReadMarker(const std::string& name, std::size_t limit) override;
   void RemoveMarker(const std::string& name) noexcept override;
+  // In posix_backup.cpp.
+  std::optional<FileIdentity> IdentityOf(const std::string& name) override;
+  std::string KeepBackup(const std::string& name) override;
 
  private:
   friend class PosixRecordFile;

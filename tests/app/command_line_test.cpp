@@ -7,7 +7,7 @@
 
 namespace {
 
-const std::string usage = "usage: quillnote [--help | --version | [--] FILE]\n";
+const std::string usage = "usage: quillnote [--help | --version | [--unix] [--] FILE]\n";
 
 CommandLine Editing(std::optional<std::string> startFile = std::nullopt) {
   CommandLine commandLine;
@@ -69,6 +69,44 @@ TEST(ParseCommandLine, TellsEditingFromHelpVersionAndRefusal) {
       {"control bytes are not echoed to the terminal",
        {"--\x1b]0;owned\x07\n"},
        Refused("unknown option '--?]0;owned?\?'")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ParseCommandLine(c.arguments), c.expected);
+  }
+}
+
+CommandLine EditingIn(TextFormat::LineEnds lineEnds, TextFormat::Encoding encoding,
+                      std::optional<std::string> startFile = std::nullopt) {
+  CommandLine commandLine = Editing(std::move(startFile));
+  commandLine.textFormat = {lineEnds, encoding};
+  return commandLine;
+}
+
+TEST(ParseCommandLine, ChoosesTheTextFormat) {
+  using enum TextFormat::LineEnds;
+  using enum TextFormat::Encoding;
+  struct Case {
+    const char* name;
+    std::vector<std::string_view> arguments;
+    CommandLine expected;
+  };
+  const Case cases[] = {
+      {"the default", {"a.txt"}, EditingIn(Cr, Cp437, "a.txt")},
+      {"--unix is LF and UTF-8", {"--unix", "a.txt"}, EditingIn(Lf, Utf8, "a.txt")},
+      {"after the name too", {"a.txt", "--unix"}, EditingIn(Lf, Utf8, "a.txt")},
+      {"line ends alone", {"--line-ends=lf"}, EditingIn(Lf, Cp437)},
+      {"encoding alone", {"--encoding=utf-8"}, EditingIn(Cr, Utf8)},
+      {"the last of each wins", {"--unix", "--line-ends=crlf"}, EditingIn(Cr, Utf8)},
+      {"and back", {"--unix", "--encoding=cp437"}, EditingIn(Lf, Cp437)},
+      {"a name after -- is no option", {"--", "--unix"}, EditingIn(Cr, Cp437, "--unix")},
+      {"an unknown line end", {"--line-ends=cr"}, Refused("line ends are lf or crlf, not 'cr'")},
+      {"an unknown encoding",
+       {"--encoding=latin1"},
+       Refused("the encoding is utf-8 or cp437, not 'latin1'")},
+      {"a missing value", {"--encoding="}, Refused("the encoding is utf-8 or cp437, not ''")},
+      {"no value at all", {"--line-ends"}, Refused("unknown option '--line-ends'")},
+      {"no prefix", {"--unixx"}, Refused("unknown option '--unixx'")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

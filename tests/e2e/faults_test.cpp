@@ -123,6 +123,11 @@ TEST(Faults, AStormOfWindowChangesLeavesTheEditorAsItWas) {
     session.Signal(SIGWINCH);
   }
   session.Resize(25, 80);
+  // Keys typed while the window is too small are dropped: type only once the editor is back.
+  ASSERT_TRUE(session.WaitFor([&] {
+    return session.Row(4).starts_with("abc ") && ShowsNotice(session) &&
+           session.Row(2).starts_with("║Line: 1    Column: 4 ");
+  })) << testing::PrintToString(session.Screen());
   session.Send("d");
   ASSERT_TRUE(session.WaitFor([&] {
     return session.Row(4).starts_with("abcd ") && ShowsNotice(session) &&

@@ -143,6 +143,37 @@ bool SurvivesSaving(const std::vector<std::string>& lines) {
   return true;
 }
 
+// The bytes without the line ends and empty lines at their end, which a save need not give back.
+std::string_view WithoutTrailingLineEnds(std::string_view bytes) {
+  while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r'))
+    bytes.remove_suffix(1);
+  return bytes;
+}
+
+// A load that calls itself whole saves back the bytes it read, in either format.
+void ExpectWholeLoadsSavedBack(std::string_view data, const TextFormat& format,
+                               std::size_t readLimit) {
+  LoadFixture fixture;
+  fixture.editor.textFiles.format = format;
+  fixture.fake.files.textReadLimit = readLimit;
+  const std::string hostName = HostFileName(fileName);
+  fixture.fake.files.contents[hostName] = std::make_shared<std::string>(data);
+  try {
+    LoadNamedFile(fixture.editor, fileName);
+  } catch (const Error& error) {
+    FuzzCheck(error.code == ErrorCode::OutOfMemory, "a load failed");
+    return;
+  }
+  for (const std::string& record : fixture.Records())
+    FuzzCheck(record.size() <= lineColumns, "a line longer than 79 characters");
+  if (!fixture.editor.textFiles.loaded.whole) return;
+  QuickSave(fixture.editor);
+  FuzzCheck(
+      WithoutTrailingLineEnds(fixture.fake.files.Bytes(hostName)) == WithoutTrailingLineEnds(data),
+      "a load called whole did not save back its bytes");
+  FuzzCheck(!fixture.fake.files.Exists(hostName + "~"), "a backup of a whole load");
+}
+
 }  // namespace
 
 void FuzzLoadFile(std::string_view data) {
@@ -153,6 +184,10 @@ void FuzzLoadFile(std::string_view data) {
     if (data.front() != '\0') readLimit = static_cast<unsigned char>(data.front());
     data.remove_prefix(1);
   }
+  ExpectWholeLoadsSavedBack(data, {}, readLimit);
+  ExpectWholeLoadsSavedBack(data, unixTextFormat, readLimit);
+  ExpectWholeLoadsSavedBack(data, {TextFormat::LineEnds::Cr, TextFormat::Encoding::Utf8},
+                            readLimit);
   LoadFixture fixture;
   fixture.fake.files.textReadLimit = readLimit;
   const std::string hostName = HostFileName(fileName);

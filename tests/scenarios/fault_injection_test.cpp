@@ -478,7 +478,17 @@ void ExpectTheFailuresBox(const Outcome& outcome, const Armed& armed) {
 std::string KeptIn(const Outcome& outcome) {
   const std::string kept = "Unsaved work was kept in ";
   const std::size_t at = outcome.farewell.find(kept);
-  return at == std::string::npos ? std::string{} : outcome.farewell.substr(at + kept.size());
+  if (at == std::string::npos) return {};
+  const std::size_t start = at + kept.size();
+  return outcome.farewell.substr(start, outcome.farewell.find('\n', start) - start);
+}
+
+// The file a backup kept, when `name` is the name of one: "x~" or "x.~N~".
+std::optional<std::string> BackedUp(const std::string& name) {
+  if (!name.ends_with('~')) return std::nullopt;
+  const std::size_t numbered = name.rfind(".~");
+  if (numbered != std::string::npos && numbered + 3 < name.size()) return name.substr(0, numbered);
+  return name.substr(0, name.size() - 1);
 }
 
 // Every file of the user's as it was, or a target holding the whole document once saved; no new
@@ -513,6 +523,10 @@ void ExpectUserFilesKept(const EditorScenario& scenario, const Snapshot& before,
       EXPECT_EQ(entry.data, saved) << name << " was created with less than the document";
     } else if (name == keptIn) {
       EXPECT_TRUE(IsEmergencyCopy(name)) << name;
+    } else if (const auto original = BackedUp(name);
+               original && scenario.saveTargets.contains(*original) && before.contains(*original)) {
+      // Kept before the first save over a file that did not load whole: the file as it was.
+      EXPECT_EQ(entry.data, before.at(*original).data) << name << " is not the file as it was";
     } else if (name != armed.failedDelete) {
       ADD_FAILURE() << name << " stays behind";
     }

@@ -291,6 +291,25 @@ std::unique_ptr<TextSink> FakeFiles::CreateNewTextFile(const std::string& name) 
   return std::make_unique<FakeTextSink>(Canonical(name), *this, true);
 }
 
+std::optional<FileIdentity> FakeFiles::IdentityOf(const std::string& name) {
+  const auto found = contents.find(Canonical(name));
+  if (found == contents.end()) return std::nullopt;
+  return FileIdentity{.device = 1, .inode = reinterpret_cast<std::uintptr_t>(found->second.get())};
+}
+
+std::string FakeFiles::KeepBackup(const std::string& name) {
+  Strike(backupFailure);
+  const auto found = contents.find(Canonical(name));
+  if (found == contents.end()) Raise(ErrorCode::FileNotFound);
+  std::string backup = Canonical(name) + "~";
+  for (int number = 1; directories.contains(backup) || (number > 1 && contents.contains(backup));
+       ++number) {
+    backup = Canonical(name) + ".~" + std::to_string(number) + "~";
+  }
+  contents[backup] = std::make_shared<std::string>(*found->second);
+  return backup;
+}
+
 void FakeFiles::DeleteIfExists(const std::string& name) {
   Strike(deleteFailure);
   if (lockedElsewhere.contains(name)) Raise(ErrorCode::PermissionDenied);

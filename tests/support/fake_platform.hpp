@@ -95,6 +95,8 @@ class FakeFiles : public Files {
   std::optional<InjectedFailure> commitFailure;
   // Writing the marker of unsaved changes.
   std::optional<InjectedFailure> markerFailure;
+  // Keeping a backup.
+  std::optional<InjectedFailure> backupFailure;
   // The most bytes one text read gives, to try every split of a file into reads.
   std::size_t textReadLimit = 1 << 16;
 
@@ -110,6 +112,10 @@ class FakeFiles : public Files {
   void WriteMarker(const std::string& name, std::string_view bytes) override;
   std::optional<std::string> ReadMarker(const std::string& name, std::size_t limit) override;
   void RemoveMarker(const std::string& name) noexcept override;
+  // A file's identity is where its bytes are: another name for the same bytes is a link.
+  std::optional<FileIdentity> IdentityOf(const std::string& name) override;
+  // `name~`, unless a directory holds that name; then the first free `name.~N~`.
+  std::string KeepBackup(const std::string& name) override;
   // The bytes of a file, or an empty text when there is none.
   std::string Bytes(const std::string& name) const;
   bool Exists(const std::string& name) const { return contents.contains(name); }

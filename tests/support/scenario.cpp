@@ -25,18 +25,24 @@ std::optional<std::string> RunScript(Editor& editor, FakeTerminal& terminal,
 void Scenario::Run(std::string_view script) {
   Editor editor{fake.platform, console, state, marks, workFile};
   editor.startFile = std::exchange(startFile, std::nullopt);
-  if (auto end = RunScript(editor, fake.terminal, script)) {
+  editor.textFiles = std::move(textFiles);
+  const std::optional<std::string> end = RunScript(editor, fake.terminal, script);
+  textFiles = std::move(editor.textFiles);
+  if (end) {
     ended = true;
-    farewell = std::move(*end);
+    farewell = *end;
   }
 }
 
 void HostScenario::Run(std::string_view script) {
   Editor editor{platform, console, state, marks, workFile};
   editor.startFile = std::exchange(startFile, std::nullopt);
-  if (auto end = RunScript(editor, terminal, script)) {
+  editor.textFiles = std::move(textFiles);
+  const std::optional<std::string> end = RunScript(editor, terminal, script);
+  textFiles = std::move(editor.textFiles);
+  if (end) {
     ended = true;
-    farewell = std::move(*end);
+    farewell = *end;
   }
 }
 

@@ -25,6 +25,8 @@ struct Scenario {
   WorkFile workFile{fake.files};
   // The file named on the command line, as the host names it.
   std::optional<std::string> startFile;
+  // The text format to run with; after a run, also the loaded file and the backups kept.
+  TextFiles textFiles;
   // Set when the program ended by itself rather than by running out of keys.
   bool ended = false;
   std::string farewell;
@@ -92,6 +94,7 @@ struct HostScenario {
   ParagraphMarks marks;
   WorkFile workFile;
   std::optional<std::string> startFile;
+  TextFiles textFiles;
   bool ended = false;
   std::string farewell;
 

@@ -1,0 +1,197 @@
+// Text files in both formats: what a load keeps, whether it took the file whole, the backup the
+// first save over a file kept less than whole, and the bytes written, printed and kept at the end.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "documents/text_format.hpp"
+#include "support/scenario.hpp"
+
+namespace {
+
+void PutFile(Scenario& scenario, const std::string& name, const std::string& bytes) {
+  scenario.fake.files.contents[name] = std::make_shared<std::string>(bytes);
+}
+
+struct LoadCase {
+  const char* name;
+  std::string bytes;
+  // The document's lines as codes.
+  std::vector<std::string> lines;
+  bool whole;
+};
+
+// Loads each file, saves it twice with F3 and ends: a file taken whole is written back as it was
+// (give or take a final line end) and gets no backup; any other is kept once as `f.txt~`.
+void ExpectLoadsAndBackups(const TextFormat& format, const std::vector<LoadCase>& cases) {
+  for (const LoadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario loaded;
+    loaded.textFiles.format = format;
+    PutFile(loaded, "f.txt", c.bytes);
+    loaded.Run(LoadFrom("f.txt"));
+    EXPECT_EQ(loaded.Lines(), c.lines);
+    Scenario scenario;
+    scenario.textFiles.format = format;
+    PutFile(scenario, "f.txt", c.bytes);
+    scenario.Run(LoadFrom("f.txt") + "<F3><F3><Hangup>");
+    const FakeFiles& files = scenario.fake.files;
+    if (c.whole) {
+      EXPECT_FALSE(files.Exists("f.txt~"));
+      // Apart from a missing final line end and trailing empty lines.
+      const auto trimmed = [](std::string text) {
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+          text.pop_back();
+        return text;
+      };
+      const std::string written = files.Bytes("f.txt");
+      EXPECT_EQ(trimmed(written), trimmed(c.bytes));
+      if (!c.lines.back().empty()) {
+        EXPECT_TRUE(written.ends_with(LineEndOf(format))) << written;
+      }
+      EXPECT_EQ(scenario.farewell, "");
+    } else {
+      EXPECT_EQ(files.Bytes("f.txt~"), c.bytes) << "the backup is the file as it was";
+      EXPECT_EQ(scenario.farewell, "Kept the file as it was before the first save in f.txt~");
+    }
+  }
+}
+
+TEST(TextFormats, CrLineEndsTellWholeLoadsFromLossyOnes) {
+  const std::string long80(80, 'x');
+  ExpectLoadsAndBackups({},
+                        {
+                            {"CR LF lines", "one\r\ntwo\r\n", {"one", "two"}, true},
+                            {"no final line end", "one\r\ntwo", {"one", "two"}, true},
+                            {"trailing empty lines", "one\r\n\r\n\r\n", {"one"}, true},
+                            {"code page 437 bytes", "Caf\x82\r\n", {"Caf\x82"}, true},
+                            {"an empty file", "", {""}, true},
+                            {"a line cut at 79", long80 + "\r\n", {long80.substr(0, 79)}, false},
+                            {"data after a Ctrl+Z", "one\r\n\x1atwo\r\n", {"one"}, false},
+                            {"a Ctrl+Z at the end", "one\r\n\x1a", {"one"}, false},
+                            {"LF line ends join lines", "one\ntwo\n", {"onetwo\n"}, false},
+                            {"a TAB removed", "a\tb\r\n", {"ab"}, false},
+                            {"a FF removed", "a\fb\r\n", {"ab"}, false},
+                            {"a NUL dropped", std::string("a\0b\r\n", 5), {"ab"}, false},
+                            {"a lone CR comes back as CR LF", "one\rtwo\r", {"one", "two"}, false},
+                        });
+}
+
+TEST(TextFormats, UnixFilesLoadAsCodesAndComeBackByteForByte) {
+  const std::string e = "\xc3\xa9";  // é, code 130
+  std::string twoByteLine;
+  for (int i = 0; i < 79; ++i)
+    twoByteLine += e;
+  const std::string codes79(79, '\x82');
+  ExpectLoadsAndBackups(
+      unixTextFormat,
+      {
+          {"LF lines", "one\ntwo\n", {"one", "two"}, true},
+          {"no final line end", "one\ntwo", {"one", "two"}, true},
+          {"accented letters",
+           "Caf" + e + " cr\xc3\xa8me\n",
+           {"Caf\x82 cr\x8a"
+            "me"},
+           true},
+          {"box drawing and Greek", "\xe2\x95\x94\xce\xb1\n", {"\xc9\xe0"}, true},
+          {"a no-break space",
+           "a\xc2\xa0"
+           "b\n",
+           {"a\xff"
+            "b"},
+           true},
+          {"79 two-byte characters", twoByteLine + "\n", {codes79}, true},
+          {"Ctrl+Z is a character",
+           "a\x1a"
+           "b\nc\n",
+           {"a\x1a"
+            "b",
+            "c"},
+           true},
+          {"control codes keep their bytes", "a\x01\x1b\x7f\n", {"a\x01\x1b\x7f"}, true},
+          {"CR LF lines", "one\r\ntwo\r\n", {"one", "two"}, false},
+          {"mixed line ends", "one\ntwo\r\nthree\rfour\n", {"one", "two", "three", "four"}, false},
+          {"80 two-byte characters", twoByteLine + e + "\n", {codes79}, false},
+          {"outside code page 437",
+           "\xe2\x82\xac \xe2\x80\x9cq\xe2\x80\x9d \xf0\x9f\x98\x80\n",
+           {"\xfe \xfeq\xfe \xfe"},
+           false},
+          {"a control code's picture", "\xe2\x98\xba\n", {"\xfe"}, false},
+          {"bytes that are not UTF-8",
+           "a\xff"
+           "b\xc3\n",
+           {"a\xfe"
+            "b\xfe"},
+           false},
+          {"an overlong form and a surrogate",
+           "\xc0\xaf\xed\xa0\x80\n",
+           {"\xfe\xfe\xfe\xfe\xfe"},
+           false},
+          {"a character cut by the line end", "\xe2\x95\n\xc3\xa9\n", {"\xfe", "\x82"}, false},
+      });
+}
+
+TEST(TextFormats, TheFinerOptionsCombine) {
+  ExpectLoadsAndBackups({TextFormat::LineEnds::Cr, TextFormat::Encoding::Utf8},
+                        {{"UTF-8 with CR LF", "Caf\xc3\xa9\r\n", {"Caf\x82"}, true},
+                         {"LF is still a character", "a\nb\r\n", {"ab"}, false}});
+  ExpectLoadsAndBackups({TextFormat::LineEnds::Lf, TextFormat::Encoding::Cp437},
+                        {{"code page 437 with LF", "Caf\x82\n", {"Caf\x82"}, true},
+                         {"UTF-8 is two codes", "\xc3\xa9\n", {"\xc3\xa9"}, true}});
+}
+
+TEST(TextFormats, TypedCharactersAreWrittenAndPrintedInTheFormat) {
+  Scenario scenario;
+  scenario.textFiles.format = unixTextFormat;
+  // é is typed as its code, 130.
+  // The last change is unsaved, for the copy kept at an end nobody chose, in the same format.
+  scenario.Run("Caf<Code 130><Enter>ok" + SaveAs("out.txt") + "<F2><Enter><Code 130><Hangup>");
+  EXPECT_EQ(scenario.fake.files.Bytes("out.txt"), "Caf\xc3\xa9\nok\n");
+  ASSERT_EQ(scenario.fake.printer.jobs.size(), 1u);
+  EXPECT_EQ(scenario.fake.printer.jobs[0], "Caf\xc3\xa9\nok\n\f\n");
+  EXPECT_EQ(scenario.fake.files.Bytes("out.txt.save"), "Caf\xc3\xa9\nok\xc3\xa9\n");
+}
+
+TEST(TextFormats, OnlyTheFirstSaveOverTheLoadedFileKeepsABackup) {
+  Scenario scenario;
+  PutFile(scenario, "f.txt", "one\ntwo\n");
+  // Under another name: no backup, and the first is still to come; then through another name for
+  // the same file.
+  scenario.Run(LoadFrom("f.txt") + SaveAs("g.txt") + "<F3>" + "x" + SaveAs("./f.txt") +
+               "<F3>y<F3>");
+  EXPECT_FALSE(scenario.fake.files.Exists("g.txt~"));
+  EXPECT_EQ(scenario.fake.files.Bytes("f.txt~"), "one\ntwo\n");
+  EXPECT_EQ(scenario.fake.files.Bytes("f.txt"), "xyetwo\n\r\n");
+  EXPECT_EQ(scenario.textFiles.backups, std::vector<std::string>{"f.txt~"});
+}
+
+TEST(TextFormats, AFailedBackupFailsTheSaveAndChangesNothing) {
+  Scenario scenario;
+  PutFile(scenario, "f.txt", "one\ntwo\n");
+  scenario.fake.files.backupFailure = InjectedFailure{.code = ErrorCode::DiskFull, .times = 1};
+  scenario.Run(LoadFrom("f.txt") + "x<F3>");
+  EXPECT_NE(ScreenRows(scenario.console)[7].find("Disk"), std::string::npos) << scenario.Row(8);
+  EXPECT_EQ(scenario.fake.files.Bytes("f.txt"), "one\ntwo\n");
+  EXPECT_FALSE(scenario.fake.files.Exists("f.txt~"));
+  // The next try keeps the backup and saves.
+  Scenario again;
+  PutFile(again, "f.txt", "one\ntwo\n");
+  again.fake.files.backupFailure = InjectedFailure{.code = ErrorCode::DiskFull, .times = 1};
+  again.Run(LoadFrom("f.txt") + "x<F3><Enter><F3>");
+  scenario.fake.files.contents = again.fake.files.contents;
+  EXPECT_EQ(scenario.fake.files.Bytes("f.txt~"), "one\ntwo\n");
+  EXPECT_EQ(scenario.fake.files.Bytes("f.txt"), "xnetwo\n\r\n");
+}
+
+TEST(TextFormats, AFileNamedDirectoryByTheBackupNameGetsANumberedOne) {
+  Scenario scenario;
+  PutFile(scenario, "f.txt", "one\ntwo\n");
+  scenario.fake.files.directories.insert("f.txt~");
+  scenario.Run(LoadFrom("f.txt") + "<F3><Hangup>");
+  EXPECT_EQ(scenario.fake.files.Bytes("f.txt.~1~"), "one\ntwo\n");
+  EXPECT_EQ(scenario.farewell, "Kept the file as it was before the first save in f.txt.~1~");
+}
+
+}  // namespace

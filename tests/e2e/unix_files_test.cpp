@@ -1,0 +1,106 @@
+// Ordinary Linux text files through the real program: an LF file of many paragraphs edited in
+// one under --unix changes in that paragraph only, accented letters come back as they were, and
+// without the option the first save keeps the file as it was beside it.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.hpp"
+
+namespace {
+
+constexpr std::string_view down = "\x1b[B";
+constexpr std::string_view ins = "\x1b[2~";
+constexpr std::string_view f3 = "\x1bOR";
+
+// Paragraphs of lines up to 70 characters, an empty line between them, each ending in a short
+// line with room for a few more words; one holds accented letters.
+std::string LongText() {
+  std::string text;
+  for (int paragraph = 0; paragraph < 120; ++paragraph) {
+    if (paragraph > 0) text += "\n";
+    for (int line = 0; line < 4; ++line) {
+      text += "Paragraph " + std::to_string(paragraph) + " line " + std::to_string(line) +
+              " holds words that fill it up to about seventy chars.\n";
+    }
+    text += paragraph == 1 ? "Caf\xc3\xa9 cr\xc3\xa8me, na\xc3\xafve \xc2\xbd \xe2\x95\x94\n"
+                           : "A short last line.\n";
+  }
+  return text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+std::string Words(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
+  std::string words;
+  for (std::size_t at = from; at < to; ++at) {
+    std::istringstream in(lines[at]);
+    for (std::string word; in >> word;)
+      words += word + " ";
+  }
+  return words;
+}
+
+void Quit(PtySession& session) {
+  session.Send(f12);
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsQuitBox(session); }));
+  session.Send("y");
+  ASSERT_TRUE(session.WaitForExit());
+}
+
+TEST(UnixFiles, AnEditedParagraphIsAllThatChanges) {
+  const std::string original = LongText();
+  SessionOptions options;
+  options.arguments = {"--unix", "GPL-3"};
+  options.files = {{"GPL-3", original}};
+  PtySession session(program, options);
+  WaitForStart(session);
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "Café crème, naïve ½ ╔"); }))
+      << session.Row(14);
+  // The first line of the third paragraph, lines 13 to 17 of the file.
+  for (int step = 0; step < 12; ++step)
+    session.Send(down);
+  session.Send(ins);
+  session.Send("quite ");
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "quite Paragraph 2 line 0"); }));
+  session.Send(f3);
+  ASSERT_TRUE(session.WaitFor([&] { return session.FileBytes("GPL-3") != original; }));
+  Quit(session);
+
+  const std::vector<std::string> before = Lines(original);
+  const std::vector<std::string> after = Lines(*session.FileBytes("GPL-3"));
+  ASSERT_EQ(after.size(), before.size()) << *session.FileBytes("GPL-3");
+  for (std::size_t line = 0; line < before.size(); ++line) {
+    if (line >= 12 && line < 17) continue;
+    EXPECT_EQ(after[line], before[line]) << "line " << line + 1;
+  }
+  EXPECT_EQ(Words(after, 12, 17), "quite " + Words(before, 12, 17));
+  EXPECT_EQ(session.FileBytes("GPL-3")->back(), '\n');
+  // A file taken whole needs no backup.
+  EXPECT_FALSE(session.FileBytes("GPL-3~"));
+}
+
+TEST(UnixFiles, WithoutTheOptionTheFirstSaveKeepsTheOriginal) {
+  const std::string original = LongText();
+  SessionOptions options;
+  options.arguments = {"GPL-3"};
+  options.files = {{"GPL-3", original}};
+  PtySession session(program, options);
+  WaitForStart(session);
+  session.Send(f3);
+  ASSERT_TRUE(session.WaitFor([&] { return session.FileBytes("GPL-3~").has_value(); }));
+  session.Send(f3);
+  Quit(session);
+  EXPECT_EQ(session.FileBytes("GPL-3~"), original);
+  EXPECT_NE(session.FileBytes("GPL-3"), original);
+  EXPECT_TRUE(ShowsText(session, "Kept the file as it was before the first save in GPL-3~"))
+      << session.Transcript();
+}
+
+}  // namespace
