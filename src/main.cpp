@@ -86,10 +86,10 @@ int RunOnTerminal(const CommandLine& commandLine) {
 
 // Refuses a work file that is not one, and keeps the unsaved work an abrupt end left in it. The
 // exit status when the editor must not start.
-std::optional<int> LookBeforeStarting() {
+std::optional<int> LookBeforeStarting(const CommandLine& commandLine) {
   PosixSystemCalls systemCalls;
   PosixFiles files{systemCalls};
-  const EarlierWork earlier = LookAtEarlierWork(files);
+  const EarlierWork earlier = LookAtEarlierWork(files, commandLine.textFormat);
   if (earlier.refusal) {
     std::fprintf(stderr, "quillnote: %s\n", earlier.refusal->c_str());
     return 1;
@@ -117,7 +117,7 @@ int main(int argc, char* argv[]) {
   }
   // Before the terminal is touched: a refusal leaves it as the user had it, and the word about
   // earlier work stays on the normal screen, where the user finds it after the editor ends.
-  if (const std::optional<int> refused = LookBeforeStarting()) return *refused;
+  if (const std::optional<int> refused = LookBeforeStarting(commandLine)) return *refused;
   int endSignal = 0;
   try {
     endSignal = RunOnTerminal(commandLine);

@@ -63,7 +63,8 @@ RecordSurvey SurveyRecords(RecordFile& file) {
 
 }  // namespace
 
-EarlierWork LookAtEarlierWork(Files& files, std::string_view workFilePath) {
+EarlierWork LookAtEarlierWork(Files& files, const TextFormat& format,
+                              std::string_view workFilePath) {
   const std::string path(workFilePath);
   std::unique_ptr<RecordFile> file;
   try {
@@ -103,13 +104,15 @@ EarlierWork LookAtEarlierWork(Files& files, std::string_view workFilePath) {
   }
   if (!marked) return {};
 
+  const MarkedWork work =
+      (marker ? ReadMarkerContents(*marker) : std::nullopt)
+          .value_or(MarkedWork{.documentName = std::string(untitledName), .format = format});
   EditorState state;
-  state.fileName = marker ? MarkedDocumentName(*marker).value_or(std::string(untitledName))
-                          : std::string(untitledName);
+  state.fileName = work.documentName;
   state.lineCount = static_cast<std::int16_t>(std::max(1, survey.lastFilled));
   WorkFile earlier{files, path};
   earlier.file = std::move(file);
-  const UnsavedWorkCopy copy = SaveUnsavedWork(files, state, earlier);
+  const UnsavedWorkCopy copy = SaveUnsavedWork(files, state, earlier, work.format);
   if (!copy.kept) {
     return {.refusal = path + " holds unsaved work of an earlier run that could not be kept (" +
                        copy.why + "), so it was left as it is",

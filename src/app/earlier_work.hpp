@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "editor/text_files.hpp"
 #include "editor/work_file.hpp"
 #include "platform/platform.hpp"
 
@@ -19,6 +20,8 @@ struct EarlierWork {
 
 // Refuses a file by the work file's name that no run of the editor can have written, and keeps
 // the document of a run that ended with unsaved changes as its emergency copy would have, its
-// trailing empty lines aside. Touches nothing while another editor holds the work file, and
-// leaves every other failure to the start, which reports it in its box.
-EarlierWork LookAtEarlierWork(Files& files, std::string_view workFilePath = workFileName);
+// trailing empty lines aside, in that run's text format (`format` when its marker cannot say).
+// Touches nothing while another editor holds the work file, and leaves every other failure to
+// the start, which reports it in its box.
+EarlierWork LookAtEarlierWork(Files& files, const TextFormat& format = {},
+                              std::string_view workFilePath = workFileName);

@@ -88,6 +88,7 @@ After Dispatch(Editor& editor, const ConsoleKey& key, bool drawn) {
 
 void StartUp(Editor& editor) {
   editor.workFile.marker.documentName = &editor.state.fileName;
+  editor.workFile.marker.format = &editor.textFiles.format;
   ApplyColourScheme(editor.console, defaultScheme);
   CreateParagraphMarks(editor.marks);
   NewDocument(editor.state, editor.marks, editor.workFile);

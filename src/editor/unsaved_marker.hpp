@@ -7,11 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "editor/text_files.hpp"
+
 struct WorkFile;
 
 struct UnsavedMarker {
   // The name of the document whose changes the marker stands for; no marker is made while unset.
   const std::string* documentName = nullptr;
+  // The text format its copy is written in; the default one while unset.
+  const TextFormat* format = nullptr;
   // Whether this run made the marker that is there now.
   bool made = false;
 };
@@ -33,6 +37,12 @@ void DropUnsavedMarker(WorkFile& workFile);
 std::string MarkerName(std::string_view workFilePath);
 // The most bytes a marker holds: its first line and the longest document name.
 inline constexpr std::size_t markerLimit = 64 * 1024;
-std::string MarkerContents(std::string_view documentName);
-// The document name a marker holds; empty for bytes that are not a whole marker.
-std::optional<std::string> MarkedDocumentName(std::string_view contents);
+// What a marker says of the work it stands for.
+struct MarkedWork {
+  std::string documentName;
+  TextFormat format;
+  bool operator==(const MarkedWork&) const = default;
+};
+std::string MarkerContents(const MarkedWork& work);
+// Empty for bytes that are not a whole marker.
+std::optional<MarkedWork> ReadMarkerContents(std::string_view contents);

@@ -95,7 +95,8 @@ TEST(EarlierWork, AWorkFileThatCannotBeReadIsRefusedUntouched) {
 TEST(EarlierWork, TouchesNothingWhileAnotherEditorHoldsTheWorkFile) {
   FakeFiles files;
   files.contents["document.dat"] = std::make_shared<std::string>(std::string("\3\0abc", 5));
-  files.contents[marker] = std::make_shared<std::string>("QuillNote unsaved work\nnotes.txt\n");
+  files.contents[marker] =
+      std::make_shared<std::string>("QuillNote unsaved work\ncr cp437\nnotes.txt\n");
   files.lockedElsewhere = {"document.dat"};
   const auto before = Contents(files);
   const EarlierWork earlier = LookAtEarlierWork(files);
@@ -165,6 +166,24 @@ TEST(EarlierWork, KeepsTheWorkOfARunThatEndedWithoutKeepingIt) {
   }
 }
 
+TEST(EarlierWork, KeepsTheWorkInTheTextFormatOfTheRunThatLeftIt) {
+  Scenario killed;
+  killed.textFiles.format = unixTextFormat;
+  killed.Run("Caf<Code 130><Enter>ok");
+  for (const TextFormat& startedWith : {TextFormat{}, unixTextFormat}) {
+    FakeFiles files;
+    CopyFiles(killed.fake.files, files);
+    LookAtEarlierWork(files, startedWith);
+    EXPECT_EQ(files.Bytes("untitled.txt.save"), "Caf\xc3\xa9\nok\n");
+  }
+  // A marker that cannot tell leaves it to the format the new start was given.
+  FakeFiles files;
+  CopyFiles(killed.fake.files, files);
+  files.contents[marker] = std::make_shared<std::string>("QuillNote unsaved w");
+  LookAtEarlierWork(files, TextFormat{});
+  EXPECT_EQ(files.Bytes("untitled.txt.save"), "Caf\x82\r\nok\r\n");
+}
+
 TEST(EarlierWork, WorkThatCannotBeKeptStopsTheStartWithEverythingAsItWas) {
   Scenario killed;
   killed.Run("abc");
@@ -194,7 +213,8 @@ TEST(EarlierWork, AMarkerThatCannotBeReadKeepsTheWorkUnderTheUntitledName) {
 
 TEST(EarlierWork, AMarkerWithoutItsWorkFileGoes) {
   FakeFiles files;
-  files.contents[marker] = std::make_shared<std::string>("QuillNote unsaved work\nnotes.txt\n");
+  files.contents[marker] =
+      std::make_shared<std::string>("QuillNote unsaved work\ncr cp437\nnotes.txt\n");
   const EarlierWork earlier = LookAtEarlierWork(files);
   EXPECT_EQ(earlier.refusal, std::nullopt);
   EXPECT_EQ(earlier.kept, "");

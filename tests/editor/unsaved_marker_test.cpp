@@ -59,7 +59,7 @@ TEST_F(UnsavedMarkerTest, AFailedWriteCountsAsNoChangeAndLeavesNoMarker) {
 
     road.write(workFile);
     EXPECT_TRUE(workFile.unsavedChanges);
-    EXPECT_EQ(files.Bytes(marker), "QuillNote unsaved work\nnotes.txt\n");
+    EXPECT_EQ(files.Bytes(marker), "QuillNote unsaved work\ncr cp437\nnotes.txt\n");
   }
 }
 
@@ -83,14 +83,14 @@ TEST_F(UnsavedMarkerTest, OnlyTheFirstChangeMakesItAndKeepingTheWorkRemovesIt) {
   files.markerFailure = InjectedFailure{ErrorCode::DiskFull};
   WriteRecord(workFile, 2, "two");
   MoveRecords(workFile, 1, 2, MoveDirection::Down);
-  EXPECT_EQ(files.Bytes(marker), "QuillNote unsaved work\nnotes.txt\n");
+  EXPECT_EQ(files.Bytes(marker), "QuillNote unsaved work\ncr cp437\nnotes.txt\n");
 
   NothingUnsaved(workFile);
   EXPECT_FALSE(workFile.unsavedChanges);
   EXPECT_FALSE(files.Exists(marker));
   files.markerFailure.reset();
   WriteRecord(workFile, 1, "again");
-  EXPECT_EQ(files.Bytes(marker), "QuillNote unsaved work\nother.txt\n");
+  EXPECT_EQ(files.Bytes(marker), "QuillNote unsaved work\ncr cp437\nother.txt\n");
 
   DropUnsavedMarker(workFile);
   EXPECT_TRUE(workFile.unsavedChanges) << "the document itself still holds the change";
@@ -104,15 +104,23 @@ TEST_F(UnsavedMarkerTest, AWorkFileWithoutADocumentNameMakesNone) {
   EXPECT_FALSE(files.Exists(marker));
 }
 
-TEST(UnsavedMarkerContents, NameTheDocumentAndRefuseWhatIsNotWhole) {
-  EXPECT_EQ(MarkedDocumentName(MarkerContents("notes.txt")), "notes.txt");
-  EXPECT_EQ(MarkedDocumentName(MarkerContents("two\nlines")), "two\nlines");
-  EXPECT_EQ(MarkedDocumentName(MarkerContents("")), "");
+TEST(UnsavedMarkerContents, NameTheDocumentAndItsFormatAndRefuseWhatIsNotWhole) {
+  for (const MarkedWork& work :
+       {MarkedWork{"notes.txt", {}}, MarkedWork{"two\nlines", unixTextFormat}, MarkedWork{"", {}},
+        MarkedWork{"r\x82sum\x82.txt", {TextFormat::LineEnds::Lf, TextFormat::Encoding::Cp437}},
+        MarkedWork{"x", {TextFormat::LineEnds::Cr, TextFormat::Encoding::Utf8}}}) {
+    SCOPED_TRACE(work.documentName);
+    EXPECT_EQ(ReadMarkerContents(MarkerContents(work)), work);
+  }
+  EXPECT_EQ(MarkerContents({"notes.txt", unixTextFormat}),
+            "QuillNote unsaved work\nlf utf-8\nnotes.txt\n");
   for (const std::string& broken :
        {std::string(""), std::string("QuillNote unsaved work\n"),
-        std::string("QuillNote unsaved work\nnotes.t"), std::string("notes.txt\n")}) {
+        std::string("QuillNote unsaved work\ncr cp437\n"),
+        std::string("QuillNote unsaved work\ncr cp437\nnotes.t"),
+        std::string("QuillNote unsaved work\nnotes.txt\n"), std::string("notes.txt\n")}) {
     SCOPED_TRACE(broken);
-    EXPECT_EQ(MarkedDocumentName(broken), std::nullopt);
+    EXPECT_EQ(ReadMarkerContents(broken), std::nullopt);
   }
 }
 

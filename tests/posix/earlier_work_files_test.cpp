@@ -22,7 +22,7 @@ namespace {
 using namespace file_test;
 
 const std::string workBytes("\3\0abc", 5);
-const std::string markerBytes = "QuillNote unsaved work\nnotes.txt\n";
+const std::string markerBytes = "QuillNote unsaved work\ncr cp437\nnotes.txt\n";
 
 class EarlierWorkFilesTest : public TempDirectoryTest {
  protected:
@@ -120,7 +120,7 @@ TEST_F(EarlierWorkFilesTest, OnlyTheFirstChangeCostsTheMarkerAnything) {
   WriteRecord(workFile, 1, "first");
   EXPECT_EQ(counted.Count(CallKind::Rename), 1);
   EXPECT_GE(counted.Count(CallKind::Flush), 1);
-  EXPECT_EQ(Contents("document.dat.unsaved"), "QuillNote unsaved work\nnotes.txt\n");
+  EXPECT_EQ(Contents("document.dat.unsaved"), "QuillNote unsaved work\ncr cp437\nnotes.txt\n");
 
   counted.ResetCounts();
   constexpr int keys = 200;

@@ -46,7 +46,8 @@ TEST(UnsavedWork, TheMarkerNamesTheDocumentWhileItsChangesAreUnsaved) {
     ASSERT_FALSE(scenario.ended);
     EXPECT_EQ(scenario.workFile.unsavedChanges, c.marked.has_value());
     if (c.marked) {
-      EXPECT_EQ(scenario.fake.files.Bytes(marker), "QuillNote unsaved work\n" + *c.marked + "\n");
+      EXPECT_EQ(scenario.fake.files.Bytes(marker),
+                "QuillNote unsaved work\ncr cp437\n" + *c.marked + "\n");
     } else {
       EXPECT_FALSE(scenario.fake.files.Exists(marker));
     }
