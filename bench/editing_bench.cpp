@@ -58,9 +58,9 @@ void TypeALine(benchmark::State& benchmarkState, Files& files, const std::string
   document.state.insertMode = 1;
   if (atEnd) {
     document.state.cursorLine = documentLines;
-    document.state.topLine = documentLines - 18;
+    document.state.topLine = documentLines - windowRows + 1;
     document.state.bottomLine = documentLines;
-    document.state.windowRow = 19;
+    document.state.windowRow = windowRows;
     CursorEnd(document.state, document.workFile);
   }
   const std::string sentence = "the quick brown fox jumps over the lazy dog ";
@@ -71,14 +71,14 @@ void TypeALine(benchmark::State& benchmarkState, Files& files, const std::string
       document.state.windowRow = 2;
       document.state.cursorColumn = 20;
     }
-    for (int key = 0; key < 79; ++key) {
+    for (int key = 0; key < textColumns; ++key) {
       const ConsoleKey character(1, sentence[static_cast<std::size_t>(typed++) % sentence.size()]);
       if (!TypeKey(document.state, document.workFile, document.marks, character)) std::abort();
       AdjustWindow(document.state.topLine, document.state.bottomLine, document.state.windowRow);
     }
   }
   benchmarkState.counters["lines"] = document.state.lineCount;
-  benchmarkState.SetItemsProcessed(benchmarkState.iterations() * 79);
+  benchmarkState.SetItemsProcessed(benchmarkState.iterations() * textColumns);
 }
 
 void BM_EnterNearTheTop_Memory(benchmark::State& state) {

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "console/console.hpp"
+#include "editor/editor_state.hpp"
+#include "editor/screen.hpp"
 #include "posix/render.hpp"
 
 namespace {
@@ -25,7 +27,7 @@ Console BusyConsole() {
   SetColors(console, {.foreground = 1});
   SetCursor(console, {.row = 25, .column = 6});
   PrintText(console, "A notice in its own colour", LineEnd::No);
-  SetCursor(console, {.row = 4, .column = 1, .visible = 1});
+  SetCursor(console, {.row = firstWindowRow, .column = 1, .visible = 1});
   return console;
 }
 
@@ -50,10 +52,10 @@ void BM_OneTypedCharacter(benchmark::State& state) {
   int column = 1;
   for (auto _ : state) {
     // A character at the cursor and the status line's column number, as typing changes them.
-    console.At(4, column).code = static_cast<std::uint8_t>('a' + column % 26);
+    console.At(firstWindowRow, column).code = static_cast<std::uint8_t>('a' + column % 26);
     console.At(2, 20).code = static_cast<std::uint8_t>('0' + column % 10);
-    column = column % 79 + 1;
-    SetCursor(console, {.row = 4, .column = column});
+    column = column % textColumns + 1;
+    SetCursor(console, {.row = firstWindowRow, .column = column});
     const std::string frame = RenderFrame(shown, console, ColourDepth::TrueColour);
     bytes = frame.size();
     benchmark::DoNotOptimize(frame.data());

@@ -96,8 +96,12 @@ void SetCursor(Console& console, CursorSettings settings) {
   }
   if (settings.visible && !InRange(*settings.visible, 0, 1)) Raise(ErrorCode::IllegalFunctionCall);
   if (settings.stop && !settings.start) Raise(ErrorCode::IllegalFunctionCall);
-  if (settings.start && !InRange(*settings.start, 0, 31)) Raise(ErrorCode::IllegalFunctionCall);
-  if (settings.stop && !InRange(*settings.stop, 0, 31)) Raise(ErrorCode::IllegalFunctionCall);
+  if (settings.start && !InRange(*settings.start, 0, bottomCursorLine)) {
+    Raise(ErrorCode::IllegalFunctionCall);
+  }
+  if (settings.stop && !InRange(*settings.stop, 0, bottomCursorLine)) {
+    Raise(ErrorCode::IllegalFunctionCall);
+  }
 
   if (settings.row) console.cursorRow = *settings.row;
   if (settings.column) console.cursorColumn = *settings.column;

@@ -19,6 +19,11 @@ inline constexpr int consoleRows = 25;
 inline constexpr int consoleColumns = 80;
 // Rows 1-24 scroll; row 25 never moves.
 inline constexpr int scrollRows = 24;
+// A cursor shape's start and stop lines count down from 0, the top of the cell, to this one.
+inline constexpr int bottomCursorLine = 31;
+// Attributes no colour scheme changes; the initial palette shows them black and white.
+inline constexpr int blackAttribute = 0;
+inline constexpr int whiteAttribute = 15;
 inline constexpr std::array<std::uint8_t, 16> initialPalette = {0,  1,  2,  3,  4,  5,  20, 7,
                                                                 56, 57, 58, 59, 60, 61, 62, 63};
 

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr std::size_t maxFieldLength = 255;
-constexpr int insertCursorStart = 4;
+constexpr int fieldInsertCursorStart = 4;
 
 bool IsWordCharacter(char character) {
   return (character >= '0' && character <= '9') || (character >= 'A' && character <= 'Z') ||
@@ -74,7 +74,7 @@ class Field {
   void ShowCursor() {
     PlaceAt(cursor_);
     console_.cursorVisible = true;
-    console_.cursorStart = insertMode_ ? insertCursorStart : overwriteShapeStart_;
+    console_.cursorStart = insertMode_ ? fieldInsertCursorStart : overwriteShapeStart_;
   }
 
   void PlaceAt(std::size_t position) {

@@ -6,11 +6,11 @@
 #include "console/cp437.hpp"
 #include "console/host.hpp"
 #include "console/text.hpp"
+#include "dialogs/box_lines.hpp"
 #include "editor/screen.hpp"
 
 namespace {
 
-constexpr int firstBoxRow = 5;
 constexpr int codeRow = 18;
 
 constexpr std::string_view boxHead[] = {
@@ -27,11 +27,6 @@ constexpr std::string_view undefinedError[] = {
     "║error. Contact us with║"_cp, "║This information ASAP!║"_cp, "║                      ║"_cp,
     "║      Error Code:     ║"_cp, "║                      ║"_cp,
 };
-
-void PrintLines(Console& console, int& row, std::span<const std::string_view> lines) {
-  for (const std::string_view line : lines)
-    CenterText(console, row++, line);
-}
 
 // The box's message without its frame, for the normal screen once the console is gone.
 std::string Farewell(std::span<const std::string_view> lines) {
@@ -79,17 +74,16 @@ std::vector<std::string_view> ErrorMessageLines(ErrorCode code) {
 void ShowErrorBox(Console& console, Platform& platform, ErrorCode code) {
   Beep(console);
   Beep(console);
-  int row = firstBoxRow;
-  PrintLines(console, row, boxHead);
+  int row = DrawBoxLines(console, boxTopRow, boxHead);
   const std::vector<std::string_view> message = ErrorMessageLines(code);
   if (!message.empty()) {
-    PrintLines(console, row, message);
+    row = DrawBoxLines(console, row, message);
     CenterText(console, row++, pressAnyKey);
     CenterText(console, row++, boxBottom);
     WaitForKey(platform, console);
     return;
   }
-  PrintLines(console, row, undefinedError);
+  row = DrawBoxLines(console, row, undefinedError);
   CenterText(console, row++, boxBottom);
   const std::string codeText = NumberText(static_cast<int>(code));
   CenterText(console, codeRow, codeText);

@@ -4,12 +4,6 @@
 #include "console/cp437.hpp"
 #include "console/input_line.hpp"
 
-namespace {
-
-constexpr int barRow = 6;
-
-}  // namespace
-
 std::string_view LoadBarTitle() {
   return "╔═════════════════════════════════Load a file══════════════════════════════════╗"_cp;
 }
@@ -18,7 +12,7 @@ std::string_view SaveBarTitle() {
 }
 
 std::string FileNameBar(Console& console, Platform& platform, std::string_view titleLine) {
-  SetCursor(console, {.row = barRow, .column = 1});
+  SetCursor(console, {.row = fileNameBarRow, .column = 1});
   PrintText(console, titleLine, LineEnd::Yes);
   PrintText(console,
             "║                                                                              ║"_cp,
@@ -26,6 +20,6 @@ std::string FileNameBar(Console& console, Platform& platform, std::string_view t
   PrintText(console,
             "╚══════════════════════════════════════════════════════════════════════════════╝"_cp,
             LineEnd::Yes);
-  SetCursor(console, {.row = barRow + 1, .column = 2});
+  SetCursor(console, {.row = fileNameBarRow + 1, .column = 2});
   return InputLine(console, platform);
 }

@@ -7,6 +7,9 @@
 #include "console/console.hpp"
 #include "platform/platform.hpp"
 
+// The bar's first row; the notice that follows a name is drawn over the bar.
+inline constexpr int fileNameBarRow = 6;
+
 // Title lines of the bar: "Load a file" and "Save a file" between runs of "═".
 std::string_view LoadBarTitle();
 std::string_view SaveBarTitle();

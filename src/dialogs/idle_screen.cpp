@@ -6,11 +6,9 @@
 
 #include "console/cp437.hpp"
 #include "console/host.hpp"
+#include "editor/screen.hpp"
 
 namespace {
-
-constexpr int creditsAttribute = 1;
-constexpr int blackAttribute = 0;
 
 constexpr std::string_view creditsBox[] = {
     "╔═══════════════════════════╗"_cp,
@@ -45,7 +43,7 @@ void WaitOneStep(Console& console, Platform& platform) {
 }  // namespace
 
 void IdleScreen(Console& console, Platform& platform) {
-  SetColors(console, {.foreground = creditsAttribute, .background = blackAttribute});
+  SetColors(console, {.foreground = noticeAttribute, .background = blackAttribute});
   ClearScreen(console);
   std::int16_t x = 28;
   std::int16_t y = 10;

@@ -5,27 +5,27 @@
 
 #include "console/cp437.hpp"
 #include "console/host.hpp"
+#include "dialogs/box_lines.hpp"
 #include "editor/screen.hpp"
 
 namespace {
 
-constexpr int topRow = 5;
-constexpr int frameAttribute = 3;
 constexpr int highlightAttribute = 4;
 
 void DrawBox(Console& console, const MenuBoxShape& shape, std::span<const std::string_view> items,
              int selection) {
-  SetColors(console, {.foreground = frameAttribute});
-  CenterText(console, topRow, "╔══════════════════════╗"_cp);
-  CenterText(console, topRow + 1, shape.titleLine);
-  CenterText(console, topRow + 2, "╠══════════════════════╣"_cp);
-  for (int row = 1; row <= shape.interiorRows; ++row)
-    CenterText(console, topRow + 2 + row, "║                      ║"_cp);
-  CenterText(console, topRow + 3 + shape.interiorRows, "╚══════════════════════╝"_cp);
+  SetColors(console, {.foreground = textAttribute});
+  const std::string_view head[] = {"╔══════════════════════╗"_cp, shape.titleLine,
+                                   "╠══════════════════════╣"_cp};
+  int row = DrawBoxLines(console, boxTopRow, head);
+  const int firstItemRow = row;
+  for (int interior = 1; interior <= shape.interiorRows; ++interior)
+    CenterText(console, row++, "║                      ║"_cp);
+  CenterText(console, row, "╚══════════════════════╝"_cp);
   // The colour the last item leaves stays in effect for whatever the caller draws next.
   for (int item = 1; item <= static_cast<int>(items.size()); ++item) {
-    SetColors(console, {.foreground = item == selection ? highlightAttribute : frameAttribute});
-    CenterText(console, topRow + 2 + item, items[static_cast<std::size_t>(item) - 1]);
+    SetColors(console, {.foreground = item == selection ? highlightAttribute : textAttribute});
+    CenterText(console, firstItemRow - 1 + item, items[static_cast<std::size_t>(item) - 1]);
   }
 }
 

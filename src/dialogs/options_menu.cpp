@@ -3,6 +3,7 @@
 
 #include "console/cp437.hpp"
 #include "dialogs/menu_box.hpp"
+#include "editor/screen.hpp"
 
 namespace {
 
@@ -18,8 +19,10 @@ enum TopItem : std::int16_t { ColourSchemeItem = 1, LineSpacingItem = 2, ExitIte
 }  // namespace
 
 void ApplyColourScheme(Console& console, const ColourScheme& scheme) {
-  for (int attribute = 1; attribute <= 3; ++attribute)
-    SetPalette(console, attribute, scheme.colours[static_cast<std::size_t>(attribute - 1)]);
+  for (int attribute = noticeAttribute; attribute <= textAttribute; ++attribute) {
+    SetPalette(console, attribute,
+               scheme.colours[static_cast<std::size_t>(attribute - noticeAttribute)]);
+  }
 }
 
 void OptionsMenu(Console& console, Platform& platform, std::int16_t& lineSpacing) {

@@ -4,13 +4,7 @@
 #include "console/cp437.hpp"
 #include "console/host.hpp"
 #include "console/text.hpp"
-#include "editor/screen.hpp"
-
-namespace {
-
-constexpr int firstBoxRow = 5;
-
-}  // namespace
+#include "dialogs/box_lines.hpp"
 
 std::string_view WarningTitle() {
   return "║       WARNING!       ║"_cp;
@@ -26,16 +20,14 @@ bool WarningBox(Console& console, Platform& platform, std::string_view titleLine
       "║     WILL BE LOST!    ║"_cp, "║    CONTINUE (Y/N)?   ║"_cp,
       "╚══════════════════════╝"_cp,
   };
-  int row = firstBoxRow;
-  for (const std::string_view line : lines)
-    CenterText(console, row++, line);
+  DrawBoxLines(console, boxTopRow, lines);
   // Only an upper- or lower-case Y agrees; Enter, Esc and every other key decline.
   return UpperCase(WaitForKey(platform, console)) == "Y";
 }
 
 void QuitWarning(Console& console, Platform& platform) {
   if (!WarningBox(console, platform, QuitWarningTitle())) return;
-  SetColors(console, {.foreground = 15, .background = 0});
+  SetColors(console, {.foreground = whiteAttribute, .background = blackAttribute});
   ClearScreen(console);
   QuitProgram();
 }

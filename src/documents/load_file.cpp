@@ -9,15 +9,13 @@
 #include <vector>
 
 #include "console/cp437.hpp"
+#include "dialogs/box_lines.hpp"
 #include "dialogs/file_name_bar.hpp"
 #include "dialogs/warning_box.hpp"
 #include "documents/file_name.hpp"
 #include "documents/text_reader.hpp"
-#include "editor/screen.hpp"
 
 namespace {
-
-constexpr int noticeRow = 6;
 
 constexpr std::string_view loadingNotice[] = {
     "╔═══════════════════════════╗"_cp,
@@ -100,7 +98,7 @@ std::int16_t EndsParagraph(std::string_view line, std::string_view next) {
   if (next.starts_with(' ')) return 1;
   const std::size_t blank = next.find(' ');
   if (blank == std::string_view::npos) return 0;
-  const int room = documentColumns - static_cast<int>(line.size());
+  const int room = textColumns - static_cast<int>(line.size());
   return room > static_cast<int>(blank) + 1 ? 1 : 0;
 }
 
@@ -108,9 +106,7 @@ void LoadTextFile(Editor& editor) {
   const std::string name = FileNameBar(editor.console, editor.platform, LoadBarTitle());
   if (name.empty()) return;
   if (!WarningBox(editor.console, editor.platform, WarningTitle())) return;
-  int row = noticeRow;
-  for (const std::string_view line : loadingNotice)
-    CenterText(editor.console, row++, line);
+  DrawBoxLines(editor.console, fileNameBarRow, loadingNotice);
   LoadNamedFile(editor, name);
 }
 

@@ -8,14 +8,13 @@
 #include "console/cp437.hpp"
 #include "console/host.hpp"
 #include "console/text.hpp"
+#include "dialogs/box_lines.hpp"
 #include "documents/text_format.hpp"
 #include "editor/screen.hpp"
 
 namespace {
 
-constexpr int firstBoxRow = 5;
 constexpr int countRow = 8;
-constexpr int boxAttribute = 3;
 constexpr std::int16_t maxCopies = 99;
 constexpr std::int16_t doubleSpacing = 2;
 
@@ -71,10 +70,8 @@ void PrintCopies(Platform& platform, const EditorState& state, WorkFile& workFil
 void PrintDocument(Console& console, Platform& platform, const EditorState& state,
                    WorkFile& workFile, const TextFormat& format) {
   std::int16_t copies = 1;
-  SetColors(console, {.foreground = boxAttribute});
-  int row = firstBoxRow;
-  for (const std::string_view line : printBox)
-    CenterText(console, row++, line);
+  SetColors(console, {.foreground = textAttribute});
+  DrawBoxLines(console, boxTopRow, printBox);
   for (;;) {
     // The text starts with a blank, so the shorter count of 9 covers the first digit of 10.
     CenterText(console, countRow, " Copies:" + NumberText(copies));

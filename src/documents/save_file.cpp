@@ -6,15 +6,13 @@
 #include <string>
 
 #include "console/cp437.hpp"
+#include "dialogs/box_lines.hpp"
 #include "dialogs/file_name_bar.hpp"
 #include "documents/file_name.hpp"
 #include "documents/text_format.hpp"
-#include "editor/screen.hpp"
 #include "editor/word_wrap.hpp"
 
 namespace {
-
-constexpr int noticeRow = 6;
 
 // Keeps the loaded file in a backup when this save is the first over it and the document does
 // not hold all of it. Returns whether the save goes over the loaded file.
@@ -70,9 +68,7 @@ void WriteDocument(TextSink& sink, WorkFile& workFile, std::int16_t lineCount,
 void SaveTextFile(Editor& editor) {
   TrimTrailingEmpty(editor.state, editor.workFile);
   const std::string name = FileNameBar(editor.console, editor.platform, SaveBarTitle());
-  int row = noticeRow;
-  for (const std::string_view line : savingNotice)
-    CenterText(editor.console, row++, line);
+  DrawBoxLines(editor.console, fileNameBarRow, savingNotice);
   WriteNamed(editor, name);
   editor.state.fileName = name;
   NothingUnsaved(editor.workFile);

@@ -53,7 +53,7 @@ int TextLineReader::PeekByte() {
 
 void TextLineReader::Keep(std::string& line, const char* bytes, std::size_t count) {
   if (format_.encoding == TextFormat::Encoding::Cp437) {
-    const std::size_t room = static_cast<std::size_t>(documentColumns) - line.size();
+    const std::size_t room = static_cast<std::size_t>(textColumns) - line.size();
     if (count > room) lost_ = true;
     line.append(bytes, std::min(count, room));
     return;
@@ -67,7 +67,7 @@ void TextLineReader::Keep(std::string& line, const char* bytes, std::size_t coun
 }
 
 void TextLineReader::KeepCode(std::string& line, char code) {
-  if (line.size() < static_cast<std::size_t>(documentColumns)) {
+  if (line.size() < static_cast<std::size_t>(textColumns)) {
     line += code;
   } else {
     lost_ = true;
@@ -145,7 +145,7 @@ bool TextLineReader::NextLine(std::string& line) {
 }
 
 std::string DocumentLine(std::string line) {
-  if (line.size() > static_cast<std::size_t>(documentColumns)) line.resize(documentColumns);
+  if (line.size() > static_cast<std::size_t>(textColumns)) line.resize(textColumns);
   EraseFirst(line, '\t');
   EraseFirst(line, '\n');
   EraseFirst(line, '\f');
@@ -154,7 +154,7 @@ std::string DocumentLine(std::string line) {
 }
 
 bool LosesCharacters(std::string_view line) {
-  const std::size_t kept = std::min(line.size(), static_cast<std::size_t>(documentColumns));
+  const std::size_t kept = std::min(line.size(), static_cast<std::size_t>(textColumns));
   return line.size() > kept ||
          line.substr(0, kept).find_first_of("\t\n\f\r") != std::string_view::npos;
 }

@@ -7,16 +7,14 @@
 #include <string_view>
 
 #include "documents/text_format.hpp"
+#include "editor/editor_state.hpp"
 #include "editor/text_files.hpp"
 #include "platform/platform.hpp"
-
-// The longest document line; a text line keeps no more of its characters.
-inline constexpr int documentColumns = 79;
 
 // With CR line ends, lines end at CR, with a LF right after it taken as part of the line end. Any
 // other LF is an ordinary character, and so is a CR right after such a LF; the data ends at the
 // file's end or at the first Ctrl-Z. With LF line ends, LF, CR LF and a lone CR each end a line
-// and Ctrl-Z is a character. NUL bytes are dropped wherever they are. Only the first 79
+// and Ctrl-Z is a character. NUL bytes are dropped wherever they are. Only the first textColumns
 // characters of a line are kept, so a line of any length costs no more memory than a short one.
 class TextLineReader {
  public:

@@ -12,8 +12,6 @@
 
 namespace {
 
-// Columns a handler computes from a line's length stop at the window's last text column.
-constexpr int lastColumn = 79;
 constexpr int tabWidth = 5;
 
 int Length(std::string_view text) {
@@ -44,7 +42,7 @@ void MovePage(EditorState& state, int lines) {
 void ClampToLine(EditorState& state, WorkFile& workFile) {
   const int length = Length(ReadRecord(workFile, state.cursorLine));
   if (length + 1 < state.cursorColumn)
-    state.cursorColumn = Narrow(std::min(length + 1, lastColumn));
+    state.cursorColumn = Narrow(std::min(length + 1, textColumns));
 }
 
 }  // namespace
@@ -65,14 +63,14 @@ void CursorHome(EditorState& state) {
 void CursorEnd(EditorState& state, WorkFile& workFile) {
   const int length = Length(ReadRecord(workFile, state.cursorLine));
   // On a full line the cursor lands on the last character, not behind it.
-  state.cursorColumn = Narrow(std::min(length + 1, lastColumn));
+  state.cursorColumn = Narrow(std::min(length + 1, textColumns));
 }
 
 void CursorLeft(EditorState& state, WorkFile& workFile) {
   state.cursorColumn = Narrow(state.cursorColumn - 1);
   if (state.cursorColumn == 0 && state.cursorLine != 1) {
     const int length = Length(ReadRecord(workFile, state.cursorLine - 1));
-    state.cursorColumn = Narrow(std::min(length + 1, lastColumn));
+    state.cursorColumn = Narrow(std::min(length + 1, textColumns));
     MoveLines(state, -1);
   }
   if (state.cursorColumn == 0) state.cursorColumn = 1;
@@ -83,11 +81,11 @@ void CursorRight(EditorState& state, WorkFile& workFile) {
   if (length >= state.cursorColumn) {
     if (state.cursorLine != state.lineCount) {
       state.cursorColumn = Narrow(state.cursorColumn + 1);
-      if (state.cursorColumn == lastColumn + 1) {
+      if (state.cursorColumn == textColumns + 1) {
         state.cursorColumn = 1;
         MoveLines(state, 1);
       }
-    } else if (state.cursorColumn != lastColumn) {
+    } else if (state.cursorColumn != textColumns) {
       state.cursorColumn = Narrow(state.cursorColumn + 1);
     }
     return;
@@ -112,7 +110,7 @@ void CursorDown(EditorState& state, WorkFile& workFile) {
 }
 
 void TabRight(EditorState& state) {
-  if (state.cursorColumn <= lastColumn - tabWidth) {
+  if (state.cursorColumn <= textColumns - tabWidth) {
     state.cursorColumn = Narrow(state.cursorColumn + tabWidth);
   }
 }

@@ -9,6 +9,8 @@
 inline constexpr std::string_view untitledName = "untitled.txt";
 // Lines of the text window.
 inline constexpr int windowRows = 19;
+// Columns of the text window: no document line is longer.
+inline constexpr int textColumns = 79;
 
 struct EditorState {
   std::string fileName{untitledName};

@@ -14,15 +14,22 @@ constexpr std::string_view functionKeyBar =
 constexpr std::string_view endOfFileMarker = "░▒▓█End of File█▓▒░"_cp;
 constexpr std::string_view horizontal = "─"_cp;
 constexpr std::string_view vertical = "║"_cp;
-constexpr int textColumns = 79;
+// The marker stands in the middle of its line.
+constexpr int markerLead = (textColumns - static_cast<int>(endOfFileMarker.size())) / 2;
+static_assert(2 * markerLead + static_cast<int>(endOfFileMarker.size()) == textColumns);
+constexpr int centreColumn = consoleColumns / 2;
+constexpr int titleRow = 1;
+constexpr int statusRow = 2;
+constexpr int statusBottomRow = 3;
+constexpr int keyBarRow = lastWindowRow + 1;
 // The widest name the title bar holds with its blanks and corners.
-constexpr int longestTitleName = 76;
+constexpr int longestTitleName = consoleColumns - 4;
 constexpr std::string_view shortenedMark = "...";
 
 }  // namespace
 
 void CenterText(Console& console, int row, std::string_view text) {
-  const int column = RoundToInteger(40 - static_cast<double>(text.size()) / 2.0);
+  const int column = RoundToInteger(centreColumn - static_cast<double>(text.size()) / 2.0);
   SetCursor(console, {.row = row, .column = column, .visible = 0});
   PrintText(console, text, LineEnd::Yes);
 }
@@ -36,52 +43,55 @@ std::string TitleBar(std::string_view fileName) {
   }
   const int lead = RoundToInteger(38 - static_cast<double>(name.size()) / 2.0);
   std::string left = std::string("╓"_cp) + RepeatChar(lead, horizontal) + " " + name + " ";
-  return left + RepeatChar(79 - static_cast<int>(left.size()), horizontal) + std::string("╖"_cp);
+  return left + RepeatChar(consoleColumns - 1 - static_cast<int>(left.size()), horizontal) +
+         std::string("╖"_cp);
 }
 
 void DrawFrame(Console& console, const EditorState& state, std::string_view notice) {
-  SetColors(console, {.foreground = 1, .background = 2});
+  SetColors(console, {.foreground = noticeAttribute, .background = backgroundAttribute});
   ClearScreen(console);
-  CenterText(console, 25, notice);
-  SetColors(console, {.foreground = 3});
+  CenterText(console, consoleRows, notice);
+  SetColors(console, {.foreground = textAttribute});
 
-  SetCursor(console, {.row = 23, .column = 1, .visible = 0});
+  SetCursor(console, {.row = keyBarRow, .column = 1, .visible = 0});
   PrintText(console, functionKeyBar, LineEnd::Yes);
 
-  SetCursor(console, {.row = 3, .column = 1, .visible = 0});
-  PrintText(console, std::string("╚"_cp) + RepeatChar(78, "═"_cp) + std::string("╣"_cp),
+  SetCursor(console, {.row = statusBottomRow, .column = 1, .visible = 0});
+  PrintText(console,
+            std::string("╚"_cp) + RepeatChar(consoleColumns - 2, "═"_cp) + std::string("╣"_cp),
             LineEnd::Yes);
 
-  SetCursor(console, {.row = 2, .column = 1, .visible = 0});
-  PrintText(console, std::string(vertical) + Blanks(78) + std::string(vertical), LineEnd::Yes);
+  SetCursor(console, {.row = statusRow, .column = 1, .visible = 0});
+  PrintText(console, std::string(vertical) + Blanks(consoleColumns - 2) + std::string(vertical),
+            LineEnd::Yes);
 
-  SetCursor(console, {.row = 1, .column = 1, .visible = 0});
+  SetCursor(console, {.row = titleRow, .column = 1, .visible = 0});
   PrintText(console, TitleBar(state.fileName), LineEnd::Yes);
 
-  for (int row = firstWindowRow; row < firstWindowRow + windowRows; ++row) {
-    SetCursor(console, {.row = row, .column = 80, .visible = 0});
+  for (int row = firstWindowRow; row <= lastWindowRow; ++row) {
+    SetCursor(console, {.row = row, .column = consoleColumns, .visible = 0});
     PrintText(console, vertical, LineEnd::Yes);
   }
 }
 
 void DrawStatusLine(Console& console, const EditorState& state, Platform& platform) {
   // Numbers are not cleared first: the blank after each covers the last digit of a longer one.
-  SetCursor(console, {.row = 2, .column = 2, .visible = 0});
+  SetCursor(console, {.row = statusRow, .column = 2, .visible = 0});
   PrintText(console, "Line:", LineEnd::No);
   PrintNumber(console, state.cursorLine, LineEnd::Yes);
 
-  SetCursor(console, {.row = 2, .column = 13, .visible = 0});
+  SetCursor(console, {.row = statusRow, .column = 13, .visible = 0});
   PrintText(console, "Column:", LineEnd::No);
   PrintNumber(console, state.cursorColumn, LineEnd::Yes);
 
-  SetCursor(console, {.row = 2, .column = 24, .visible = 0});
+  SetCursor(console, {.row = statusRow, .column = 24, .visible = 0});
   PrintText(console, "Cursor: ", LineEnd::No);
   PrintText(console, state.insertMode == 1 ? "Insert    " : "Overstrike", LineEnd::Yes);
 
-  SetCursor(console, {.row = 2, .column = 46, .visible = 0});
+  SetCursor(console, {.row = statusRow, .column = 46, .visible = 0});
   PrintText(console, state.lineSpacing == 1 ? "Single" : "Double", LineEnd::Yes);
 
-  SetCursor(console, {.row = 2, .column = 55, .visible = 0});
+  SetCursor(console, {.row = statusRow, .column = 55, .visible = 0});
   PrintText(console, "Today's Date: ", LineEnd::No);
   PrintText(console, DateText(platform), LineEnd::Yes);
 }
@@ -93,7 +103,8 @@ void DrawTextWindow(Console& console, const EditorState& state, WorkFile& workFi
       ReadRecords(workFile, state.topLine, state.bottomLine - state.topLine + 1);
   for (int line = state.topLine; line <= state.bottomLine; ++line) {
     if (line == state.lineCount + 1) {
-      PrintText(console, Blanks(30) + std::string(endOfFileMarker) + Blanks(30), LineEnd::Yes);
+      PrintText(console, Blanks(markerLead) + std::string(endOfFileMarker) + Blanks(markerLead),
+                LineEnd::Yes);
       continue;
     }
     const std::size_t index = static_cast<std::size_t>(line - state.topLine);
@@ -107,10 +118,10 @@ void DrawTextWindow(Console& console, const EditorState& state, WorkFile& workFi
 }
 
 void PlaceCursor(Console& console, const EditorState& state) {
-  const int start = state.insertMode == 1 ? 31 : 1;
-  SetCursor(console, {.row = state.windowRow + 3,
+  const int start = state.insertMode == 1 ? insertCursorStart : overstrikeCursorStart;
+  SetCursor(console, {.row = firstWindowRow - 1 + state.windowRow,
                       .column = state.cursorColumn,
                       .visible = 1,
                       .start = start,
-                      .stop = 31});
+                      .stop = bottomCursorLine});
 }

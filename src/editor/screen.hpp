@@ -8,10 +8,29 @@
 #include "editor/work_file.hpp"
 #include "platform/platform.hpp"
 
-// The text window occupies screen rows 4 to 22; the cursor stands on row windowRow + 3.
+// The text window occupies screen rows 4 to 22; the cursor stands on row
+// firstWindowRow - 1 + windowRow.
 inline constexpr int firstWindowRow = 4;
+inline constexpr int lastWindowRow = firstWindowRow + windowRows - 1;
 
-// Writes at most 78 characters centred on column 40, with a line end; the cursor stays hidden.
+// Attributes by their role on the screen; the colour schemes give 1 to 3 their colours.
+// The notice line, and the idle screen's credits.
+inline constexpr int noticeAttribute = 1;
+// The background of the editor screen and of every box drawn over it.
+inline constexpr int backgroundAttribute = 2;
+// Everything else: title bar, frame, status fields, text lines, and every box.
+inline constexpr int textAttribute = 3;
+
+// Cursor shapes: a thin line at the bottom of the cell in Insert mode, a block from the cell's
+// second line down in Overstrike mode.
+inline constexpr int insertCursorStart = bottomCursorLine;
+inline constexpr int overstrikeCursorStart = 1;
+
+// A centred text is at most this long; a longer one would start in column 0.
+inline constexpr int longestCentredText = consoleColumns - 2;
+
+// Writes at most longestCentredText characters centred on column 40, with a line end; the
+// cursor stays hidden.
 void CenterText(Console& console, int row, std::string_view text);
 // Clears the screen and draws everything that changes only at a full redraw.
 void DrawFrame(Console& console, const EditorState& state, std::string_view notice);

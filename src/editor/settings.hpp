@@ -3,7 +3,9 @@
 
 #include <string_view>
 
-// The line centred on row 25 of the editor screen; at most 78 characters.
+#include "editor/screen.hpp"
+
+// The line centred on row 25 of the editor screen.
 inline constexpr std::string_view noticeText =
     "QuillNote 1.0  -  Ins switches between Insert and Overstrike typing";
-static_assert(noticeText.size() <= 78);
+static_assert(static_cast<int>(noticeText.size()) <= longestCentredText);

@@ -12,8 +12,8 @@
 
 namespace {
 
-// The cursor column after a character was typed into column 79.
-constexpr int typedPastEnd = 80;
+// The cursor column after a character was typed into the last text column.
+constexpr int typedPastEnd = textColumns + 1;
 
 int Length(std::string_view text) {
   return static_cast<int>(text.size());
@@ -92,18 +92,18 @@ int FirstBlank(std::string_view text) {
 
 void Wrap(EditorState& state, PlannedLines& lines) {
   std::string text = ReadLine(lines, state.cursorLine);
-  if (Length(text) < wrapLength) return;
+  if (Length(text) < textColumns) return;
   int line = state.cursorLine;
-  while (Length(text) >= wrapLength) {
+  while (Length(text) >= textColumns) {
     // Column 1 is never a break point, so a line whose only blank is there is cut like one
     // with none.
-    int breakColumn = wrapLength;
+    int breakColumn = textColumns;
     while (text[static_cast<std::size_t>(breakColumn - 1)] != ' ' && breakColumn != 1) {
       --breakColumn;
     }
     if (breakColumn == 1) {
       CutLine(lines, line, Substring(text, 1, cutLength));
-      state.cursorColumn = Narrow(wrapLength);
+      state.cursorColumn = Narrow(textColumns);
       return;
     }
 
@@ -152,7 +152,7 @@ WrapPlan Plan(const EditorState& state, WorkFile& workFile, const ParagraphMarks
   plan.steps = std::move(lines.steps);
   const int linesDown = plan.state.cursorLine - state.cursorLine;
   plan.fits = lines.fits && plan.state.lineCount <= maxLines && linesDown >= 0 && linesDown <= 1 &&
-              plan.state.cursorColumn >= 1 && plan.state.cursorColumn <= wrapLength;
+              plan.state.cursorColumn >= 1 && plan.state.cursorColumn <= textColumns;
   return plan;
 }
 
@@ -191,7 +191,7 @@ void ApplyWrap(EditorState& state, WorkFile& workFile, ParagraphMarks& marks,
   for (std::size_t at = 0; at < writes.size(); ++at) {
     const WrapStep& step = *writes[at];
     const bool last = at + 1 == writes.size() || writes[at + 1]->line != step.line;
-    if (!last && Length(step.text) > wrapLength) continue;
+    if (!last && Length(step.text) > textColumns) continue;
     WriteRecord(workFile, step.line, step.text);
   }
 
@@ -202,7 +202,7 @@ void ApplyWrap(EditorState& state, WorkFile& workFile, ParagraphMarks& marks,
 
 void WrapForward(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
   const std::string line = ReadRecord(workFile, state.cursorLine);
-  if (Length(line) < wrapLength) return;
+  if (Length(line) < textColumns) return;
   ApplyWrap(state, workFile, marks,
             Plan(state, workFile, marks, {.text = line, .before = line}, false));
 }
@@ -224,7 +224,7 @@ void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& mark
   if (wordEnd == 1) wordEnd = 0;
 
   while (marks[line] != 1 && line != lineCount) {
-    const int room = wrapLength - Length(upper);
+    const int room = textColumns - Length(upper);
     if (wordEnd != 0 && room > wordEnd) {
       upper += lower.substr(0, static_cast<std::size_t>(wordEnd));
       lower.erase(0, static_cast<std::size_t>(wordEnd));

@@ -9,10 +9,9 @@
 #include "editor/paragraph_marks.hpp"
 #include "editor/work_file.hpp"
 
-// A line this long is broken; the search for its break column starts here.
-inline constexpr int wrapLength = 79;
-// A line with no blank to break at is cut to this length.
-inline constexpr int cutLength = 78;
+// A line of textColumns or more characters is broken; the search for its break column starts
+// at its last text column. A line with no blank to break at is cut to this length.
+inline constexpr int cutLength = textColumns - 1;
 
 // Breaks the cursor's line, once it is 79 or more characters long, at its last blank and carries
 // the rest into the next line, line after line while the carried text overflows. The cursor

@@ -182,10 +182,10 @@ void MoveCursor(std::string& out, int fromRow, int fromColumn, int row, int colu
   out += 'H';
 }
 
-// A cursor starting more than half the cell down, like the Insert shape's line 31, is a thin
+// A cursor starting more than half the cell down, like the Insert shape's bottom line, is a thin
 // line; one starting at the middle or higher, like the Overstrike shape, is a block.
 bool IsUnderline(const Console& console) {
-  return console.cursorStart > 16;
+  return console.cursorStart > (bottomCursorLine + 1) / 2;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "console/cp437.hpp"
+#include "editor/screen.hpp"
 #include "support/scenario.hpp"
 
 namespace {
@@ -159,6 +160,8 @@ TEST(OptionsMenu, TheSchemeTableIsWhatStartUpSets) {
   Scenario scenario;
   scenario.Run("");
   EXPECT_EQ(defaultScheme.name, "Blue/White");
-  for (int attribute = 1; attribute <= 3; ++attribute)
-    EXPECT_EQ(scenario.console.palette[attribute], defaultScheme.colours[attribute - 1]);
+  for (int attribute = noticeAttribute; attribute <= textAttribute; ++attribute) {
+    EXPECT_EQ(scenario.console.palette[attribute],
+              defaultScheme.colours[static_cast<std::size_t>(attribute - noticeAttribute)]);
+  }
 }

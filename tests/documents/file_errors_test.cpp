@@ -40,7 +40,7 @@ std::vector<std::string> ManyLines() {
     while (!text.empty() && text.size() < static_cast<std::size_t>(line % 80))
       text += line % 11 == 0 ? " word" : "s";
     // Each a whole document line, so that the load keeps it as it is.
-    text.resize(std::min<std::size_t>(text.size(), 79));
+    text.resize(std::min<std::size_t>(text.size(), textColumns));
     lines.push_back(text);
   }
   lines.insert(lines.end(), 5, std::string{});

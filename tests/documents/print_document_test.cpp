@@ -199,7 +199,7 @@ class CountingPrinter : public Printer {
 
 TEST(Print, NinetyNineCopiesOfAFullDocumentStreamLineByLine) {
   constexpr int lines = 30000;
-  const std::string longest(79, 'x');
+  const std::string longest(textColumns, 'x');
   PrintFixture fixture(std::vector<std::string>(lines, longest));
   fixture.state.lineSpacing = 2;
   CountingPrinter printer;

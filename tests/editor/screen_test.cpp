@@ -95,7 +95,7 @@ TEST(CenterText, FailsForTextsTooLongToCentre) {
   Console console;
   const Console before = console;
   try {
-    CenterText(console, 10, std::string(79, 'x'));
+    CenterText(console, 10, std::string(longestCentredText + 1, 'x'));
     ADD_FAILURE() << "79 characters centre at column 0";
   } catch (const Error& error) {
     EXPECT_EQ(error.code, ErrorCode::IllegalFunctionCall);

@@ -30,8 +30,8 @@ std::string Broken(const FuzzEditor& editor) {
   const EditorState& state = editor.state;
   if (state.cursorLine < 1 || state.cursorLine > state.lineCount) return "cursor line";
   if (state.cursorLine != state.topLine + state.windowRow - 1) return "window row";
-  if (state.bottomLine != state.topLine + 18) return "bottom line";
-  if (state.cursorColumn < 1 || state.cursorColumn > 79) return "cursor column";
+  if (state.bottomLine != state.topLine + windowRows - 1) return "bottom line";
+  if (state.cursorColumn < 1 || state.cursorColumn > textColumns) return "cursor column";
   const auto file = editor.files.contents.find(editor.workFile.name);
   const std::string empty;
   const std::string& bytes = file == editor.files.contents.end() ? empty : *file->second;
@@ -40,7 +40,8 @@ std::string Broken(const FuzzEditor& editor) {
     const std::size_t at = static_cast<std::size_t>(line - 1) * recordSize;
     const int length = static_cast<unsigned char>(bytes[at]) |
                        (at + 1 < bytes.size() ? static_cast<unsigned char>(bytes[at + 1]) << 8 : 0);
-    if (line <= state.lineCount && length > 79) return "line " + std::to_string(line) + " long";
+    if (line <= state.lineCount && length > textColumns)
+      return "line " + std::to_string(line) + " long";
     if (line > state.lineCount && length != 0) return "record " + std::to_string(line) + " kept";
   }
   if (!editor.marks.entries.empty()) {

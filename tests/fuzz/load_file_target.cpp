@@ -19,7 +19,7 @@
 namespace {
 
 constexpr char fileName[] = "letter.txt";
-constexpr std::size_t lineColumns = 79;
+constexpr std::size_t lineColumns = textColumns;
 
 void EraseFirst(std::string& line, char character) {
   const std::size_t at = line.find(character);

@@ -205,7 +205,7 @@ void ExpectShowsConsole(const MiniTerminal& terminal, const Console& console) {
     EXPECT_EQ(terminal.row, console.cursorRow);
     EXPECT_EQ(terminal.column, std::min(console.cursorColumn, consoleColumns));
   }
-  EXPECT_EQ(terminal.shape, console.cursorStart > 16 ? "4 q" : "2 q");
+  EXPECT_EQ(terminal.shape, console.cursorStart > (bottomCursorLine + 1) / 2 ? "4 q" : "2 q");
 }
 
 // A console already shown once on a terminal.
@@ -327,7 +327,7 @@ TEST_F(RenderFrameTest, PendingWrapShowsTheCursorInColumn80) {
 
 TEST_F(RenderFrameTest, CursorShapeAndVisibilitySentWhenTheyChange) {
   console.cursorVisible = true;
-  console.cursorStart = console.cursorStop = 31;
+  console.cursorStart = console.cursorStop = bottomCursorLine;
   EXPECT_EQ(Render(), "\x1b[4 q\x1b[H\x1b[?25h");
   // The shape turns at the middle of the 32 scan lines: a start further down is an underline.
   console.cursorStart = 17;
@@ -403,7 +403,7 @@ TEST_F(RenderFrameTest, DocumentBytesNeverReachTheTerminalRaw) {
 TEST_F(RenderFrameTest, ClearedTerminalIsPaintedAgain) {
   console.At(12, 12).code = '#';
   console.cursorVisible = true;
-  console.cursorStart = 31;
+  console.cursorStart = bottomCursorLine;
   Render();
   terminal = MiniTerminal{};
   shown.valid = false;
@@ -446,7 +446,7 @@ TEST_F(RenderFrameTest, TerminalFollowsAnyRunOfChanges) {
           console.cursorRow = 1 + below(consoleRows);
           console.cursorColumn = 1 + below(consoleColumns + 1);
           console.cursorVisible = below(3) != 0;
-          console.cursorStart = below(32);
+          console.cursorStart = below(bottomCursorLine + 1);
           break;
         case 5:
           console.bells += below(2);

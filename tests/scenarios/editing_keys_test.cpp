@@ -2,6 +2,7 @@
 // file.
 #include <gtest/gtest.h>
 
+#include "editor/screen.hpp"
 #include "support/editor_screen.hpp"
 #include "support/scenario.hpp"
 
@@ -19,11 +20,11 @@ TEST(EditingScenario, InsSwitchesTheStatusFieldAndTheCursorShapeEachTime) {
   const Console& afterSecond = scenario.fake.terminal.shown[1];
   ExpectScreen(afterFirst, EditorScreen({""}, 1, {.insert = true}));
   EXPECT_TRUE(afterFirst.cursorVisible);
-  EXPECT_EQ(afterFirst.cursorStart, 31);
-  EXPECT_EQ(afterFirst.cursorStop, 31);
+  EXPECT_EQ(afterFirst.cursorStart, insertCursorStart);
+  EXPECT_EQ(afterFirst.cursorStop, bottomCursorLine);
   ExpectScreen(afterSecond, EditorScreen({""}, 1, {.insert = false}));
-  EXPECT_EQ(afterSecond.cursorStart, 1);
-  EXPECT_EQ(afterSecond.cursorStop, 31);
+  EXPECT_EQ(afterSecond.cursorStart, overstrikeCursorStart);
+  EXPECT_EQ(afterSecond.cursorStop, bottomCursorLine);
   EXPECT_EQ(scenario.state.insertMode, 0);
 }
 
@@ -45,8 +46,8 @@ TEST(EditingScenario, TypesEscAndAltKeysIntoTheLine) {
     EXPECT_EQ(scenario.WorkFileBytes(),
               std::string(1, static_cast<char>(c.line.size())) + std::string(1, '\0') + c.line);
     EXPECT_EQ(scenario.state.cursorColumn, c.column);
-    EXPECT_EQ(scenario.Row(4),
-              Glyphs(c.line) + Repeat(" ", 79 - static_cast<int>(c.line.size())) + "║");
+    EXPECT_EQ(scenario.Row(firstWindowRow),
+              Glyphs(c.line) + Repeat(" ", textColumns - static_cast<int>(c.line.size())) + "║");
     EXPECT_EQ(scenario.console.bells, 0u);
   }
 }

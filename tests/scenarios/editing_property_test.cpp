@@ -52,7 +52,7 @@ DocumentPlan RandomDocument(std::mt19937& random) {
   std::vector<std::string> lines;
   std::vector<int> hardEnds;
   for (int line = 1; line <= lineCount; ++line) {
-    const int length = std::uniform_int_distribution<int>(0, 79)(random);
+    const int length = std::uniform_int_distribution<int>(0, textColumns)(random);
     const bool blankless = std::uniform_int_distribution<int>(0, 9)(random) == 0;
     std::string text;
     while (static_cast<int>(text.size()) < length) {
@@ -73,12 +73,13 @@ std::string Broken(KeyDocument& document) {
   std::ostringstream problems;
   if (state.cursorLine < 1 || state.cursorLine > state.lineCount) problems << "cursor line; ";
   if (state.cursorLine != state.topLine + state.windowRow - 1) problems << "window row; ";
-  if (state.bottomLine != state.topLine + 18) problems << "bottom line; ";
+  if (state.bottomLine != state.topLine + windowRows - 1) problems << "bottom line; ";
   if (state.topLine < 1) problems << "top line; ";
-  if (state.windowRow < 1 || state.windowRow > 19) problems << "window row range; ";
-  if (state.cursorColumn < 1 || state.cursorColumn > 79) problems << "cursor column; ";
+  if (state.windowRow < 1 || state.windowRow > windowRows) problems << "window row range; ";
+  if (state.cursorColumn < 1 || state.cursorColumn > textColumns) problems << "cursor column; ";
   for (int line = 1; line <= state.lineCount; ++line) {
-    if (ReadRecord(document.workFile, line).size() > 79) problems << "line " << line << " long; ";
+    if (ReadRecord(document.workFile, line).size() > textColumns)
+      problems << "line " << line << " long; ";
   }
   const std::size_t bytes = document.files.Bytes(std::string(workFileName)).size();
   const int lastRecord = static_cast<int>(bytes / recordSize) + 1;

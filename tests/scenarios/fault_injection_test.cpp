@@ -401,7 +401,7 @@ void ExpectStateAgreesWithWorkFile(const Outcome& outcome, const std::string& wo
   EXPECT_GE(state.cursorLine, 1);
   EXPECT_LE(state.cursorLine, state.lineCount);
   EXPECT_GE(state.cursorColumn, 1);
-  EXPECT_LE(state.cursorColumn, 79);
+  EXPECT_LE(state.cursorColumn, textColumns);
   EXPECT_GE(state.windowRow, 1);
   EXPECT_LE(state.windowRow, windowRows);
   EXPECT_EQ(state.cursorLine, state.topLine + state.windowRow - 1);

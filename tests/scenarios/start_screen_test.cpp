@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "console/cp437.hpp"
+#include "editor/screen.hpp"
 #include "editor/settings.hpp"
 #include "support/editor_screen.hpp"
 #include "support/scenario.hpp"
@@ -12,7 +13,7 @@ std::string Border() {
   return "║";
 }
 std::string BlankWindowRow() {
-  return Repeat(" ", 79) + Border();
+  return Repeat(" ", textColumns) + Border();
 }
 
 std::vector<std::string> StartScreen() {
@@ -72,10 +73,10 @@ TEST(StartScreen, ShowsAnEmptyUntitledDocument) {
   EXPECT_EQ(scenario.WorkFileBytes(), std::string("\0\0", 2));
   EXPECT_EQ(scenario.state, EditorState{});
   EXPECT_TRUE(scenario.console.cursorVisible);
-  EXPECT_EQ(scenario.console.cursorRow, 4);
+  EXPECT_EQ(scenario.console.cursorRow, firstWindowRow);
   EXPECT_EQ(scenario.console.cursorColumn, 1);
-  EXPECT_EQ(scenario.console.cursorStart, 1);
-  EXPECT_EQ(scenario.console.cursorStop, 31);
+  EXPECT_EQ(scenario.console.cursorStart, overstrikeCursorStart);
+  EXPECT_EQ(scenario.console.cursorStop, bottomCursorLine);
 }
 
 TEST(StartScreen, DrawsTextInForegroundThreeOnTwoAndTheNoticeInOne) {
@@ -186,7 +187,7 @@ TEST(MainLoop, AfterTheTimeOutTheScreenIsDrawnAgainWithTheCursorWhereItWas) {
   ExpectScreen(idle.console, editing.Screen());
   EXPECT_EQ(idle.console.cursorRow, editing.console.cursorRow);
   EXPECT_EQ(idle.console.cursorColumn, editing.console.cursorColumn);
-  EXPECT_EQ(idle.console.cursorStart, 31);
+  EXPECT_EQ(idle.console.cursorStart, insertCursorStart);
 }
 
 TEST(MainLoop, AnErrorAfterAKeyResumesEvenWhenTheLastBoxCameBeforeAnyKey) {

@@ -1,6 +1,7 @@
 // A page of prose typed into a fresh editor and corrected, record for record.
 #include <gtest/gtest.h>
 
+#include "editor/screen.hpp"
 #include "support/editor_screen.hpp"
 #include "support/scenario.hpp"
 
@@ -152,7 +153,7 @@ TEST(TypingPage, WrapsReflowsAndScrollsRecordForRecord) {
                EditorScreen(editedLines, 4, {.line = 22, .column = 47, .insert = true}));
   EXPECT_EQ(scenario.console.cursorRow, 22);
   EXPECT_EQ(scenario.console.cursorColumn, 47);
-  EXPECT_EQ(scenario.console.cursorStart, 31);
+  EXPECT_EQ(scenario.console.cursorStart, insertCursorStart);
   EXPECT_EQ(scenario.console.bells, 0u);
 }
 

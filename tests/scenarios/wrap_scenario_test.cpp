@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/screen.hpp"
 #include "support/editor_screen.hpp"
 #include "support/scenario.hpp"
 
@@ -100,7 +101,7 @@ TEST_P(WrapScripts, LeaveTheRecordsMarksAndCursor) {
   EXPECT_EQ(Marks(scenario), c.marks);
   EXPECT_EQ(scenario.state.cursorLine, c.line);
   EXPECT_EQ(scenario.state.cursorColumn, c.column);
-  EXPECT_EQ(scenario.console.cursorRow, c.line + 3);
+  EXPECT_EQ(scenario.console.cursorRow, firstWindowRow - 1 + c.line);
   EXPECT_EQ(scenario.console.cursorColumn, c.column);
   EXPECT_EQ(scenario.console.bells, 0u);
   // Every record of the document is its length, then its text, at its offset.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/cp437.hpp"
+#include "editor/editor_state.hpp"
 #include "editor/settings.hpp"
 #include "support/scenario.hpp"
 
@@ -55,14 +56,14 @@ inline std::vector<std::string> EditorScreen(const std::vector<std::string>& lin
   rows.push_back(StatusRow(status));
   rows.push_back("╚" + Repeat("═", 78) + "╣");
   const int lineCount = static_cast<int>(lines.size());
-  for (int line = topLine; line < topLine + 19; ++line) {
+  for (int line = topLine; line < topLine + windowRows; ++line) {
     std::string text;
     if (line == lineCount + 1) {
       text = Repeat(" ", 30) + "░▒▓█End of File█▓▒░" + Repeat(" ", 30);
     } else {
       const std::string stored =
           line <= lineCount ? lines[static_cast<std::size_t>(line - 1)] : std::string{};
-      text = Glyphs(stored) + Repeat(" ", 79 - static_cast<int>(stored.size()));
+      text = Glyphs(stored) + Repeat(" ", textColumns - static_cast<int>(stored.size()));
     }
     rows.push_back(text + "║");
   }
