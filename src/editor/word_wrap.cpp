@@ -23,66 +23,189 @@ std::int16_t Narrow(int value) {
   return static_cast<std::int16_t>(value);
 }
 
-// The document as it would stand after a key that has written nothing yet. Lines up to
-// `lastUnchanged` are as stored; lines the wrap has written are in `texts`; every other line of
-// the document is a stored line `shift` records further up, and past the end lie empty lines
-// with the marks the array still holds there.
-struct PlannedLines {
-  WorkFile& workFile;
-  const ParagraphMarks& marks;
-  const EditorState& state;
-  int lastUnchanged = 0;
-  int shift = 0;
-  std::map<int, std::string> texts{};
-  std::map<int, std::int16_t> pinnedMarks{};
-  int firstLine = 0;
-  std::string firstLineBefore;
-  bool fits = true;
-  std::vector<WrapStep> steps{};
+// Whether the key's line, as the key leaves it, is stored already (the key wrote it before the
+// wrap) or is to be written by the plan, first of its steps.
+enum class KeyLine { Stored, ToWrite };
+
+// The document as the key and the wrap would leave it, worked out before anything is written,
+// and the steps that would write it. From top to bottom it is made of
+//   - the lines above the key's line, up to `lastUnchanged_`, as they are stored;
+//   - the lines the plan has written, one unbroken run from the key's line down, each with the
+//     text and the mark it has in the plan;
+//   - every other line of the document: the stored line `shift_` records higher, since Enter's
+//     move and each line the wrap inserts push all of them one record down;
+//   - past the end of the document, empty lines with the marks the array still holds there.
+// A single shift is right for every line below the run only because the run is unbroken and
+// every inserted line ends it, which InsertEmptyLine checks.
+class PlannedDocument {
+ public:
+  PlannedDocument(WorkFile& workFile, const ParagraphMarks& marks, EditorState& state,
+                  const PendingLine& pending, KeyLine keyLine)
+      : workFile_(workFile),
+        marks_(marks),
+        state_(state),
+        keyLine_(state.cursorLine),
+        keyLineBefore_(pending.before),
+        lastUnchanged_(state.cursorLine - 1),
+        shift_(pending.linesMovedDown) {
+    written_[state.cursorLine] = {.text = pending.text, .mark = UnwrittenMark(state.cursorLine)};
+    if (keyLine == KeyLine::ToWrite) {
+      steps_.push_back({.line = state.cursorLine, .text = pending.text});
+    }
+  }
+
+  std::string Text(int line) const {
+    if (const auto found = written_.find(line); found != written_.end()) return found->second.text;
+    const int stored = StoredLine(line);
+    return stored == 0 ? std::string{} : ReadRecord(workFile_, stored);
+  }
+
+  std::int16_t Mark(int line) const {
+    if (const auto found = written_.find(line); found != written_.end()) return found->second.mark;
+    return UnwrittenMark(line);
+  }
+
+  // Gives `line` a new text; a line written past the end of the document becomes its last. The
+  // line keeps the mark it had, whatever the shift or the line count do afterwards.
+  void Write(int line, std::string_view text) {
+    const std::int16_t mark = Mark(line);
+    written_[line] = {.text = std::string(text), .mark = mark};
+    steps_.push_back({.line = line, .text = std::string(text)});
+    if (Length(text) > maxRecordText || line > maxLines) fits_ = false;
+    if (line > state_.lineCount) state_.lineCount = Narrow(line);
+  }
+
+  // Writes `text` cut short of characters the line holds: only the key's line may be cut, and
+  // only of what the key added to it.
+  void Cut(int line, std::string_view text) {
+    if (line != keyLine_ || text != keyLineBefore_) fits_ = false;
+    Write(line, text);
+  }
+
+  // Puts an empty line in at `line`, the line below the written run, moving it and every line
+  // below one record down.
+  void InsertEmptyLine(int line) {
+    const int lastWritten = written_.rbegin()->first;
+    if (lastWritten != line - 1 ||
+        static_cast<int>(written_.size()) != lastWritten - lastUnchanged_) {
+      // The shift would no longer tell where the lines below are stored.
+      Raise(ErrorCode::IllegalFunctionCall);
+    }
+    if (state_.lineCount >= maxLines) fits_ = false;
+    // The empty line takes over the mark of the line it pushes down, which keeps its own.
+    written_[line] = {.text = {}, .mark = Mark(line)};
+    steps_.push_back(
+        {.kind = WrapStep::Kind::InsertLine, .line = line, .lastLine = state_.lineCount});
+    steps_.push_back({.line = line});
+    ++shift_;
+    state_.lineCount = Narrow(state_.lineCount + 1);
+  }
+
+  bool Fits() const { return fits_; }
+  std::vector<WrapStep> TakeSteps() { return std::move(steps_); }
+
+ private:
+  struct Line {
+    std::string text;
+    std::int16_t mark = 0;
+  };
+
+  // The stored line that an unwritten `line` shows, or 0 for a line past the end.
+  int StoredLine(int line) const {
+    if (line <= lastUnchanged_) return line;
+    if (line <= state_.lineCount) return line - shift_;
+    return 0;
+  }
+
+  std::int16_t UnwrittenMark(int line) const {
+    const int stored = StoredLine(line);
+    return marks_[stored == 0 ? line : stored];
+  }
+
+  WorkFile& workFile_;
+  const ParagraphMarks& marks_;
+  // The plan's cursor and line count, which the wrap changes as it goes.
+  EditorState& state_;
+  // The key's line and what it held before the key.
+  const int keyLine_;
+  const std::string keyLineBefore_;
+  const int lastUnchanged_;
+  int shift_;
+  std::map<int, Line> written_;
+  std::vector<WrapStep> steps_;
+  bool fits_ = true;
 };
 
-// The stored line that `line` would show, or 0 for a line past the end of the document.
-int SourceLine(const PlannedLines& lines, int line) {
-  if (line <= lines.lastUnchanged) return line;
-  if (line <= lines.state.lineCount) return line - lines.shift;
-  return 0;
+// The column a line of 79 or more characters is broken after: its last blank up to column 79.
+// Column 1 is never a break point, so a line whose only blank is there gives 1, like one with
+// none, and is cut instead.
+int BreakColumn(std::string_view text) {
+  int column = textColumns;
+  while (text[static_cast<std::size_t>(column - 1)] != ' ' && column != 1)
+    --column;
+  return column;
 }
 
-std::string ReadLine(PlannedLines& lines, int line) {
-  if (const auto found = lines.texts.find(line); found != lines.texts.end()) return found->second;
-  const int source = SourceLine(lines, line);
-  return source == 0 ? std::string{} : ReadRecord(lines.workFile, source);
+// What a line broken after `breakColumn` carries into the next: the rest of it, always ending in
+// a blank, and a lone blank when the rest is blanks only.
+std::string CarriedText(std::string_view text, int breakColumn) {
+  std::string carried(text.substr(static_cast<std::size_t>(breakColumn)));
+  if (carried.find_first_not_of(' ') == std::string::npos) carried.clear();
+  if (carried.empty() || carried.back() != ' ') carried.push_back(' ');
+  return carried;
 }
 
-std::int16_t MarkOf(const PlannedLines& lines, int line) {
-  if (const auto found = lines.pinnedMarks.find(line); found != lines.pinnedMarks.end()) {
-    return found->second;
+// The cursor follows its character when `line` is broken: a character typed into column 79 goes
+// down behind the carried text, and a cursor right of the break goes down with the text.
+void FollowCursor(EditorState& state, int line, int breakColumn, int carriedLength) {
+  if (state.cursorLine != line) return;
+  if (state.cursorColumn == typedPastEnd) {
+    state.cursorColumn = Narrow(carriedLength);
+  } else if (state.cursorColumn > breakColumn) {
+    state.cursorColumn = Narrow(state.cursorColumn - breakColumn);
+  } else {
+    return;
   }
-  const int source = SourceLine(lines, line);
-  return lines.marks[source == 0 ? line : source];
+  state.cursorLine = Narrow(state.cursorLine + 1);
+  state.windowRow = Narrow(state.windowRow + 1);
 }
 
-void WriteLine(PlannedLines& lines, int line, std::string_view text) {
-  // A written line keeps the mark it had, whatever the shift or the line count do afterwards.
-  lines.pinnedMarks.try_emplace(line, MarkOf(lines, line));
-  lines.texts[line] = std::string(text);
-  lines.steps.push_back({.line = line, .text = std::string(text)});
-  if (Length(text) > maxRecordText || line > maxLines) lines.fits = false;
+// Breaks the cursor's line and every line the carried text overflows, top to bottom.
+void Wrap(EditorState& state, PlannedDocument& document) {
+  int line = state.cursorLine;
+  std::string text = document.Text(line);
+  while (Length(text) >= textColumns) {
+    const int breakColumn = BreakColumn(text);
+    if (breakColumn == 1) {
+      document.Cut(line, Substring(text, 1, cutLength));
+      state.cursorColumn = Narrow(textColumns);
+      return;
+    }
+    const std::string carried = CarriedText(text, breakColumn);
+    FollowCursor(state, line, breakColumn, Length(carried));
+    // The broken line keeps the blank it was broken at as its last character.
+    document.Write(line, Substring(text, 1, breakColumn));
+
+    ++line;
+    // Carried text never runs into a paragraph's last line: it gets a line of its own in front.
+    if (document.Mark(line) == 1) document.InsertEmptyLine(line);
+    text = carried + document.Text(line);
+    document.Write(line, text);
+  }
 }
 
-void CutLine(PlannedLines& lines, int line, std::string_view text) {
-  if (line != lines.firstLine || text != lines.firstLineBefore) lines.fits = false;
-  WriteLine(lines, line, text);
-}
-
-void InsertEmptyLine(PlannedLines& lines, EditorState& state, int line) {
-  if (state.lineCount >= maxLines) lines.fits = false;
-  lines.pinnedMarks.try_emplace(line, MarkOf(lines, line));
-  lines.steps.push_back({.insertsLine = true, .line = line, .lastLine = state.lineCount});
-  lines.steps.push_back({.line = line});
-  lines.texts[line] = std::string{};
-  ++lines.shift;
-  state.lineCount = Narrow(state.lineCount + 1);
+// The plan of the wrap after the pending change.
+WrapPlan Plan(const EditorState& state, WorkFile& workFile, const ParagraphMarks& marks,
+              const PendingLine& pending, KeyLine keyLine) {
+  WrapPlan plan{.state = state};
+  PlannedDocument document(workFile, marks, plan.state, pending, keyLine);
+  Wrap(plan.state, document);
+  plan.steps = document.TakeSteps();
+  const int linesDown = plan.state.cursorLine - state.cursorLine;
+  plan.fits = document.Fits() && plan.state.lineCount <= maxLines && linesDown >= 0 &&
+              linesDown <= 1 && plan.state.cursorColumn >= 1 &&
+              plan.state.cursorColumn <= textColumns;
+  return plan;
 }
 
 // The first position of a blank in `text`, or 0 when it has none.
@@ -90,111 +213,56 @@ int FirstBlank(std::string_view text) {
   return FindText(text, " ");
 }
 
-void Wrap(EditorState& state, PlannedLines& lines) {
-  std::string text = ReadLine(lines, state.cursorLine);
-  if (Length(text) < textColumns) return;
-  int line = state.cursorLine;
-  while (Length(text) >= textColumns) {
-    // Column 1 is never a break point, so a line whose only blank is there is cut like one
-    // with none.
-    int breakColumn = textColumns;
-    while (text[static_cast<std::size_t>(breakColumn - 1)] != ' ' && breakColumn != 1) {
-      --breakColumn;
-    }
-    if (breakColumn == 1) {
-      CutLine(lines, line, Substring(text, 1, cutLength));
-      state.cursorColumn = Narrow(textColumns);
-      return;
-    }
-
-    std::string carried = text.substr(static_cast<std::size_t>(breakColumn));
-    if (carried.find_first_not_of(' ') == std::string::npos) carried.clear();
-    if (carried.empty() || carried.back() != ' ') carried.push_back(' ');
-
-    if (state.cursorColumn == typedPastEnd && state.cursorLine == line) {
-      state.cursorLine = Narrow(state.cursorLine + 1);
-      state.windowRow = Narrow(state.windowRow + 1);
-      state.cursorColumn = Narrow(Length(carried));
-    }
-    if (state.cursorColumn > breakColumn && state.cursorLine == line) {
-      state.cursorColumn = Narrow(state.cursorColumn - breakColumn);
-      state.cursorLine = Narrow(state.cursorLine + 1);
-      state.windowRow = Narrow(state.windowRow + 1);
-    }
-
-    // The broken line keeps the blank it was broken at as its last character.
-    WriteLine(lines, line, Substring(text, 1, breakColumn));
-
-    ++line;
-    // Carried text never runs into a paragraph's last line: it gets a line of its own in front.
-    if (MarkOf(lines, line) == 1) InsertEmptyLine(lines, state, line);
-    text = carried + ReadLine(lines, line);
-    WriteLine(lines, line, text);
-    if (line > state.lineCount) state.lineCount = Narrow(line);
-  }
-}
-
-// The plan of the wrap after the pending change; the change itself is written only when `write`
-// is set.
-WrapPlan Plan(const EditorState& state, WorkFile& workFile, const ParagraphMarks& marks,
-              const PendingLine& pending, bool write) {
-  WrapPlan plan{.state = state};
-  PlannedLines lines{.workFile = workFile,
-                     .marks = marks,
-                     .state = plan.state,
-                     .lastUnchanged = state.cursorLine - 1,
-                     .shift = pending.linesMovedDown,
-                     .firstLine = state.cursorLine,
-                     .firstLineBefore = pending.before};
-  lines.texts[state.cursorLine] = pending.text;
-  if (write) lines.steps.push_back({.line = state.cursorLine, .text = pending.text});
-  Wrap(plan.state, lines);
-  plan.steps = std::move(lines.steps);
-  const int linesDown = plan.state.cursorLine - state.cursorLine;
-  plan.fits = lines.fits && plan.state.lineCount <= maxLines && linesDown >= 0 && linesDown <= 1 &&
-              plan.state.cursorColumn >= 1 && plan.state.cursorColumn <= textColumns;
-  return plan;
-}
-
-}  // namespace
-
-WrapPlan PlanWrap(const EditorState& state, WorkFile& workFile, const ParagraphMarks& marks,
-                  const PendingLine& pending) {
-  return Plan(state, workFile, marks, pending, true);
-}
-
-void ApplyWrap(EditorState& state, WorkFile& workFile, ParagraphMarks& marks,
-               const WrapPlan& plan) {
+void CheckRecordLengths(const WrapPlan& plan) {
   for (const WrapStep& step : plan.steps) {
     if (Length(step.text) > maxRecordText) Raise(ErrorCode::BadRecordLength);
   }
-  // The document grows before each move, so a move that fails half-way leaves a line twice
-  // rather than the last line outside the document.
+}
+
+// The document grows before each move, so a move that fails half-way leaves a line twice rather
+// than the last line outside the document.
+void InsertLines(EditorState& state, WorkFile& workFile, ParagraphMarks& marks,
+                 const WrapPlan& plan) {
   for (const WrapStep& step : plan.steps) {
-    if (!step.insertsLine) continue;
+    if (step.kind != WrapStep::Kind::InsertLine) continue;
     for (int moved = step.lastLine; moved >= step.line; --moved)
       marks.Set(moved + 1, marks[moved]);
     state.lineCount = Narrow(std::max<int>(state.lineCount, step.lastLine + 1));
     MoveRecords(workFile, step.line, step.lastLine, MoveDirection::Down);
   }
   state.lineCount = std::max(state.lineCount, plan.state.lineCount);
+}
 
-  // Every line holds what it carries on before the line above gives it up. A line is written
-  // each time the wrap would write it, so that the bytes past its length stay as they were, but
-  // never longer than 79 characters: that text is there only until the line is broken again.
+// Every line holds what it carries on before the line above gives it up. A line is written each
+// time the wrap would write it, so that the bytes past its length stay as they were, but never
+// longer than 79 characters: that text is there only until the line is broken again.
+void WriteLinesBottomUp(WorkFile& workFile, const WrapPlan& plan) {
   std::vector<const WrapStep*> writes;
   for (const WrapStep& step : plan.steps) {
-    if (!step.insertsLine) writes.push_back(&step);
+    if (step.kind == WrapStep::Kind::WriteLine) writes.push_back(&step);
   }
   std::stable_sort(writes.begin(), writes.end(),
                    [](const WrapStep* a, const WrapStep* b) { return a->line > b->line; });
   for (std::size_t at = 0; at < writes.size(); ++at) {
     const WrapStep& step = *writes[at];
-    const bool last = at + 1 == writes.size() || writes[at + 1]->line != step.line;
-    if (!last && Length(step.text) > textColumns) continue;
+    const bool lastOfItsLine = at + 1 == writes.size() || writes[at + 1]->line != step.line;
+    if (!lastOfItsLine && Length(step.text) > textColumns) continue;
     WriteRecord(workFile, step.line, step.text);
   }
+}
 
+}  // namespace
+
+WrapPlan PlanWrap(const EditorState& state, WorkFile& workFile, const ParagraphMarks& marks,
+                  const PendingLine& pending) {
+  return Plan(state, workFile, marks, pending, KeyLine::ToWrite);
+}
+
+void ApplyWrap(EditorState& state, WorkFile& workFile, ParagraphMarks& marks,
+               const WrapPlan& plan) {
+  CheckRecordLengths(plan);
+  InsertLines(state, workFile, marks, plan);
+  WriteLinesBottomUp(workFile, plan);
   state.cursorLine = plan.state.cursorLine;
   state.cursorColumn = plan.state.cursorColumn;
   state.windowRow = plan.state.windowRow;
@@ -204,7 +272,7 @@ void WrapForward(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) 
   const std::string line = ReadRecord(workFile, state.cursorLine);
   if (Length(line) < textColumns) return;
   ApplyWrap(state, workFile, marks,
-            Plan(state, workFile, marks, {.text = line, .before = line}, false));
+            Plan(state, workFile, marks, {.text = line, .before = line}, KeyLine::Stored));
 }
 
 bool WrapFits(const EditorState& state, WorkFile& workFile, const ParagraphMarks& marks,

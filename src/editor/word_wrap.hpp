@@ -37,10 +37,11 @@ struct PendingLine {
   int linesMovedDown = 0;
 };
 
-// One step of a wrap, in the order the wrap takes them: either a line inserted at `line` by moving
-// the lines from `line` to `lastLine` one record down, or `text` written as `line`.
+// One step of a wrap, in the order the wrap takes them: either `text` written as `line`, or a line
+// inserted at `line` by moving the lines from `line` to `lastLine` one record down.
 struct WrapStep {
-  bool insertsLine = false;
+  enum class Kind { WriteLine, InsertLine };
+  Kind kind = Kind::WriteLine;
   int line = 0;
   int lastLine = 0;
   std::string text{};

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "documents/file_name.hpp"
@@ -100,6 +101,38 @@ TEST(EmergencySave, NamesTheFileAfterTheDocumentAndNeverReplacesOne) {
   EXPECT_EQ(files.Bytes("notes.txt.save.2"), "notes more\r\n");
   EXPECT_EQ(files.Bytes("dir/notes.txt"), "notes\r\n");
   EXPECT_EQ(scenario.farewell, "Unsaved work was kept in notes.txt.save.2");
+}
+
+TEST(EmergencySave, TheNumberedCopiesStopAt999) {
+  for (const bool lastFree : {true, false}) {
+    SCOPED_TRACE(lastFree ? "the last number free" : "every number taken");
+    Scenario scenario;
+    FakeFiles& files = scenario.fake.files;
+    files.contents["untitled.txt.save"] = std::make_shared<std::string>("kept");
+    for (int copy = 1; copy <= (lastFree ? 998 : 999); ++copy) {
+      files.contents["untitled.txt.save." + std::to_string(copy)] =
+          std::make_shared<std::string>("kept");
+    }
+    scenario.Run("abc<Hangup>");
+    EXPECT_FALSE(files.Exists("untitled.txt.save.1000"));
+    if (lastFree) {
+      EXPECT_EQ(files.Bytes("untitled.txt.save.999"), "abc\r\n");
+      EXPECT_EQ(scenario.farewell, "Unsaved work was kept in untitled.txt.save.999");
+    } else {
+      EXPECT_EQ(std::count_if(
+                    files.contents.begin(), files.contents.end(),
+                    [](const auto& file) { return file.first.starts_with("untitled.txt.save"); }),
+                1000);
+      EXPECT_EQ(scenario.farewell,
+                "Unsaved work could not be kept: untitled.txt.save and its numbered copies all "
+                "exist");
+    }
+    for (const auto& [name, bytes] : files.contents) {
+      if (name.starts_with("untitled.txt.save") && name != "untitled.txt.save.999") {
+        EXPECT_EQ(*bytes, "kept") << name;
+      }
+    }
+  }
 }
 
 TEST(EmergencySave, ShortensTheNameOfADocumentWhoseNameLeavesNoRoom) {

@@ -8,513 +8,259 @@
 #include <set>
 #include <sstream>
 
-#include "editor/key_fixture.hpp"
+#include "support/document.hpp"
 
 namespace {
+
+using namespace std::string_literals;
 
 std::string Letters(int count, char character) {
   return std::string(static_cast<std::size_t>(count), character);
 }
 
+const std::string a78 = Letters(78, 'a');
 // 78 letters and a blank: the longest line wrapping leaves.
-const std::string full = Letters(78, 'a') + " ";
+const std::string full = a78 + " ";
 
-struct Position {
-  int line, column, windowRow, topLine;
-};
+// 45 lines of "line", line `line` drawn as `marked`.
+Picture Tall(int line, std::string marked) {
+  return Repeated(45, "line", line, std::move(marked));
+}
 
 TEST(CursorKeys, MoveAsTheLinesUnderTheCursorAllow) {
-  std::vector<std::string> tall(45, "line");
+  const std::string a60 = Letters(60, 'a'), b10 = Letters(10, 'b'), c70 = Letters(70, 'c');
   const struct {
     const char* name;
-    std::vector<std::string> lines;
-    Position start;
+    Picture start;
     const char* keys;
-    Position expected;
+    Picture expected;
   } cases[] = {
       {"Right at column 79 of a full line goes to the next, last line",
-       {full, "x"},
-       {1, 79, 1, 1},
+       {a78 + "| ", "x"},
        "<Right>",
-       {2, 1, 2, 1}},
+       {full, "|x"}},
       {"Right at column 79 of a full last line stays",
-       {"x", full},
-       {2, 79, 2, 1},
+       {"x", a78 + "| "},
        "<Right>",
-       {2, 79, 2, 1}},
+       {"x", a78 + "| "}},
       {"Right walks to just behind the text of the last line and stops",
-       {"abc"},
-       {1, 2, 1, 1},
+       {"a|bc"},
        "<Right><Right><Right>",
-       {1, 4, 1, 1}},
+       {"abc|"}},
       {"Right just behind the text goes to the next line",
-       {"abc", "de"},
-       {1, 4, 1, 1},
+       {"abc|", "de"},
        "<Right>",
-       {2, 1, 2, 1}},
+       {"abc", "|de"}},
       {"Right far past the end goes to the next line",
-       {"abc", "de"},
-       {1, 40, 1, 1},
+       {CursorAt("abc", 40), "de"},
        "<Right>",
-       {2, 1, 2, 1}},
+       {"abc", "|de"}},
       {"Right far past the end of the last line stays",
-       {"abc"},
-       {1, 40, 1, 1},
+       {CursorAt("abc", 40)},
        "<Right>",
-       {1, 40, 1, 1}},
-      {"Left at column 1 of line 1 stays", {"abc"}, {1, 1, 1, 1}, "<Left>", {1, 1, 1, 1}},
+       {CursorAt("abc", 40)}},
+      {"Left at column 1 of line 1 stays", {"|abc"}, "<Left>", {"|abc"}},
       {"Left at column 1 goes behind the line above",
-       {"a", "b", "c", "abcd", "e"},
-       {5, 1, 5, 1},
+       {"a", "b", "c", "abcd", "|e"},
        "<Left>",
-       {4, 5, 4, 1}},
+       {"a", "b", "c", "abcd|", "e"}},
       {"Left at column 1 below a full line goes onto its last character",
-       {full, "e"},
-       {2, 1, 2, 1},
+       {full, "|e"},
        "<Left>",
-       {1, 79, 1, 1}},
-      {"Left at column 1 below an empty line goes to column 1",
-       {"", "e"},
-       {2, 1, 2, 1},
-       "<Left>",
-       {1, 1, 1, 1}},
+       {a78 + "| ", "e"}},
+      {"Left at column 1 below an empty line goes to column 1", {"", "|e"}, "<Left>", {"|", "e"}},
       {"Down clamps to a short line and keeps the clamped column",
-       {Letters(60, 'a'), Letters(10, 'b'), Letters(70, 'c')},
-       {1, 60, 1, 1},
+       {CursorAt(a60, 60), b10, c70},
        "<Down>",
-       {2, 11, 2, 1}},
+       {a60, b10 + "|", c70}},
       {"Down onto a longer line keeps column 11",
-       {Letters(60, 'a'), Letters(10, 'b'), Letters(70, 'c')},
-       {1, 60, 1, 1},
+       {CursorAt(a60, 60), b10, c70},
        "<Down><Down>",
-       {3, 11, 3, 1}},
-      {"Up clamps the same way",
-       {Letters(10, 'b'), Letters(60, 'a')},
-       {2, 60, 2, 1},
-       "<Up>",
-       {1, 11, 1, 1}},
-      {"Up onto a full line keeps column 79", {full, full}, {2, 79, 2, 1}, "<Up>", {1, 79, 1, 1}},
-      {"Down on the last line stays", {"abc", "de"}, {2, 3, 2, 1}, "<Down>", {2, 3, 2, 1}},
-      {"Up on line 1 stays", {"abc"}, {1, 3, 1, 1}, "<Up>", {1, 3, 1, 1}},
-      {"Down on window row 19 scrolls by one line", tall, {19, 2, 19, 1}, "<Down>", {20, 2, 19, 2}},
-      {"Up on window row 1 scrolls back", tall, {5, 2, 1, 5}, "<Up>", {4, 2, 1, 4}},
-      {"Right past the end on window row 19 scrolls",
-       tall,
-       {19, 9, 19, 1},
-       "<Right>",
-       {20, 1, 19, 2}},
-      {"Left at column 1 on window row 1 scrolls", tall, {5, 1, 1, 5}, "<Left>", {4, 5, 1, 4}},
-      {"Home goes to column 1", {"abc"}, {1, 3, 1, 1}, "<Home>", {1, 1, 1, 1}},
-      {"End goes behind the text", {"abc"}, {1, 1, 1, 1}, "<End>", {1, 4, 1, 1}},
-      {"End comes back from past the end", {"abc"}, {1, 50, 1, 1}, "<End>", {1, 4, 1, 1}},
-      {"End on a full line goes onto its last character",
-       {full},
-       {1, 1, 1, 1},
-       "<End>",
-       {1, 79, 1, 1}},
-      {"Tab in column 74 goes to 79", {""}, {1, 74, 1, 1}, "<Tab>", {1, 79, 1, 1}},
-      {"Tab in column 75 stays", {""}, {1, 75, 1, 1}, "<Tab>", {1, 75, 1, 1}},
-      {"Tab steps five columns past the end", {"abc"}, {1, 1, 1, 1}, "<Tab><Tab>", {1, 11, 1, 1}},
-      {"PgDn with 20 lines below the window pages",
-       std::vector<std::string>(39, "x"),
-       {3, 5, 3, 1},
-       "<PgDn>",
-       {22, 5, 3, 20}},
-      {"PgDn with 19 lines below the window stays",
-       std::vector<std::string>(38, "x"),
-       {3, 5, 3, 1},
-       "<PgDn>",
-       {3, 5, 3, 1}},
-      {"PgUp from top line 20 pages back", tall, {25, 7, 6, 20}, "<PgUp>", {6, 7, 6, 1}},
-      {"PgUp from top line 19 stays", tall, {25, 7, 7, 19}, "<PgUp>", {25, 7, 7, 19}},
-      {"PgUp from top line 2 stays", tall, {2, 7, 1, 2}, "<PgUp>", {2, 7, 1, 2}},
+       {a60, b10, CursorAt(c70, 11)}},
+      {"Up clamps the same way", {b10, CursorAt(a60, 60)}, "<Up>", {b10 + "|", a60}},
+      {"Up onto a full line keeps column 79", {full, a78 + "| "}, "<Up>", {a78 + "| ", full}},
+      {"Down on the last line stays", {"abc", "de|"}, "<Down>", {"abc", "de|"}},
+      {"Up on line 1 stays", {"ab|c"}, "<Up>", {"ab|c"}},
+      {"Down on window row 19 scrolls by one line", Tall(19, "l|ine"), "<Down>",
+       Tall(20, "l|ine").Top(2)},
+      {"Up on window row 1 scrolls back", Tall(5, "l|ine").Top(5), "<Up>", Tall(4, "l|ine").Top(4)},
+      {"Right past the end on window row 19 scrolls", Tall(19, CursorAt("line", 9)), "<Right>",
+       Tall(20, "|line").Top(2)},
+      {"Left at column 1 on window row 1 scrolls", Tall(5, "|line").Top(5), "<Left>",
+       Tall(4, "line|").Top(4)},
+      {"Home goes to column 1", {"ab|c"}, "<Home>", {"|abc"}},
+      {"End goes behind the text", {"|abc"}, "<End>", {"abc|"}},
+      {"End comes back from past the end", {CursorAt("abc", 50)}, "<End>", {"abc|"}},
+      {"End on a full line goes onto its last character", {"|" + full}, "<End>", {a78 + "| "}},
+      {"Tab in column 74 goes to 79", {CursorAt("", 74)}, "<Tab>", {CursorAt("", 79)}},
+      {"Tab in column 75 stays", {CursorAt("", 75)}, "<Tab>", {CursorAt("", 75)}},
+      {"Tab steps five columns past the end", {"|abc"}, "<Tab><Tab>", {CursorAt("abc", 11)}},
+      {"PgDn with 20 lines below the window pages", Repeated(39, "x", 3, "x···|"), "<PgDn>",
+       Repeated(39, "x", 22, "x···|").Top(20)},
+      {"PgDn with 19 lines below the window stays", Repeated(38, "x", 3, "x···|"), "<PgDn>",
+       Repeated(38, "x", 3, "x···|")},
+      {"PgUp from top line 20 pages back", Tall(25, "line··|").Top(20), "<PgUp>",
+       Tall(6, "line··|")},
+      {"PgUp from top line 19 stays", Tall(25, "line··|").Top(19), "<PgUp>",
+       Tall(25, "line··|").Top(19)},
+      {"PgUp from top line 2 stays", Tall(2, "line··|").Top(2), "<PgUp>",
+       Tall(2, "line··|").Top(2)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    KeyDocument document(c.lines);
-    document.Place(c.start.line, c.start.column, c.start.windowRow);
-    ASSERT_EQ(document.state.topLine, c.start.topLine) << "case sets its window wrongly";
-    const std::vector<std::string> before = document.Lines();
+    Document document(c.start);
     EXPECT_TRUE(document.PressKeys(c.keys));
-    EXPECT_EQ(document.state.cursorLine, c.expected.line);
-    EXPECT_EQ(document.state.cursorColumn, c.expected.column);
-    EXPECT_EQ(document.state.windowRow, c.expected.windowRow);
-    EXPECT_EQ(document.state.topLine, c.expected.topLine);
-    EXPECT_EQ(document.state.bottomLine, c.expected.topLine + 18);
-    EXPECT_EQ(document.Lines(), before) << "a cursor key changed the text";
+    EXPECT_EQ(document.Shown(), c.expected);
   }
 }
 
 TEST(EditingKeys, ChangeTheLinesTheirMarksAndTheCursor) {
   const struct {
     const char* name;
-    std::vector<std::string> lines;
-    std::vector<int> hardEnds;
-    int insertMode;
-    int line, column;
+    Picture start;
     const char* keys;
-    std::vector<std::string> expectedLines;
-    std::vector<int> expectedHardEnds;
-    int expectedLine, expectedColumn;
+    // In the mode of the start: no editing key changes it.
+    Picture expected;
   } cases[] = {
-      {"Backspace removes the character left of the cursor",
-       {"abcd"},
-       {1},
-       0,
-       1,
-       3,
-       "<Backspace>",
-       {"acd"},
-       {1},
-       1,
-       2},
+      {"Backspace removes the character left of the cursor", {"ab|cd¶"}, "<Backspace>", {"a|cd¶"}},
       {"Backspace just behind the text removes the last character",
-       {"abcd"},
-       {1},
-       0,
-       1,
-       5,
+       {"abcd|¶"},
        "<Backspace>",
-       {"abc"},
-       {1},
-       1,
-       4},
+       {"abc|¶"}},
       {"Backspace two columns past the end only moves the cursor",
-       {"abcd"},
-       {1},
-       0,
-       1,
-       7,
+       {"abcd··|¶"},
        "<Backspace>",
-       {"abcd"},
-       {1},
-       1,
-       6},
+       {"abcd·|¶"}},
       {"Backspace at column 1 does not join the line above",
-       {"abc", "def", "ghi"},
-       {1, 2, 3},
-       0,
-       2,
-       1,
+       {"abc¶", "|def¶", "ghi¶"},
        "<Backspace>",
-       {"abc", "def", "ghi"},
-       {1, 2, 3},
-       2,
-       1},
+       {"abc¶", "|def¶", "ghi¶"}},
       {"Backspace at column 1 reflows downwards only",
-       {"one ", "two ", "three"},
-       {3},
-       0,
-       2,
-       1,
+       {"one ", "|two ", "three¶"},
        "<Backspace>",
-       {"one ", "two three"},
-       {2},
-       2,
-       1},
-      {"Del removes the character under the cursor",
-       {"abcd"},
-       {1},
-       0,
-       1,
-       2,
-       "<Del>",
-       {"acd"},
-       {1},
-       1,
-       2},
+       {"one ", "|two three¶"}},
+      {"Del removes the character under the cursor", {"a|bcd¶"}, "<Del>", {"a|cd¶"}},
       {"Del past the end of a paragraph first only clears its mark",
-       {"abc", "def"},
-       {1, 2},
-       0,
-       1,
-       4,
+       {"abc|¶", "def¶"},
        "<Del>",
-       {"abc", "def"},
-       {2},
-       1,
-       4},
+       {"abc|", "def¶"}},
       {"a second Del there joins the next paragraph",
-       {"abc", "def"},
-       {1, 2},
-       0,
-       1,
-       4,
+       {"abc|¶", "def¶"},
        "<Del><Del>",
-       {"abcdef"},
-       {1},
-       1,
-       4},
+       {"abc|def¶"}},
       {"Enter at column 1 moves the whole line down",
-       {"abc", "def"},
-       {2},
-       0,
-       1,
-       1,
+       {"|abc", "def¶"},
        "<Enter>",
-       {"", "abc", "def"},
-       {1, 3},
-       2,
-       1},
+       {"¶", "|abc", "def¶"}},
       {"Enter behind the end adds an empty line after it",
-       {"abc", "def"},
-       {1, 2},
-       0,
-       1,
-       4,
+       {"abc|¶", "def¶"},
        "<Enter>",
-       {"abc", "", "def"},
-       {1, 2, 3},
-       2,
-       1},
+       {"abc¶", "|¶", "def¶"}},
       {"Enter past the end adds an empty line too",
-       {"abc"},
-       {},
-       0,
-       1,
-       30,
+       {CursorAt("abc", 30)},
        "<Enter>",
-       {"abc", ""},
-       {1},
-       2,
-       1},
-      {"Enter on the last line",
-       {"abc", "defg"},
-       {1},
-       0,
-       2,
-       3,
-       "<Enter>",
-       {"abc", "de", "fg"},
-       {1, 2},
-       3,
-       1},
+       {"abc¶", "|"}},
+      {"Enter on the last line", {"abc¶", "de|fg"}, "<Enter>", {"abc¶", "de¶", "|fg"}},
       {"Enter in a soft line: the tail still runs on",
-       {"one two ", "three"},
-       {2},
-       0,
-       1,
-       5,
+       {"one |two ", "three¶"},
        "<Enter>",
-       {"one ", "two ", "three"},
-       {1, 3},
-       2,
-       1},
+       {"one ¶", "|two ", "three¶"}},
       {"Enter in a paragraph's last line: both parts end paragraphs",
-       {"one two", "x"},
-       {1, 2},
-       0,
-       1,
-       5,
+       {"one |two¶", "x¶"},
        "<Enter>",
-       {"one ", "two", "x"},
-       {1, 2, 3},
-       2,
-       1},
+       {"one ¶", "|two¶", "x¶"}},
       {"Enter at column 1 of a full line wraps the moved line",
-       {full},
-       {1},
-       0,
-       1,
-       1,
+       {"|" + full + "¶"},
        "<Enter>",
-       {"", full, " "},
-       {1, 2},
-       2,
-       1},
+       {"¶", "|" + full + "¶", " "}},
       {"Insert into an empty line leaves a blank behind the letter",
-       {""},
-       {},
-       1,
-       1,
-       1,
+       Picture{"|"}.Inserting(),
        "a",
-       {"a "},
-       {},
-       1,
-       2},
-      {"Overstrike into an empty line gives the letter alone",
-       {""},
-       {},
-       0,
-       1,
-       1,
-       "a",
-       {"a"},
-       {},
-       1,
-       2},
-      {"Overstrike x at column 5 of an empty line", {""}, {}, 0, 1, 5, "x", {"    x"}, {}, 1, 6},
-      {"Insert x at column 5 of an empty line", {""}, {}, 1, 1, 5, "x", {"    x "}, {}, 1, 6},
-      {"Overstrike replaces the character under the cursor",
-       {"abcd"},
-       {},
-       0,
-       1,
-       2,
-       "x",
-       {"axcd"},
-       {},
-       1,
-       3},
-      {"Insert pushes the rest right", {"abcd"}, {}, 1, 1, 2, "x", {"axbcd"}, {}, 1, 3},
-      {"Esc is typed as code 27", {"ab"}, {}, 1, 1, 2, "<Esc>", {"a\033b"}, {}, 1, 3},
-      {"a control code is typed as itself", {"ab"}, {}, 0, 1, 2, "<Ctrl+G>", {"a\x07"}, {}, 1, 3},
+       {"a| "}},
+      {"Overstrike into an empty line gives the letter alone", {"|"}, "a", {"a|"}},
+      {"Overstrike x at column 5 of an empty line", {"····|"}, "x", {"    x|"}},
+      {"Insert x at column 5 of an empty line", Picture{"····|"}.Inserting(), "x", {"    x| "}},
+      {"Overstrike replaces the character under the cursor", {"a|bcd"}, "x", {"ax|cd"}},
+      {"Insert pushes the rest right", Picture{"a|bcd"}.Inserting(), "x", {"ax|bcd"}},
+      {"Esc is typed as code 27", Picture{"a|b"}.Inserting(), "<Esc>", {"a\033|b"}},
+      {"a control code is typed as itself", {"a|b"}, "<Ctrl+G>", {"a\x07|"}},
       {"Alt+Q inserts code 0 and its scan code",
-       {"ab"},
-       {},
-       1,
-       1,
-       2,
+       Picture{"a|b"}.Inserting(),
        "<Alt+Q>",
-       {std::string("a\0\x10"
-                    "b",
-                    4)},
-       {},
-       1,
-       3},
-      {"Alt+Q overstrikes with code 0 alone",
-       {"ab"},
-       {},
-       0,
-       1,
-       2,
-       "<Alt+Q>",
-       {std::string("a\0", 2)},
-       {},
-       1,
-       3},
-      {"a key with an unlisted scan code is typed too",
-       {""},
-       {},
-       0,
-       1,
-       1,
-       "<Ctrl+Left>",
-       {std::string("\0", 1)},
-       {},
-       1,
-       2},
-      {"typing past the end of a 78-letter line adds nothing",
-       {Letters(78, 'a')},
-       {},
-       0,
-       1,
-       79,
-       "x",
-       {Letters(78, 'a')},
-       {},
-       1,
-       79},
+       {"a\0|\x10"
+        "b"s}},
+      {"Alt+Q overstrikes with code 0 alone", {"a|b"}, "<Alt+Q>", {"a\0|"s}},
+      {"a key with an unlisted scan code is typed too", {"|"}, "<Ctrl+Left>", {"\0|"s}},
+      {"typing past the end of a 78-letter line adds nothing", {a78 + "|"}, "x", {a78 + "|"}},
       {"a blank typed into column 79 of a text ends it and moves the cursor down",
-       {Letters(78, 'a')},
-       {},
-       0,
-       1,
-       79,
+       {a78 + "|"},
        " ",
-       {full, " "},
-       {},
-       2,
-       1},
+       {full, "| "}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    KeyDocument document(c.lines, c.hardEnds);
-    document.state.insertMode = static_cast<std::int16_t>(c.insertMode);
-    document.Place(c.line, c.column, c.line);
+    Document document(c.start);
     EXPECT_TRUE(document.PressKeys(c.keys));
-    EXPECT_EQ(document.Lines(), c.expectedLines);
-    EXPECT_EQ(document.HardEnds(), c.expectedHardEnds);
-    EXPECT_EQ(document.state.cursorLine, c.expectedLine);
-    EXPECT_EQ(document.state.cursorColumn, c.expectedColumn);
-    EXPECT_EQ(document.state.windowRow, c.expectedLine);
-    EXPECT_EQ(document.state.insertMode, c.insertMode);
+    Picture expected = c.expected;
+    expected.insert = c.start.insert;
+    EXPECT_EQ(document.Shown(), expected);
   }
 }
 
 TEST(EditingKeys, InsSwitchesTheModeBackAndForth) {
-  KeyDocument document({""});
+  Document document;
   EXPECT_TRUE(document.PressKeys("<Ins>"));
-  EXPECT_EQ(document.state.insertMode, 1);
+  EXPECT_EQ(document.Shown(), Picture{"|"}.Inserting());
   EXPECT_TRUE(document.PressKeys("<Ins>"));
-  EXPECT_EQ(document.state.insertMode, 0);
+  EXPECT_EQ(document.Shown(), Picture{"|"});
 }
 
 // Keys the document cannot take are refused before anything is written.
 TEST(EditingKeys, RefuseKeysThatWouldBreakTheDocument) {
   const std::string blanklessTail = "a " + Letters(76, 'b');
+  const std::string carried = Letters(70, 'a') + " " + Letters(7, 'b');
   const struct {
     const char* name;
-    std::vector<std::string> lines;
-    std::vector<int> hardEnds;
-    int lineCount;
-    int insertMode;
-    int line, column;
+    Picture start;
     const char* key;
   } cases[] = {
-      {"Enter in a document of 30000 lines", {"abc"}, {}, maxLines, 0, 1, 2, "<Enter>"},
+      {"Enter in a document of 30000 lines", Picture{"a|bc"}.EmptyLinesTo(maxLines), "<Enter>"},
       {"insert into a 78-letter line would push a letter out",
-       {Letters(78, 'a')},
-       {},
-       1,
-       1,
-       1,
-       10,
-       "x"},
+       Picture{CursorAt(a78, 10)}.Inserting(), "x"},
       {"a carried word would insert a line into a document of 30000 lines",
-       {Letters(70, 'a') + " " + Letters(7, 'b'), "end"},
-       {2},
-       maxLines,
-       0,
-       1,
-       79,
-       "c"},
+       Picture{CursorAt(carried, 79), "end¶"}.EmptyLinesTo(maxLines), "c"},
       {"Enter whose wrapped tail would insert line 30001",
-       {full, "x"},
-       {1, 2},
-       maxLines - 1,
-       0,
-       1,
-       1,
-       "<Enter>"},
-      {"Enter would cut a 79-letter tail", {Letters(79, 'a')}, {1}, 1, 0, 1, 1, "<Enter>"},
+       Picture{"|" + full + "¶", "x¶"}.EmptyLinesTo(maxLines - 1), "<Enter>"},
+      {"Enter would cut a 79-letter tail", {"|" + Letters(79, 'a') + "¶"}, "<Enter>"},
       {"a carried word would make the next line longer than a record",
-       {blanklessTail, Letters(50, 'c')},
-       {},
-       2,
-       0,
-       1,
-       79,
+       {CursorAt(blanklessTail, 79), Letters(50, 'c')},
        "b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    KeyDocument document(c.lines, c.hardEnds);
-    document.state.lineCount = static_cast<std::int16_t>(c.lineCount);
-    document.state.insertMode = static_cast<std::int16_t>(c.insertMode);
-    document.Place(c.line, c.column, c.line);
+    Document document(c.start);
     const EditorState stateBefore = document.state;
-    const std::string bytesBefore = document.files.Bytes(std::string(workFileName));
+    const std::string bytesBefore = document.Bytes();
     const ParagraphMarks marksBefore = document.marks;
     EXPECT_FALSE(document.PressKeys(c.key));
     EXPECT_EQ(document.state, stateBefore);
-    EXPECT_EQ(document.files.Bytes(std::string(workFileName)), bytesBefore);
+    EXPECT_EQ(document.Bytes(), bytesBefore);
     EXPECT_TRUE(document.marks == marksBefore);
   }
 }
 
 TEST(EditingKeys, TypingThatWouldCarryIntoLine30001IsRefused) {
-  KeyDocument document({"x"});
+  Document document;
+  document.Load({"x"});
   const std::string last = Letters(70, 'a') + " " + Letters(7, 'b');
   WriteRecord(document.workFile, maxLines, last);
   document.state.lineCount = maxLines;
-  document.Place(maxLines, 79, 19);
+  document.Place(maxLines, 79, maxLines - windowRows + 1);
   EXPECT_FALSE(document.PressKeys("c"));
   EXPECT_EQ(ReadRecord(document.workFile, maxLines), last);
   EXPECT_EQ(document.state.lineCount, maxLines);
   // Typing inside the line, short of the margin, still works.
-  document.Place(maxLines, 1, 19);
+  document.Place(maxLines, 1, maxLines - windowRows + 1);
   EXPECT_TRUE(document.PressKeys("c"));
   EXPECT_EQ(ReadRecord(document.workFile, maxLines), last.substr(1).insert(0, 1, 'c'));
 }
@@ -546,47 +292,27 @@ TEST(EditingKeys, AWrapStoppedByAFailureLosesNoWordAndLeavesNoLongLine) {
   const std::string blankAtTwo = "a " + Letters(76, 'b');
   const struct {
     const char* name;
-    std::vector<std::string> lines;
-    std::vector<int> hardEnds;
-    int insertMode;
-    int line, column;
+    Picture start;
     const char* key;
   } cases[] = {
-      {"a cascade through full soft lines", {words78, words78, words78, "end"}, {4}, 1, 1, 1, "z"},
-      {"insert into a line of 79 characters", {words78 + "h", "next"}, {2}, 1, 1, 5, "z"},
-      {"a carried word in front of a paragraph end",
-       {words78, "end", "more"},
-       {2, 3},
-       0,
-       1,
-       79,
-       "z"},
-      {"the last line overflowing", {"first", words78}, {}, 0, 2, 79, "z"},
+      {"a cascade through full soft lines",
+       Picture{"|" + words78, words78, words78, "end¶"}.Inserting(), "z"},
+      {"insert into a line of 79 characters",
+       Picture{CursorAt(words78 + "h", 5), "next¶"}.Inserting(), "z"},
+      {"a carried word in front of a paragraph end", {CursorAt(words78, 79), "end¶", "more¶"}, "z"},
+      {"the last line overflowing", {"first", CursorAt(words78, 79)}, "z"},
       {"a receiving line longer than 79 characters until it breaks",
-       {blankAtTwo, Letters(40, 'c') + " " + Letters(7, 'd')},
-       {},
-       0,
-       1,
-       79,
+       {CursorAt(blankAtTwo, 79), Letters(40, 'c') + " " + Letters(7, 'd')},
        "b"},
       {"Enter with a tail that wraps into the lines moved down",
-       {words78 + "h", words78, "end"},
-       {3},
-       0,
-       1,
-       1,
+       {"|" + words78 + "h", words78, "end¶"},
        "<Enter>"},
-      {"Enter in the middle of a word", {"abcdef ghi", "next"}, {2}, 0, 1, 4, "<Enter>"},
+      {"Enter in the middle of a word", {"abc|def ghi", "next¶"}, "<Enter>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto start = [&] {
-      auto document = std::make_unique<KeyDocument>(c.lines, c.hardEnds);
-      document->state.insertMode = static_cast<std::int16_t>(c.insertMode);
-      document->Place(c.line, c.column, c.line);
-      return document;
-    };
-    const std::unique_ptr<KeyDocument> whole = start();
+    const auto start = [&] { return std::make_unique<Document>(c.start); };
+    const std::unique_ptr<Document> whole = start();
     const std::set<std::string> wordsBefore = Words(whole->Lines());
     ASSERT_TRUE(whole->PressKeys(c.key));
     const std::set<std::string> wordsAfter = Words(whole->Lines());
@@ -594,7 +320,7 @@ TEST(EditingKeys, AWrapStoppedByAFailureLosesNoWordAndLeavesNoLongLine) {
       for (int done = 0;; ++done) {
         SCOPED_TRACE((reads ? "read " : "write ") + std::to_string(done + 1) + " fails");
         ASSERT_LT(done, 1000);
-        const std::unique_ptr<KeyDocument> document = start();
+        const std::unique_ptr<Document> document = start();
         (reads ? document->files.readFailure : document->files.writeFailure) =
             InjectedFailure{.code = ErrorCode::DiskFull, .after = done};
         try {

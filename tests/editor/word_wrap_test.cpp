@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/document.hpp"
 #include "support/fake_platform.hpp"
 #include "support/raised.hpp"
 
@@ -19,56 +20,6 @@ std::string Chars(char character, int count) {
   return std::string(static_cast<std::size_t>(count), character);
 }
 
-// A document held by a fake work file, the marks and the editor's state.
-struct Document {
-  FakeFiles files;
-  WorkFile workFile{files};
-  ParagraphMarks marks;
-  EditorState state;
-
-  Document() {
-    CreateParagraphMarks(marks);
-    ResetWorkFile(workFile);
-  }
-
-  // Stores `lines` from line `first` on; `lineMarks` may run past the last line, where the array
-  // keeps old entries.
-  void Load(const std::vector<std::string>& lines, const std::vector<int>& lineMarks = {},
-            int first = 1) {
-    for (std::size_t at = 0; at < lines.size(); ++at)
-      WriteRecord(workFile, first + static_cast<int>(at), lines[at]);
-    // The array has no entries past the last line it can hold.
-    for (std::size_t at = 0; at < lineMarks.size() && first + static_cast<int>(at) <= maxLines;
-         ++at)
-      marks.Set(first + static_cast<int>(at), static_cast<std::int16_t>(lineMarks[at]));
-    state.lineCount = static_cast<std::int16_t>(first - 1 + static_cast<int>(lines.size()));
-  }
-
-  void Place(int line, int column) {
-    state.cursorLine = static_cast<std::int16_t>(line);
-    state.cursorColumn = static_cast<std::int16_t>(column);
-    state.topLine = 1;
-    state.bottomLine = windowRows;
-    state.windowRow = static_cast<std::int16_t>(line);
-  }
-
-  std::string Bytes() const { return files.Bytes(std::string(workFileName)); }
-  void SetBytes(const std::string& bytes) { *files.contents.at(std::string(workFileName)) = bytes; }
-
-  std::vector<std::string> Lines(int first = 1) {
-    std::vector<std::string> lines;
-    for (int line = first; line <= state.lineCount; ++line)
-      lines.push_back(ReadRecord(workFile, line));
-    return lines;
-  }
-  std::vector<int> Marks(int count, int first = 1) const {
-    std::vector<int> result;
-    for (int line = first; line < first + count; ++line)
-      result.push_back(marks[line]);
-    return result;
-  }
-};
-
 // A 78-character line whose last blank is in column 73.
 const std::string a72 = Chars('a', 72);
 const std::string line78 = a72 + " bbbbb";
@@ -76,142 +27,49 @@ const std::string line78 = a72 + " bbbbb";
 struct WrapCase {
   const char* name;
   // The document as the key left it, the cursor's line already stored.
-  std::vector<std::string> lines;
-  std::vector<int> marks;
-  int line;
-  int column;
-  std::vector<std::string> wantLines;
-  std::vector<int> wantMarks;
-  int wantLine;
-  int wantColumn;
+  Picture start;
+  Picture want;
 };
 
 const std::vector<WrapCase> wrapCases = {
-    {"TypedAtTheEndOvertyping",
-     {line78 + "x", "next"},
-     {0, 0},
-     1,
-     80,
-     {a72 + " ", "bbbbbx next"},
-     {0, 0},
-     2,
-     7},
-    {"TypedAtTheEndInserting",
-     {line78 + "x ", "next"},
-     {0, 0},
-     1,
-     80,
-     {a72 + " ", "bbbbbx next"},
-     {0, 0},
-     2,
-     7},
-    {"InsertedAtColumn76",
-     {a72 + " bbbxbb", "next"},
-     {0, 0},
-     1,
-     77,
-     {a72 + " ", "bbbxbb next"},
-     {0, 0},
-     2,
-     4},
-    {"BlankTypedIntoColumn79",
-     {line78 + " ", "next"},
-     {0, 0},
-     1,
-     80,
-     {line78 + " ", " next"},
-     {0, 0},
-     2,
-     1},
+    {"TypedAtTheEndOvertyping", {line78 + "x|", "next"}, {a72 + " ", "bbbbbx| next"}},
+    {"TypedAtTheEndInserting", {line78 + "x| ", "next"}, {a72 + " ", "bbbbbx| next"}},
+    {"InsertedAtColumn76", {a72 + " bbb|xbb", "next"}, {a72 + " ", "bbb|xbb next"}},
+    {"BlankTypedIntoColumn79", {line78 + " |", "next"}, {line78 + " ", "| next"}},
     {"OvertypedInAFullLineEndingInABlank",
-     {line78 + " ", "next"},
-     {0, 0},
-     1,
-     11,
-     {line78 + " ", " next"},
-     {0, 0},
-     1,
-     11},
-    {"NoBlankAtAll", {Chars('a', 79)}, {}, 1, 40, {Chars('a', 78)}, {0}, 1, 79},
+     {CursorAt(line78 + " ", 11), "next"},
+     {CursorAt(line78 + " ", 11), " next"}},
+    {"NoBlankAtAll", {CursorAt(Chars('a', 79), 40)}, {Chars('a', 78) + "|"}},
     {"OnlyBlankInColumnOne",
-     {" " + Chars('a', 78), "next"},
-     {0, 1},
-     1,
-     80,
-     {" " + Chars('a', 77), "next"},
-     {0, 1},
-     1,
-     79},
+     {" " + Chars('a', 78) + "|", "next¶"},
+     {" " + Chars('a', 77) + "|", "next¶"}},
     {"LastLineOverflowsBehindTheCursor",
-     {Chars('a', 9) + "x" + Chars('a', 63) + " bbbbb"},
-     {1},
-     1,
-     11,
-     {Chars('a', 9) + "x" + Chars('a', 63) + " ", "bbbbb "},
-     {1, 0},
-     1,
-     11},
+     {Chars('a', 9) + "x|" + Chars('a', 63) + " bbbbb¶"},
+     {Chars('a', 9) + "x|" + Chars('a', 63) + " ¶", "bbbbb "}},
     {"ReceivingParagraphEndGetsALineInFront",
-     {line78 + "x", "end", "below"},
-     {0, 1, 0},
-     1,
-     80,
-     {a72 + " ", "bbbbbx ", "end", "below"},
-     {0, 1, 1, 0},
-     2,
-     7},
+     {line78 + "x|", "end¶", "below"},
+     {a72 + " ", "bbbbbx| ¶", "end¶", "below"}},
     {"CascadesIntoASoftLine",
-     {line78 + "x", Chars('c', 70) + " ddddddd", "tail"},
-     {0, 0, 1},
-     1,
-     80,
-     {a72 + " ", "bbbbbx " + Chars('c', 70) + " ", "ddddddd ", "tail"},
-     {0, 0, 1, 1},
-     2,
-     7},
+     {line78 + "x|", Chars('c', 70) + " ddddddd", "tail¶"},
+     {a72 + " ", "bbbbbx| " + Chars('c', 70) + " ", "ddddddd ¶", "tail¶"}},
     {"CascadeStopsBelow79",
-     {line78 + "x", Chars('c', 70) + " ddddddd", "tail"},
-     {0, 0, 0},
-     1,
-     80,
-     {a72 + " ", "bbbbbx " + Chars('c', 70) + " ", "ddddddd tail"},
-     {0, 0, 0},
-     2,
-     7},
+     {line78 + "x|", Chars('c', 70) + " ddddddd", "tail"},
+     {a72 + " ", "bbbbbx| " + Chars('c', 70) + " ", "ddddddd tail"}},
     {"TailOfEnterStaysAtColumnOne",
-     {"head", line78 + "z"},
-     {1, 0},
-     2,
-     1,
-     {"head", a72 + " ", "bbbbbz "},
-     {1, 0, 0},
-     2,
-     1},
+     {"head¶", "|" + line78 + "z"},
+     {"head¶", "|" + a72 + " ", "bbbbbz "}},
     {"StaleMarkPastTheEndMakesNoGap",
-     {line78 + "x"},
-     {0, 1},
-     1,
-     80,
-     {a72 + " ", "bbbbbx "},
-     {0, 1},
-     2,
-     7},
+     {line78 + "x|", endOfDocument, "¶"},
+     {a72 + " ", "bbbbbx| ¶"}},
 };
 
 class WrapForwardTable : public testing::TestWithParam<WrapCase> {};
 
 TEST_P(WrapForwardTable, BreaksCarriesAndMovesTheCursor) {
   const WrapCase& c = GetParam();
-  Document doc;
-  doc.Load(c.lines, c.marks);
-  doc.Place(c.line, c.column);
+  Document doc(c.start);
   WrapForward(doc.state, doc.workFile, doc.marks);
-
-  EXPECT_EQ(doc.Lines(), c.wantLines);
-  EXPECT_EQ(doc.Marks(static_cast<int>(c.wantMarks.size())), c.wantMarks);
-  EXPECT_EQ(doc.state.cursorLine, c.wantLine);
-  EXPECT_EQ(doc.state.windowRow, c.wantLine);
-  EXPECT_EQ(doc.state.cursorColumn, c.wantColumn);
+  EXPECT_EQ(doc.Shown(), c.want);
 }
 
 INSTANTIATE_TEST_SUITE_P(WrapForward, WrapForwardTable, testing::ValuesIn(wrapCases),
@@ -253,114 +111,50 @@ TEST(WrapForward, WritesEachRecordAsLengthThenText) {
 
 struct ReflowCase {
   const char* name;
-  std::vector<std::string> lines;
-  std::vector<int> marks;
-  int line;
-  int column;
-  std::vector<std::string> wantLines;
-  std::vector<int> wantMarks;
+  Picture start;
+  // The cursor stays where it was.
+  Picture want;
 };
 
 const std::vector<ReflowCase> reflowCases = {
-    {"LastLineKeepsItsMark", {"one", "two"}, {0, 1}, 2, 10, {"one", "two"}, {0, 1}},
+    {"LastLineKeepsItsMark",
+     {"one", CursorAt("two", 10) + "¶"},
+     {"one", CursorAt("two", 10) + "¶"}},
     {"PullsWordsThenJoinsTheLastOne",
-     {"aaa ", "bb cc dd", "next"},
-     {0, 1, 1},
-     1,
-     1,
-     {"aaa bb cc dd", "next", ""},
-     {1, 1, 0}},
+     {"|aaa ", "bb cc dd¶", "next¶"},
+     {"|aaa bb cc dd¶", "next¶", ""}},
     {"PullsOnlyWhatFitsIn78",
-     {Chars('a', 70) + " ", "bbbbbb cc dd"},
-     {0, 1},
-     1,
-     1,
-     {Chars('a', 70) + " bbbbbb ", "cc dd"},
-     {0, 1}},
+     {"|" + Chars('a', 70) + " ", "bbbbbb cc dd¶"},
+     {"|" + Chars('a', 70) + " bbbbbb ", "cc dd¶"}},
     {"AWordFillingColumn79IsNotPulled",
-     {Chars('a', 70) + " ", "bbbbbbb cc"},
-     {0, 1},
-     1,
-     1,
-     {Chars('a', 70) + " ", "bbbbbbb cc"},
-     {0, 1}},
-    {"LeadingBlankLineIsJoinedWhole",
-     {"aaa ", "  bb cc", "next"},
-     {0, 1, 0},
-     1,
-     1,
-     {"aaa   bb cc", "next", ""},
-     {1, 0, 0}},
+     {"|" + Chars('a', 70) + " ", "bbbbbbb cc¶"},
+     {"|" + Chars('a', 70) + " ", "bbbbbbb cc¶"}},
+    {"LeadingBlankLineIsJoinedWhole", {"|aaa ", "  bb cc¶", "next"}, {"|aaa   bb cc¶", "next", ""}},
     {"LeadingBlankLineTooLongStays",
-     {Chars('a', 70), " bb cc dd"},
-     {0, 1},
-     1,
-     1,
-     {Chars('a', 70), " bb cc dd"},
-     {0, 1}},
-    {"EmptiedParagraphEndStays",
-     {"aaa ", "bb ", "next"},
-     {0, 1, 1},
-     1,
-     1,
-     {"aaa bb ", "", "next"},
-     {0, 1, 1}},
+     {"|" + Chars('a', 70), " bb cc dd¶"},
+     {"|" + Chars('a', 70), " bb cc dd¶"}},
+    {"EmptiedParagraphEndStays", {"|aaa ", "bb ¶", "next¶"}, {"|aaa bb ", "¶", "next¶"}},
     {"EmptiedSoftLineTakesWordsFromBelow",
-     {"aaa ", "bb ", "cc dd", "next"},
-     {0, 0, 1, 1},
-     1,
-     1,
-     {"aaa bb ", "cc dd", "next", ""},
-     {0, 1, 1, 0}},
-    {"StopsAtTheParagraphEnd",
-     {"aaa ", "bb", "cc dd"},
-     {1, 1, 1},
-     1,
-     1,
-     {"aaa ", "bb", "cc dd"},
-     {1, 1, 1}},
-    {"CursorPastAParagraphEndClearsTheMarkOnly",
-     {"aaa", "bb cc"},
-     {1, 1},
-     1,
-     5,
-     {"aaa", "bb cc"},
-     {0, 1}},
-    {"CursorJustBehindTheTextClearsTheMark",
-     {"aaa", "bb cc"},
-     {1, 1},
-     1,
-     4,
-     {"aaa", "bb cc"},
-     {0, 1}},
-    {"CursorOnTheLastCharacterKeepsTheMark",
-     {"aaa", "bb cc"},
-     {1, 1},
-     1,
-     3,
-     {"aaa", "bb cc"},
-     {1, 1}},
+     {"|aaa ", "bb ", "cc dd¶", "next¶"},
+     {"|aaa bb ", "cc dd¶", "next¶", ""}},
+    {"StopsAtTheParagraphEnd", {"|aaa ¶", "bb¶", "cc dd¶"}, {"|aaa ¶", "bb¶", "cc dd¶"}},
+    {"CursorPastAParagraphEndClearsTheMarkOnly", {"aaa·|¶", "bb cc¶"}, {"aaa·|", "bb cc¶"}},
+    {"CursorJustBehindTheTextClearsTheMark", {"aaa|¶", "bb cc¶"}, {"aaa|", "bb cc¶"}},
+    {"CursorOnTheLastCharacterKeepsTheMark", {"aa|a¶", "bb cc¶"}, {"aa|a¶", "bb cc¶"}},
     {"JoinMovesTheLinesAndMarksBelowUp",
-     {"aaa ", "bb", "cc", "dd"},
-     {0, 0, 1, 0},
-     1,
-     1,
-     {"aaa bb", "cc", "dd", ""},
-     {0, 1, 0, 0}},
+     {"|aaa ", "bb", "cc¶", "dd"},
+     {"|aaa bb", "cc¶", "dd", ""}},
 };
 
 class ReflowUpTable : public testing::TestWithParam<ReflowCase> {};
 
 TEST_P(ReflowUpTable, PullsWordsUpWithinTheParagraph) {
   const ReflowCase& c = GetParam();
-  Document doc;
-  doc.Load(c.lines, c.marks);
-  doc.Place(c.line, c.column);
+  Document doc(c.start);
   const EditorState before = doc.state;
   ReflowUp(doc.state, doc.workFile, doc.marks);
   EXPECT_EQ(doc.state, before);
-  EXPECT_EQ(doc.Lines(), c.wantLines);
-  EXPECT_EQ(doc.Marks(static_cast<int>(c.wantMarks.size())), c.wantMarks);
+  EXPECT_EQ(doc.Shown(), c.want);
 }
 
 INSTANTIATE_TEST_SUITE_P(ReflowUp, ReflowUpTable, testing::ValuesIn(reflowCases),
@@ -381,34 +175,31 @@ TEST(ReflowUp, AfterAClearedMarkTheNextCallPullsTheFollowingLineUp) {
 
 struct TrimCase {
   const char* name;
-  std::vector<std::string> lines;
-  int cursorLine;
-  int wantLineCount;
+  Picture start;
+  Picture want;
 };
 
 class TrimTable : public testing::TestWithParam<TrimCase> {};
 
 TEST_P(TrimTable, DropsEmptyLinesBelowTheCursorOnly) {
   const TrimCase& c = GetParam();
-  Document doc;
-  doc.Load(c.lines);
-  doc.Place(c.cursorLine, 1);
+  Document doc(c.start);
   const std::string bytes = doc.Bytes();
   const ParagraphMarks marks = doc.marks;
   TrimTrailingEmpty(doc.state, doc.workFile);
-  EXPECT_EQ(doc.state.lineCount, c.wantLineCount);
-  EXPECT_EQ(doc.state.cursorLine, c.cursorLine);
+  EXPECT_EQ(doc.Shown(), c.want);
   EXPECT_EQ(doc.Bytes(), bytes);
   EXPECT_EQ(doc.marks, marks);
 }
 
-INSTANTIATE_TEST_SUITE_P(TrimTrailingEmpty, TrimTable,
-                         testing::Values(TrimCase{"CursorOnTheEmptyLastLine", {"a", ""}, 2, 2},
-                                         TrimCase{"CursorAboveSeveral", {"a", "", "", ""}, 1, 1},
-                                         TrimCase{"StopsAtTheCursorsLine", {"a", "", "", ""}, 2, 2},
-                                         TrimCase{"KeepsAnEmptyLineAboveText", {"", "b"}, 1, 2},
-                                         TrimCase{"KeepsTheOnlyLine", {""}, 1, 1}),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    TrimTrailingEmpty, TrimTable,
+    testing::Values(TrimCase{"CursorOnTheEmptyLastLine", {"a", "|"}, {"a", "|"}},
+                    TrimCase{"CursorAboveSeveral", {"|a", "", "", ""}, {"|a"}},
+                    TrimCase{"StopsAtTheCursorsLine", {"a", "|", "", ""}, {"a", "|"}},
+                    TrimCase{"KeepsAnEmptyLineAboveText", {"|", "b"}, {"|", "b"}},
+                    TrimCase{"KeepsTheOnlyLine", {"|"}, {"|"}}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // The refusals: the key is checked against the document as it stands, nothing written.
 class WrapFitsTest : public testing::Test {

@@ -67,8 +67,10 @@ TEST(ErrorCodeForErrno, MapsEachHostFailureToItsCode) {
 }
 
 TEST(DirectoryPartMissing, TellsAMissingPathFromAMissingFile) {
-  const std::filesystem::path directory =
-      std::filesystem::temp_directory_path() / ("errno_codes_test." + std::to_string(getpid()));
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "errno_codes_test.XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path directory = pattern;
   std::filesystem::create_directories(directory / "sub");
   std::ofstream(directory / "plain") << "x";
   const std::string base = directory.string();

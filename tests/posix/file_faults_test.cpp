@@ -2,6 +2,7 @@
 // errno's code, and a failed operation leaves every file on disk as it was and no temporary file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <functional>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -64,7 +66,8 @@ class FileFaultsTest : public TempDirectoryTest {
  protected:
   // The directory as the operation found it, built anew before every run.
   void Prepare(const std::function<void()>& setUp) {
-    for (const auto& item : fs::directory_iterator("."))
+    // The test's own directory, whatever the current one.
+    for (const auto& item : fs::directory_iterator(directory_))
       fs::remove_all(item.path());
     setUp();
   }
@@ -456,6 +459,126 @@ TEST_F(FileFaultsTest, EachFailingCallRaisesItsCode) {
     if (c.expected && c.diskUnchanged) {
       EXPECT_EQ(TakeSnapshot("."), before);
     }
+  }
+}
+
+// The calls that make a save last, as the file layer makes them: flushes, renames and the
+// directories opened, each directory known by its inode.
+class CallLog : public SystemCalls {
+ public:
+  explicit CallLog(SystemCalls& next) : next_(next) {}
+
+  std::vector<std::string> events;
+
+  int Open(const std::string& path, OpenFlags flags, std::uint32_t permissions) override {
+    const int fd = next_.Open(path, flags, permissions);
+    FileStatus status;
+    if (fd >= 0 && flags.directory && next_.FStat(fd, status) == 0) directories_[fd] = status.inode;
+    return fd;
+  }
+  int FSync(int fd) override {
+    const auto directory = directories_.find(fd);
+    events.push_back(directory == directories_.end()
+                         ? "fsync file"
+                         : "fsync directory " + std::to_string(directory->second));
+    return next_.FSync(fd);
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    events.push_back("rename to " + to);
+    return next_.Rename(from, to);
+  }
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    events.push_back("rename to " + to);
+    return next_.RenameNoReplace(from, to);
+  }
+  int Close(int fd) override {
+    directories_.erase(fd);
+    return next_.Close(fd);
+  }
+
+  long Read(int fd, void* buffer, std::size_t count) override {
+    return next_.Read(fd, buffer, count);
+  }
+  long PRead(int fd, void* buffer, std::size_t count, std::uint64_t offset) override {
+    return next_.PRead(fd, buffer, count, offset);
+  }
+  long Write(int fd, const void* bytes, std::size_t count) override {
+    return next_.Write(fd, bytes, count);
+  }
+  long PWrite(int fd, const void* bytes, std::size_t count, std::uint64_t offset) override {
+    return next_.PWrite(fd, bytes, count, offset);
+  }
+  int FTruncate(int fd, std::uint64_t length) override { return next_.FTruncate(fd, length); }
+  int FStat(int fd, FileStatus& status) override { return next_.FStat(fd, status); }
+  int Stat(const std::string& path, FileStatus& status) override {
+    return next_.Stat(path, status);
+  }
+  int LStat(const std::string& path, FileStatus& status) override {
+    return next_.LStat(path, status);
+  }
+  int ReadLink(const std::string& path, std::string& target) override {
+    return next_.ReadLink(path, target);
+  }
+  int AccessWrite(const std::string& path) override { return next_.AccessWrite(path); }
+  int Unlink(const std::string& path) override { return next_.Unlink(path); }
+  int LockExclusive(int fd) override { return next_.LockExclusive(fd); }
+  int FChown(int fd, std::uint32_t owner, std::uint32_t group) override {
+    return next_.FChown(fd, owner, group);
+  }
+  int FChmod(int fd, std::uint32_t permissions) override { return next_.FChmod(fd, permissions); }
+  int ClearNonBlocking(int fd) override { return next_.ClearNonBlocking(fd); }
+  int Duplicate(int fd) override { return next_.Duplicate(fd); }
+  int ListDirectory(const std::string& path, std::vector<std::string>& names) override {
+    return next_.ListDirectory(path, names);
+  }
+  std::uint32_t EffectiveUser() override { return next_.EffectiveUser(); }
+
+ private:
+  SystemCalls& next_;
+  std::map<int, std::uint64_t> directories_;
+};
+
+std::string DirectoryFlush(const fs::path& directory) {
+  struct stat status {};
+  EXPECT_EQ(stat(directory.c_str(), &status), 0);
+  return "fsync directory " + std::to_string(status.st_ino);
+}
+
+// A file renamed into place has its new name on the disk only once its directory is flushed; a
+// failure of that last flush has nothing left to undo, and the save stands.
+TEST_F(FileFaultsTest, TheDirectoryIsFlushedAfterAFileIsRenamedIntoPlace) {
+  const struct {
+    const char* name;
+    std::function<void()> setUp;
+    std::string target;
+    fs::path directory;
+  } cases[] = {
+      {"a new file", [] {}, "doc.txt", "."},
+      {"a file replaced", [] { WriteFile("doc.txt", oldText); }, "doc.txt", "."},
+      {"a new file in another directory", [] { fs::create_directory("sub"); }, "sub/doc.txt",
+       "sub"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepare(c.setUp);
+    CallLog log{faulty};
+    PosixFiles files{log};
+    SaveNewText(files, c.target);
+    EXPECT_EQ(Contents(c.target), NewText());
+    const auto renamed = std::find(log.events.begin(), log.events.end(), "rename to " + c.target);
+    ASSERT_NE(renamed, log.events.end()) << testing::PrintToString(log.events);
+    const auto flushed = std::find(renamed, log.events.end(), DirectoryFlush(c.directory));
+    ASSERT_NE(flushed, log.events.end()) << testing::PrintToString(log.events);
+
+    const auto nth = static_cast<int>(
+        std::count_if(log.events.begin(), flushed + 1,
+                      [](const std::string& event) { return event.starts_with("fsync"); }));
+    Prepare(c.setUp);
+    faulty.FailAt(CallKind::Flush, nth, EIO);
+    EXPECT_EQ(RaisedCode([&] { SaveNewText(files, c.target); }), std::nullopt);
+    EXPECT_TRUE(faulty.FaultReached());
+    faulty.ClearFault();
+    EXPECT_EQ(Contents(c.target), NewText());
   }
 }
 

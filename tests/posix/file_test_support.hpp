@@ -1,13 +1,16 @@
 // What the file tests share: a fresh directory per test, whole-directory snapshots to show that a
-// failed operation changed nothing on disk, and running a step as an unprivileged user.
+// failed operation changed nothing on disk, running a step as an unprivileged user, and device
+// nodes that are the test's own.
 #pragma once
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -111,6 +114,42 @@ inline std::optional<ErrorCode> RaisedAsNobody(const std::function<void()>& step
   return static_cast<ErrorCode>(code);
 }
 
+// A device node for a test to open, create or save over: one of the test's own in the current
+// directory, with the numbers of the host's /dev/`name`, so that even a broken save can neither
+// remove nor replace the host's. Where the host lets no test make one, the host's own, which
+// RaisedOnDevice then reaches only with the rights of an unprivileged user.
+struct DeviceNode {
+  std::string path;
+  bool hostsOwn = false;
+};
+
+inline DeviceNode MakeDeviceNode(const std::string& name) {
+  const std::string hostPath = "/dev/" + name;
+  struct stat host {};
+  if (stat(hostPath.c_str(), &host) == 0 && mknod(name.c_str(), host.st_mode, host.st_rdev) == 0) {
+    // A file system mounted without devices refuses to open any.
+    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 || errno != EACCES) {
+      if (fd >= 0) close(fd);
+      return {name};
+    }
+    unlink(name.c_str());
+  }
+  return {hostPath, true};
+}
+
+// The code `step` raised on `node`.
+inline std::optional<ErrorCode> RaisedOnDevice(
+    const DeviceNode& node, const std::function<void(const std::string&)>& step) {
+  if (node.hostsOwn && geteuid() == 0) return RaisedAsNobody([&] { step(node.path); });
+  try {
+    step(node.path);
+  } catch (const Error& error) {
+    return error.code;
+  }
+  return std::nullopt;
+}
+
 // A fresh directory that is also the current one, removed afterwards whatever its modes.
 class TempDirectoryTest : public ::testing::Test {
  protected:
@@ -122,6 +161,7 @@ class TempDirectoryTest : public ::testing::Test {
     fs::current_path(directory_);
   }
   void TearDown() override {
+    if (directory_.empty()) return;
     fs::current_path(previous_);
     for (const auto& item : fs::recursive_directory_iterator(directory_)) {
       if (item.symlink_status().type() == fs::file_type::directory)

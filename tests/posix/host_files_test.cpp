@@ -364,20 +364,39 @@ TEST_F(FileSizeLimitTest, AWritePastTheLimitIsADiskFullNotTheEnd) {
   EXPECT_EQ(TakeSnapshot(".").size(), 1u);
 }
 
-TEST(AlwaysFullDevice, IsRefusedAsATargetAndReportsAFullDiskWhenWritten) {
+class AlwaysFullDevice : public TempDirectoryTest {};
+
+TEST_F(AlwaysFullDevice, IsRefusedAsATargetAndReportsAFullDiskWhenWritten) {
+  const DeviceNode full = MakeDeviceNode("full");
   PosixSystemCalls calls;
   PosixFiles files{calls};
-  ExpectRaises(ErrorCode::PathFileAccessError, [&] { files.CreateTextFile("/dev/full"); });
-  ExpectRaises(ErrorCode::PathFileAccessError, [&] { files.OpenTextFile("/dev/full"); });
-  EXPECT_EQ(files.CreateNewTextFile("/dev/full"), nullptr);
-
-  const int fd = calls.Open("/dev/full", {.access = OpenAccess::WriteOnly}, 0);
-  ASSERT_GE(fd, 0);
-  EXPECT_EQ(calls.Write(fd, "x", 1), -1);
-  const int error = errno;
-  calls.Close(fd);
-  EXPECT_EQ(error, ENOSPC);
-  EXPECT_EQ(ErrorCodeForErrno(error, {.device = true}), ErrorCode::DiskFull);
+  EXPECT_EQ(RaisedOnDevice(full, [&](const std::string& path) { files.CreateTextFile(path); }),
+            ErrorCode::PathFileAccessError);
+  EXPECT_EQ(RaisedOnDevice(full, [&](const std::string& path) { files.OpenTextFile(path); }),
+            ErrorCode::PathFileAccessError);
+  // Nothing when the name is taken, which it always is.
+  EXPECT_EQ(RaisedOnDevice(full,
+                           [&](const std::string& path) {
+                             if (files.CreateNewTextFile(path)) Raise(ErrorCode::DeviceIoError);
+                           }),
+            std::nullopt);
+  EXPECT_EQ(RaisedOnDevice(full,
+                           [&](const std::string& path) {
+                             const int fd = calls.Open(path, {.access = OpenAccess::WriteOnly}, 0);
+                             if (fd < 0) Raise(ErrorCode::PathFileAccessError);
+                             const long written = calls.Write(fd, "x", 1);
+                             const int error = errno;
+                             calls.Close(fd);
+                             if (written != -1 || error != ENOSPC) Raise(ErrorCode::DeviceIoError);
+                             Raise(ErrorCodeForErrno(error, {.device = true}));
+                           }),
+            ErrorCode::DiskFull);
+  if (!full.hostsOwn) {
+    struct stat status {};
+    ASSERT_EQ(lstat(full.path.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+    EXPECT_EQ(TakeSnapshot(".").size(), 1u);
+  }
 }
 
 }  // namespace

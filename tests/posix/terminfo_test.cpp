@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -71,7 +73,9 @@ TEST(TerminfoDirectories, PutsTheUsersBeforeTheSystems) {
 
 TEST(TerminfoColours, FindsEntriesUnderLetterOrHexDirectories) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / ("terminfo_test." + std::to_string(getpid()));
+  std::string pattern = (fs::temp_directory_path() / "terminfo_test.XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path root = pattern;
   fs::create_directories(root / "first" / "v");
   fs::create_directories(root / "second" / "76");
   std::ofstream(root / "first" / "v" / "vt-colour", std::ios::binary) << Entry(false, 256);
@@ -87,8 +91,9 @@ TEST(TerminfoColours, FindsEntriesUnderLetterOrHexDirectories) {
 
 TEST(TerminfoColours, PassesOverWhatIsNoRegularFileWithoutWaiting) {
   namespace fs = std::filesystem;
-  const fs::path root =
-      fs::temp_directory_path() / ("terminfo_test.fifo." + std::to_string(getpid()));
+  std::string pattern = (fs::temp_directory_path() / "terminfo_test.XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path root = pattern;
   fs::create_directories(root / "odd" / "x");
   fs::create_directories(root / "odd" / "x" / "x-directory");
   ASSERT_EQ(mkfifo((root / "odd" / "x" / "x-fifo").c_str(), 0600), 0);

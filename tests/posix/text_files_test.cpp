@@ -75,15 +75,21 @@ TEST_F(TextFilesTest, RefusesWhatIsNotARegularFileWithoutBlocking) {
   address.sun_family = AF_UNIX;
   std::snprintf(address.sun_path, sizeof address.sun_path, "%s", "socket");
   ASSERT_EQ(bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  std::vector<DeviceNode> nodes;
+  for (const char* device : {"null", "zero", "full", "tty"})
+    nodes.push_back(MakeDeviceNode(device));
   const Snapshot before = TakeSnapshot(".");
 
   // Opening or reading any of these the ordinary way would wait for ever or never end.
   alarm(20);
-  for (const char* name : {"folder", "pipe", "to_pipe", "socket", "/dev/null", "/dev/zero",
-                           "/dev/full", "/dev/tty", "."}) {
-    SCOPED_TRACE(name);
-    ExpectRaises(ErrorCode::PathFileAccessError, [&] { files.OpenTextFile(name); });
-    ExpectRaises(ErrorCode::PathFileAccessError, [&] { files.CreateTextFile(name); });
+  for (const char* name : {"folder", "pipe", "to_pipe", "socket", "."})
+    nodes.push_back({name});
+  for (const DeviceNode& node : nodes) {
+    SCOPED_TRACE(node.path);
+    EXPECT_EQ(RaisedOnDevice(node, [&](const std::string& path) { files.OpenTextFile(path); }),
+              ErrorCode::PathFileAccessError);
+    EXPECT_EQ(RaisedOnDevice(node, [&](const std::string& path) { files.CreateTextFile(path); }),
+              ErrorCode::PathFileAccessError);
   }
   alarm(0);
   close(socketFd);

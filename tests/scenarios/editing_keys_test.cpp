@@ -2,7 +2,7 @@
 // file.
 #include <gtest/gtest.h>
 
-#include "editor/screen.hpp"
+#include "support/document.hpp"
 #include "support/editor_screen.hpp"
 #include "support/scenario.hpp"
 
@@ -20,11 +20,11 @@ TEST(EditingScenario, InsSwitchesTheStatusFieldAndTheCursorShapeEachTime) {
   const Console& afterSecond = scenario.fake.terminal.shown[1];
   ExpectScreen(afterFirst, EditorScreen({""}, 1, {.insert = true}));
   EXPECT_TRUE(afterFirst.cursorVisible);
-  EXPECT_EQ(afterFirst.cursorStart, insertCursorStart);
-  EXPECT_EQ(afterFirst.cursorStop, bottomCursorLine);
+  EXPECT_EQ(afterFirst.cursorStart, 31);
+  EXPECT_EQ(afterFirst.cursorStop, 31);
   ExpectScreen(afterSecond, EditorScreen({""}, 1, {.insert = false}));
-  EXPECT_EQ(afterSecond.cursorStart, overstrikeCursorStart);
-  EXPECT_EQ(afterSecond.cursorStop, bottomCursorLine);
+  EXPECT_EQ(afterSecond.cursorStart, 1);
+  EXPECT_EQ(afterSecond.cursorStop, 31);
   EXPECT_EQ(scenario.state.insertMode, 0);
 }
 
@@ -46,8 +46,8 @@ TEST(EditingScenario, TypesEscAndAltKeysIntoTheLine) {
     EXPECT_EQ(scenario.WorkFileBytes(),
               std::string(1, static_cast<char>(c.line.size())) + std::string(1, '\0') + c.line);
     EXPECT_EQ(scenario.state.cursorColumn, c.column);
-    EXPECT_EQ(scenario.Row(firstWindowRow),
-              Glyphs(c.line) + Repeat(" ", textColumns - static_cast<int>(c.line.size())) + "║");
+    EXPECT_EQ(scenario.Row(4),
+              Glyphs(c.line) + Repeat(" ", 79 - static_cast<int>(c.line.size())) + "║");
     EXPECT_EQ(scenario.console.bells, 0u);
   }
 }
@@ -130,37 +130,22 @@ TEST(EditingScenario, EnterSplitsLinesAndKeepsTheirParagraphEnds) {
   const struct {
     const char* name;
     std::string script;
-    std::vector<std::string> lines;
-    std::vector<int> marks;
-    int cursorLine;
+    Picture want;
   } cases[] = {
-      {"typed", typed, {first + filler, "jumps  "}, {0, 0}, 2},
-      {"soft split",
-       typed + softSplit,
-       {"The ", "quick brown fox " + filler, "jumps  "},
-       {1, 0, 0},
-       2},
+      {"typed", typed, {first + filler, "jumps|  "}},
+      {"soft split", typed + softSplit, {"The ¶", "|quick brown fox " + filler, "jumps  "}},
       {"hard split",
        typed + softSplit + hardSplit,
-       {"Th", "e ", "quick brown fox " + filler, "jumps  "},
-       {1, 1, 0, 0},
-       2},
+       {"Th¶", "|e ¶", "quick brown fox " + filler, "jumps  "}},
       {"reflow across the soft end",
        typed + softSplit + hardSplit + reflow,
-       {"Th", "e ", "uick brown fox " + filler + "jumps  "},
-       {1, 1, 0},
-       3},
+       {"Th¶", "e ¶", "|uick brown fox " + filler + "jumps  "}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Scenario scenario;
     scenario.Run(c.script);
-    EXPECT_EQ(scenario.Lines(), c.lines);
-    std::vector<int> marks;
-    for (int line = 1; line <= scenario.state.lineCount; ++line)
-      marks.push_back(scenario.marks[line]);
-    EXPECT_EQ(marks, c.marks);
-    EXPECT_EQ(scenario.state.cursorLine, c.cursorLine);
+    EXPECT_EQ(Shown(scenario), c.want.Inserting());
     EXPECT_EQ(scenario.console.bells, 0u);
   }
 }

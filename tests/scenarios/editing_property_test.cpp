@@ -4,7 +4,7 @@
 #include <random>
 #include <sstream>
 
-#include "editor/key_fixture.hpp"
+#include "support/document.hpp"
 #include "support/scenario.hpp"
 
 namespace {
@@ -42,7 +42,8 @@ StreamKey RandomKey(std::mt19937& random) {
 
 struct DocumentPlan {
   std::vector<std::string> lines;
-  std::vector<int> hardEnds;
+  // 1 for a line that ends a paragraph, one entry a line.
+  std::vector<int> marks;
   std::int16_t insertMode = 0;
 };
 
@@ -50,7 +51,7 @@ struct DocumentPlan {
 DocumentPlan RandomDocument(std::mt19937& random) {
   const int lineCount = std::uniform_int_distribution<int>(1, 45)(random);
   std::vector<std::string> lines;
-  std::vector<int> hardEnds;
+  std::vector<int> marks;
   for (int line = 1; line <= lineCount; ++line) {
     const int length = std::uniform_int_distribution<int>(0, textColumns)(random);
     const bool blankless = std::uniform_int_distribution<int>(0, 9)(random) == 0;
@@ -60,15 +61,14 @@ DocumentPlan RandomDocument(std::mt19937& random) {
       text.push_back(blank ? ' ' : 'w');
     }
     lines.push_back(text);
-    if (line == lineCount || std::uniform_int_distribution<int>(0, 3)(random) == 0) {
-      hardEnds.push_back(line);
-    }
+    marks.push_back(line == lineCount || std::uniform_int_distribution<int>(0, 3)(random) == 0 ? 1
+                                                                                               : 0);
   }
-  return {lines, hardEnds, static_cast<std::int16_t>(random() % 2)};
+  return {lines, marks, static_cast<std::int16_t>(random() % 2)};
 }
 
 // Empty when the document and the window are whole; else what is wrong.
-std::string Broken(KeyDocument& document) {
+std::string Broken(Document& document) {
   const EditorState& state = document.state;
   std::ostringstream problems;
   if (state.cursorLine < 1 || state.cursorLine > state.lineCount) problems << "cursor line; ";
@@ -81,7 +81,7 @@ std::string Broken(KeyDocument& document) {
     if (ReadRecord(document.workFile, line).size() > textColumns)
       problems << "line " << line << " long; ";
   }
-  const std::size_t bytes = document.files.Bytes(std::string(workFileName)).size();
+  const std::size_t bytes = document.Bytes().size();
   const int lastRecord = static_cast<int>(bytes / recordSize) + 1;
   for (int line = state.lineCount + 1; line <= lastRecord; ++line) {
     if (!ReadRecord(document.workFile, line).empty()) problems << "record " << line << " kept; ";
@@ -103,7 +103,8 @@ TEST(EditingProperty, RandomKeysKeepTheDocumentAndTheWindowWhole) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     const DocumentPlan plan = RandomDocument(random);
-    KeyDocument document(plan.lines, plan.hardEnds);
+    Document document;
+    document.Load(plan.lines, plan.marks);
     document.state.insertMode = plan.insertMode;
     ASSERT_EQ(Broken(document), "");
     std::vector<std::string> recentKeys;
@@ -124,7 +125,7 @@ TEST(EditingProperty, TheMainLoopSendsEveryKeyToItsHandler) {
   for (std::uint32_t seed = 101; seed <= 103; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    KeyDocument document({""});
+    Document document;
     std::string script;
     for (int count = 0; count < 1500; ++count) {
       const StreamKey key = RandomKey(random);
@@ -136,7 +137,7 @@ TEST(EditingProperty, TheMainLoopSendsEveryKeyToItsHandler) {
     EXPECT_EQ(scenario.state, document.state);
     EXPECT_EQ(scenario.Lines(), document.Lines());
     EXPECT_TRUE(scenario.marks == document.marks);
-    EXPECT_EQ(scenario.WorkFileBytes(), document.files.Bytes(std::string(workFileName)));
+    EXPECT_EQ(scenario.WorkFileBytes(), document.Bytes());
   }
 }
 

@@ -347,7 +347,8 @@ class FaultInjection : public TempDirectoryTest,
                        public ::testing::WithParamInterface<EditorScenario> {
  protected:
   void Prepare() {
-    for (const auto& item : fs::directory_iterator("."))
+    // The test's own directory, whatever the current one.
+    for (const auto& item : fs::directory_iterator(directory_))
       fs::remove_all(item.path());
     for (const auto& [name, bytes] : GetParam().files)
       WriteFile(name, bytes);

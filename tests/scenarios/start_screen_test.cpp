@@ -1,36 +1,13 @@
 // The editor as it first appears, the keys that change nothing, and quitting.
 #include <gtest/gtest.h>
 
-#include "console/cp437.hpp"
-#include "editor/screen.hpp"
-#include "editor/settings.hpp"
 #include "support/editor_screen.hpp"
 #include "support/scenario.hpp"
 
 namespace {
 
-std::string Border() {
-  return "║";
-}
-std::string BlankWindowRow() {
-  return Repeat(" ", textColumns) + Border();
-}
-
 std::vector<std::string> StartScreen() {
-  std::vector<std::string> rows;
-  rows.push_back("╓" + Repeat("─", 32) + " untitled.txt " + Repeat("─", 32) + "╖");
-  rows.push_back(
-      "║Line: 1    Column: 1  Cursor: Overstrike    Single   Today's Date: 12-23-2026 ║");
-  rows.push_back("╚" + Repeat("═", 78) + "╣");
-  rows.push_back(BlankWindowRow());
-  rows.push_back(Repeat(" ", 30) + "░▒▓█End of File█▓▒░" + Repeat(" ", 30) + Border());
-  for (int row = 6; row <= 22; ++row)
-    rows.push_back(BlankWindowRow());
-  rows.push_back("◄File─F1►─◄Print─F2►─◄Quick Save─F3►─◄Options─F4►─◄Quit─F12►" + Repeat("─", 19) +
-                 "╜");
-  rows.push_back(Repeat(" ", 80));
-  rows.push_back(NoticeRow());
-  return rows;
+  return EditorScreen({""}, 1, {});
 }
 
 std::vector<std::string> QuitBoxOverStartScreen() {
@@ -40,27 +17,9 @@ std::vector<std::string> QuitBoxOverStartScreen() {
       "║   ALL UNSAVED WORK   ║", "║     WILL BE LOST!    ║", "║    CONTINUE (Y/N)?   ║",
       "╚══════════════════════╝",
   };
-  for (int i = 0; i < 7; ++i) {
-    // Columns 28 to 51: the box replaces 24 glyphs of blanks or marker in each row.
-    std::string& row = rows[static_cast<std::size_t>(4 + i)];
-    std::vector<std::string> glyphs;
-    for (std::size_t at = 0; at < row.size();) {
-      std::size_t length = 1;
-      while (at + length < row.size() &&
-             (static_cast<unsigned char>(row[at + length]) & 0xC0) == 0x80) {
-        ++length;
-      }
-      glyphs.push_back(row.substr(at, length));
-      at += length;
-    }
-    std::string replaced;
-    for (int column = 1; column <= 27; ++column)
-      replaced += glyphs[static_cast<std::size_t>(column - 1)];
-    replaced += box[i];
-    for (int column = 52; column <= 80; ++column)
-      replaced += glyphs[static_cast<std::size_t>(column - 1)];
-    row = replaced;
-  }
+  // Columns 28 to 51 of rows 5 to 11, over blanks and the End of File marker.
+  for (int i = 0; i < 7; ++i)
+    Overlay(rows, 5 + i, 28, box[i]);
   return rows;
 }
 
@@ -70,13 +29,16 @@ TEST(StartScreen, ShowsAnEmptyUntitledDocument) {
   Scenario scenario;
   scenario.Run("");
   ExpectScreen(scenario.console, StartScreen());
+  // The status fields at their columns, as drawn, not as the shared screen builds them.
+  EXPECT_EQ(scenario.Row(2),
+            "║Line: 1    Column: 1  Cursor: Overstrike    Single   Today's Date: 12-23-2026 ║");
   EXPECT_EQ(scenario.WorkFileBytes(), std::string("\0\0", 2));
   EXPECT_EQ(scenario.state, EditorState{});
   EXPECT_TRUE(scenario.console.cursorVisible);
-  EXPECT_EQ(scenario.console.cursorRow, firstWindowRow);
+  EXPECT_EQ(scenario.console.cursorRow, 4);
   EXPECT_EQ(scenario.console.cursorColumn, 1);
-  EXPECT_EQ(scenario.console.cursorStart, overstrikeCursorStart);
-  EXPECT_EQ(scenario.console.cursorStop, bottomCursorLine);
+  EXPECT_EQ(scenario.console.cursorStart, 1);
+  EXPECT_EQ(scenario.console.cursorStop, 31);
 }
 
 TEST(StartScreen, DrawsTextInForegroundThreeOnTwoAndTheNoticeInOne) {
@@ -187,7 +149,7 @@ TEST(MainLoop, AfterTheTimeOutTheScreenIsDrawnAgainWithTheCursorWhereItWas) {
   ExpectScreen(idle.console, editing.Screen());
   EXPECT_EQ(idle.console.cursorRow, editing.console.cursorRow);
   EXPECT_EQ(idle.console.cursorColumn, editing.console.cursorColumn);
-  EXPECT_EQ(idle.console.cursorStart, insertCursorStart);
+  EXPECT_EQ(idle.console.cursorStart, 31);
 }
 
 TEST(MainLoop, AnErrorAfterAKeyResumesEvenWhenTheLastBoxCameBeforeAnyKey) {

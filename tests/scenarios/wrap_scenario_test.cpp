@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/screen.hpp"
+#include "support/document.hpp"
 #include "support/editor_screen.hpp"
 #include "support/scenario.hpp"
 
@@ -19,76 +19,34 @@ std::string Chars(char character, int count) {
 const std::string a72 = Chars('a', 72);
 const std::string line78 = a72 + " bbbbb";
 
-std::vector<int> Marks(const Scenario& scenario) {
-  std::vector<int> marks;
-  for (int line = 1; line <= scenario.state.lineCount; ++line)
-    marks.push_back(scenario.marks[line]);
-  return marks;
-}
-
 struct WrapScript {
   const char* name;
   std::string keys;
-  std::vector<std::string> lines;
-  std::vector<int> marks;
-  int line;
-  int column;
+  Picture want;
 };
 
 const std::vector<WrapScript> wrapScripts = {
-    {"CarriesTheLastWordDownWithTheCursor", line78 + "x", {a72 + " ", "bbbbbx "}, {0, 0}, 2, 7},
-    {"InsertedCharacterKeepsTheCursorBehindIt",
-     line78 + "<Ins><Left><Left><Left>x",
-     {a72 + " ", "bbxbbb "},
-     {0, 0},
-     2,
-     4},
-    {"BlankInColumn79MovesTheCursorToTheNextLine", line78 + " ", {line78 + " ", " "}, {0, 0}, 2, 1},
+    {"CarriesTheLastWordDownWithTheCursor", line78 + "x", {a72 + " ", "bbbbbx| "}},
+    {"InsertedCharacterKeepsTheCursorBehindIt", line78 + "<Ins><Left><Left><Left>x",
+     Picture{a72 + " ", "bbx|bbb "}.Inserting()},
+    {"BlankInColumn79MovesTheCursorToTheNextLine", line78 + " ", {line78 + " ", "| "}},
     {"OvertypingAFullLineAddsLeadingBlanksBelow",
      line78 + " <Up><Home>ab",
-     {"ab" + line78.substr(2) + " ", "   "},
-     {0, 0},
-     1,
-     3},
-    {"CutAtTheEndDropsOnlyTheTypedCharacter", Chars('a', 78) + "x", {Chars('a', 78)}, {0}, 1, 79},
-    {"LastLineOverflowsBehindTheCursor",
-     line78 + "<Home><Ins>z",
-     {"z" + a72 + " ", "bbbbb "},
-     {0, 0},
-     1,
-     2},
+     {"ab|" + line78.substr(2) + " ", "   "}},
+    {"CutAtTheEndDropsOnlyTheTypedCharacter", Chars('a', 78) + "x", {Chars('a', 78) + "|"}},
+    {"LastLineOverflowsBehindTheCursor", line78 + "<Home><Ins>z",
+     Picture{"z|" + a72 + " ", "bbbbb "}.Inserting()},
     {"ParagraphEndReceivesALineInFront",
      line78 + "<Enter>end<Enter>below<Up><Up><End>x",
-     {a72 + " ", "bbbbbx ", "end", "below"},
-     {1, 1, 1, 0},
-     2,
-     7},
-    {"DelPastAParagraphEndOnlyClearsItsMark",
-     "aaa<Enter>bb cc<Up><Del>",
-     {"aaa", "bb cc"},
-     {0, 0},
-     1,
-     4},
-    {"TheNextDelPullsTheFollowingLineUp", "aaa<Enter>bb cc<Up><Del><Del>", {"aaabb cc"}, {0}, 1, 4},
-    {"BackspaceAtTheEndClearsTheMarkToo",
-     "aaa<Enter>bb cc<Up><Backspace>",
-     {"aa", "bb cc"},
-     {0, 0},
-     1,
-     3},
-    {"TheNextBackspacePulls", "aaa<Enter>bb cc<Up><Backspace><Backspace>", {"abb cc"}, {0}, 1, 2},
+     {a72 + " ¶", "bbbbbx| ¶", "end¶", "below"}},
+    {"DelPastAParagraphEndOnlyClearsItsMark", "aaa<Enter>bb cc<Up><Del>", {"aaa|", "bb cc"}},
+    {"TheNextDelPullsTheFollowingLineUp", "aaa<Enter>bb cc<Up><Del><Del>", {"aaa|bb cc"}},
+    {"BackspaceAtTheEndClearsTheMarkToo", "aaa<Enter>bb cc<Up><Backspace>", {"aa|", "bb cc"}},
+    {"TheNextBackspacePulls", "aaa<Enter>bb cc<Up><Backspace><Backspace>", {"a|bb cc"}},
     {"EmptyLinesBelowTheCursorAreDropped",
      "ab<Enter><Enter><Enter><Up><Up><Up><End><Backspace>",
-     {"a"},
-     {0},
-     1,
-     2},
-    {"TheCursorsEmptyLastLineStays",
-     "ab<Enter><Enter><Backspace>",
-     {"ab", "", ""},
-     {1, 1, 0},
-     3,
-     1},
+     {"a|"}},
+    {"TheCursorsEmptyLastLineStays", "ab<Enter><Enter><Backspace>", {"ab¶", "¶", "|"}},
 };
 
 class WrapScripts : public testing::TestWithParam<WrapScript> {};
@@ -97,17 +55,15 @@ TEST_P(WrapScripts, LeaveTheRecordsMarksAndCursor) {
   const WrapScript& c = GetParam();
   Scenario scenario;
   scenario.Run(c.keys);
-  EXPECT_EQ(scenario.Lines(), c.lines);
-  EXPECT_EQ(Marks(scenario), c.marks);
-  EXPECT_EQ(scenario.state.cursorLine, c.line);
-  EXPECT_EQ(scenario.state.cursorColumn, c.column);
-  EXPECT_EQ(scenario.console.cursorRow, firstWindowRow - 1 + c.line);
-  EXPECT_EQ(scenario.console.cursorColumn, c.column);
+  EXPECT_EQ(Shown(scenario), c.want);
+  EXPECT_EQ(scenario.console.cursorRow, scenario.state.windowRow + 3);
+  EXPECT_EQ(scenario.console.cursorColumn, scenario.state.cursorColumn);
   EXPECT_EQ(scenario.console.bells, 0u);
   // Every record of the document is its length, then its text, at its offset.
   const std::string bytes = scenario.WorkFileBytes();
+  const std::vector<std::string> lines = scenario.Lines();
   for (int line = 1; line <= scenario.state.lineCount; ++line)
-    EXPECT_EQ(StoredRecord(bytes, line), c.lines[static_cast<std::size_t>(line - 1)]) << line;
+    EXPECT_EQ(StoredRecord(bytes, line), lines[static_cast<std::size_t>(line - 1)]) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Wrap, WrapScripts, testing::ValuesIn(wrapScripts),
@@ -146,15 +102,12 @@ TEST(WrapScenario, DelPullsTheNextLineUpOnScreen) {
 TEST(WrapScenario, InsertingAtTheStartCascadesThroughTheParagraph) {
   Scenario scenario;
   scenario.Run(Repeat("abcd ", 48) + "<Up><Up><Up><Home><Ins>zzzzzz ");
-  ASSERT_EQ(scenario.state.lineCount, 4);
-  EXPECT_EQ(scenario.state.cursorLine, 1);
-  EXPECT_EQ(scenario.state.cursorColumn, 8);
   // When the fourth z filled line 1 up to the blank in column 79, that blank alone was carried:
   // line 2 keeps it as a second blank after its first word.
-  EXPECT_EQ(scenario.Lines(), (std::vector<std::string>{"zzzzzz " + Repeat("abcd ", 14),
-                                                        "abcd  " + Repeat("abcd ", 14),
-                                                        Repeat("abcd ", 15), Repeat("abcd ", 4)}));
-  EXPECT_EQ(Marks(scenario), (std::vector<int>{0, 0, 0, 0}));
+  const Picture want = Picture{"zzzzzz |" + Repeat("abcd ", 14), "abcd  " + Repeat("abcd ", 14),
+                               Repeat("abcd ", 15), Repeat("abcd ", 4)}
+                           .Inserting();
+  EXPECT_EQ(Shown(scenario), want);
   EXPECT_EQ(scenario.console.bells, 0u);
 }
 
