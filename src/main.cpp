@@ -15,6 +15,7 @@
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
 #include "editor/work_file.hpp"
+#include "platform/program_end.hpp"
 #include "posix/lp_printer.hpp"
 #include "posix/posix_clock.hpp"
 #include "posix/posix_files.hpp"
@@ -78,7 +79,8 @@ int RunOnTerminal(const CommandLine& commandLine) {
   try {
     RunEditor(editor);
   } catch (ProgramEnd& end) {
-    // Returning runs the destructors: the work file closes and the terminal is restored.
+    // The end's last step (platform/program_end.hpp). Returning runs the destructors: the work
+    // file closes and the terminal is restored.
     if (!end.farewell.empty()) mode.SayAtEnd(FarewellLines(end.farewell));
   }
   return terminal.EndSignal();

@@ -20,6 +20,7 @@
 #include "editor/editing_keys.hpp"
 #include "editor/screen.hpp"
 #include "platform/keys.hpp"
+#include "platform/program_end.hpp"
 
 namespace {
 
@@ -209,7 +210,8 @@ void RunEditor(Editor& editor) {
   try {
     RunResuming(editor);
   } catch (ProgramEnd& end) {
-    // Work that could not be copied keeps its marker, so that the next start tries again.
+    // The end's second step: the work is kept here, and main turns the end into the exit. Work
+    // that could not be copied keeps its marker, so that the next start tries again.
     bool keepMarker = false;
     if (!end.chosen && editor.workFile.unsavedChanges) {
       const UnsavedWorkCopy copy = SaveUnsavedWork(editor.platform.files, editor.state,

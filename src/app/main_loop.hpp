@@ -4,5 +4,5 @@
 #include "editor/editor.hpp"
 
 // Runs start-up and then the main loop for good. The program ends only by ProgramEnd, which
-// passes through to the caller.
+// passes through to the caller once the unsaved work is kept (platform/program_end.hpp).
 [[noreturn]] void RunEditor(Editor& editor);

@@ -31,11 +31,3 @@ std::string DateText(Platform& platform) {
                 today.year % 10000);
   return text;
 }
-
-void EndProgram(std::string farewell) {
-  throw ProgramEnd{std::move(farewell)};
-}
-
-void QuitProgram() {
-  throw ProgramEnd{.farewell = {}, .chosen = true};
-}

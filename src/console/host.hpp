@@ -1,4 +1,5 @@
-// Console services that reach the host: the keyboard, the clock, the date and the end.
+// Console services that reach the host: the keyboard, the clock and the date. The end of the
+// program is platform/program_end.hpp.
 #pragma once
 
 #include <string>
@@ -17,7 +18,3 @@ float ClockSeconds(Platform& platform);
 double ElapsedSeconds(double start, double now);
 // "MM-DD-YYYY".
 std::string DateText(Platform& platform);
-// Unwinds to main, which closes every file and restores the terminal before exit status 0.
-[[noreturn]] void EndProgram(std::string farewell = {});
-// The end the user asked for: unsaved work goes with it.
-[[noreturn]] void QuitProgram();

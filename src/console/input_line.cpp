@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "console/host.hpp"
+#include "platform/program_end.hpp"
 
 namespace {
 

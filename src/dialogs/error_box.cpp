@@ -8,6 +8,7 @@
 #include "console/text.hpp"
 #include "dialogs/box_lines.hpp"
 #include "editor/screen.hpp"
+#include "platform/program_end.hpp"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "console/host.hpp"
 #include "console/text.hpp"
 #include "dialogs/box_lines.hpp"
+#include "platform/program_end.hpp"
 
 std::string_view WarningTitle() {
   return "║       WARNING!       ║"_cp;

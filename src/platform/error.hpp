@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <ostream>
-#include <string>
 
 enum class ErrorCode : std::int16_t {
   IllegalFunctionCall = 5,
@@ -38,10 +37,4 @@ struct Error {
 
 [[noreturn]] void Raise(ErrorCode code);
 
-// Ending the program is not an error: it unwinds to main so that destructors restore the terminal.
-// `farewell` is what the user still needs to read once the console is gone, one line after
-// another. Only the user's own quit is `chosen`; every other end keeps the unsaved work first.
-struct ProgramEnd {
-  std::string farewell;
-  bool chosen = false;
-};
+// Ending the program is not an error: see platform/program_end.hpp.

@@ -12,6 +12,7 @@
 
 #include "platform/error.hpp"
 #include "platform/keys.hpp"
+#include "platform/program_end.hpp"
 
 struct Console;
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/error.hpp"
-#include "platform/system_calls.hpp"
+#include "posix/system_calls.hpp"
 
 // Where the failure happened: a few errno values mean different things on a disk and a device.
 struct ErrnoContext {

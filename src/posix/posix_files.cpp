@@ -2,92 +2,22 @@
 #include "posix/posix_files.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <limits>
 #include <optional>
-#include <random>
 #include <utility>
 
 #include "posix/errno_codes.hpp"
+#include "posix/file_steps.hpp"
 
 namespace {
 
-// Writes reach the disk in blocks of this size, not one call per line.
-constexpr std::size_t writeBlock = 64 * 1024;
 // As many symbolic links as the kernel itself follows before it gives up with ELOOP.
 constexpr int maxLinkHops = 40;
 constexpr std::uint32_t anyWriteBit = 0222;
-// What the work file and the emergency copy are created with: the text is the user's alone.
-constexpr std::uint32_t privatePermissions = 0600;
-
-// Closes the descriptor on every way out, so a failed check leaks nothing.
-class Descriptor {
- public:
-  Descriptor() = default;
-  Descriptor(SystemCalls& calls, int fd) : calls_(&calls), fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : calls_(other.calls_), fd_(other.Release()) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      if (fd_ >= 0) calls_->Close(fd_);
-      calls_ = other.calls_;
-      fd_ = other.Release();
-    }
-    return *this;
-  }
-  ~Descriptor() {
-    if (fd_ >= 0) calls_->Close(fd_);
-  }
-  int get() const { return fd_; }
-  bool IsOpen() const { return fd_ >= 0; }
-  int Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  // Closes now and reports what close reported; the descriptor is gone either way.
-  int Close() { return calls_->Close(Release()); }
-
- private:
-  SystemCalls* calls_ = nullptr;
-  int fd_ = -1;
-};
-
-// A file this program created and will remove again unless told to keep it.
-class PendingFile {
- public:
-  PendingFile() = default;
-  PendingFile(SystemCalls& calls, std::string path) : calls_(&calls), path_(std::move(path)) {}
-  PendingFile(PendingFile&& other) noexcept
-      : calls_(other.calls_), path_(std::exchange(other.path_, {})) {}
-  PendingFile& operator=(PendingFile&&) = delete;
-  ~PendingFile() { Remove(); }
-  const std::string& path() const { return path_; }
-  void Keep() { path_.clear(); }
-  // Removes the file now; a file that cannot be removed stays, as there is nothing more to try.
-  void Remove() {
-    if (!path_.empty()) calls_->Unlink(path_);
-    path_.clear();
-  }
-
- private:
-  SystemCalls* calls_ = nullptr;
-  std::string path_;
-};
 
 [[noreturn]] void RaiseErrno(int error) {
   Raise(ErrorCodeForErrno(error));
-}
-
-// "dir/" for "dir/name", "" for a bare name: what a sibling's name starts with.
-std::string DirectoryPrefix(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string{} : path.substr(0, slash + 1);
-}
-
-std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Whether this process may write the file: the host's own answer, and never a file that nobody
@@ -97,193 +27,11 @@ void CheckMayWrite(SystemCalls& calls, const std::string& path, const FileStatus
   if (calls.AccessWrite(path) != 0) RaiseFileError(calls, errno, path);
 }
 
-// Writes all of `bytes` at the descriptor's offset, retrying short writes; the errno of the
-// failure, or 0 when every byte went.
-int WriteAll(SystemCalls& calls, int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const long count = calls.Write(fd, bytes.data(), bytes.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return errno;
-    // A disk that takes nothing more is full, whatever it calls it.
-    if (count == 0) return ENOSPC;
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return 0;
-}
-
-// fsync(2), made again when a signal interrupted it.
-int FlushToDisk(SystemCalls& calls, int fd) {
-  for (;;) {
-    if (calls.FSync(fd) == 0) return 0;
-    if (errno != EINTR) return -1;
-  }
-}
-
-// Copies the whole of `from` over `to` at their own offsets, from the start, and counts the bytes
-// in `copied`; errno or 0. What `to` held past the copied length stays: the caller cuts it once
-// the copy is whole, so that `to` is never shorter than before while the copy runs.
-int CopyContents(SystemCalls& calls, int from, int to, std::uint64_t& copied) {
-  std::string block(writeBlock, '\0');
-  copied = 0;
-  for (;;) {
-    const long count = calls.PRead(from, block.data(), block.size(), copied);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return errno;
-    if (count == 0) return 0;
-    std::string_view rest(block.data(), static_cast<std::size_t>(count));
-    while (!rest.empty()) {
-      const long put = calls.PWrite(to, rest.data(), rest.size(), copied);
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) return errno;
-      if (put == 0) return ENOSPC;
-      rest.remove_prefix(static_cast<std::size_t>(put));
-      copied += static_cast<std::uint64_t>(put);
-    }
-  }
-}
-
-// Makes the names in the directory of `path` last, as far as the host lets it: a failure has
-// nothing to undo and is not reported.
-void SyncDirectoryOf(SystemCalls& calls, const std::string& path) {
-  std::string directory = DirectoryPrefix(path);
-  if (directory.empty()) directory = ".";
-  Descriptor fd{calls, calls.Open(directory, {.directory = true})};
-  if (fd.IsOpen()) calls.FSync(fd.get());
-}
-
-// The names this program gives the files it leaves beside a target while saving it, so that a
-// later save can tell them from anything else there. The target's name is cut, so that a name
-// near the longest allowed still leaves room for the additions.
-constexpr std::size_t stemLength = 100;
-constexpr std::size_t randomLength = 12;
-constexpr char randomLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-constexpr std::string_view temporaryEnd = ".tmp";
-constexpr std::string_view asideMark = ".before-save.";
-
-std::string Stem(const std::string& target) {
-  return BaseName(target).substr(0, stemLength);
-}
-
-// ".doc.txt.<random>.tmp": a save's new text, or an emergency copy, before it has its name.
-std::string TemporaryStart(const std::string& target) {
-  return "." + Stem(target) + ".";
-}
-
-// "doc.txt.before-save.<inode>.<random>": the text the target held before a save that writes it
-// in place, with the inode it belongs to.
-std::string AsideStart(const std::string& target, std::uint64_t inode) {
-  return Stem(target) + std::string(asideMark) + std::to_string(inode) + ".";
-}
-
-bool IsRandomPart(std::string_view part) {
-  return part.size() == randomLength &&
-         part.find_first_not_of(std::string_view(randomLetters, sizeof randomLetters - 1)) ==
-             std::string_view::npos;
-}
-
-bool IsTemporaryOf(std::string_view name, const std::string& target) {
-  const std::string start = TemporaryStart(target);
-  if (!name.starts_with(start) || !name.ends_with(temporaryEnd)) return false;
-  name.remove_prefix(start.size());
-  name.remove_suffix(temporaryEnd.size());
-  return IsRandomPart(name);
-}
-
-bool IsAsideOf(std::string_view name, const std::string& target, std::uint64_t inode) {
-  const std::string start = AsideStart(target, inode);
-  return name.starts_with(start) && IsRandomPart(name.substr(start.size()));
-}
-
-std::string RandomPart() {
-  std::random_device entropy;
-  std::uniform_int_distribution<std::size_t> pick(0, sizeof randomLetters - 2);
-  std::string part;
-  for (std::size_t i = 0; i < randomLength; ++i)
-    part += randomLetters[pick(entropy)];
-  return part;
-}
-
-// Creates a file beside `target` under a name nobody can guess or have taken, never through a
-// symbolic link, and locks it for as long as it is open: a later save removes only what no
-// running save holds. A file system without locks leaves it unlocked, and so never removed.
-std::pair<PendingFile, Descriptor> CreateSibling(SystemCalls& calls, const std::string& target,
-                                                 std::uint32_t permissions) {
-  const std::string stem = DirectoryPrefix(target) + TemporaryStart(target);
-  for (int attempt = 0;; ++attempt) {
-    std::string path = stem + RandomPart() + std::string(temporaryEnd);
-    const int fd = calls.Open(
-        path,
-        {.access = OpenAccess::ReadWrite, .create = true, .exclusive = true, .noFollow = true},
-        permissions);
-    if (fd >= 0) {
-      calls.LockExclusive(fd);
-      return {PendingFile{calls, std::move(path)}, Descriptor{calls, fd}};
-    }
-    if (errno != EEXIST || attempt == 100) RaiseFileError(calls, errno, path);
-  }
-}
-
 // Gives a file just created exactly `permissions`, whatever the umask took from them.
 void SetExactPermissions(SystemCalls& calls, int fd, std::uint32_t permissions) {
   FileStatus status;
   if (calls.FStat(fd, status) != 0) RaiseErrno(errno);
   if (status.permissions != permissions && calls.FChmod(fd, permissions) != 0) RaiseErrno(errno);
-}
-
-// Writes the whole of the copy `aside` over the file `target`, then cuts `target` to the copy's
-// length; true when that is on the disk.
-bool PutBack(SystemCalls& calls, int aside, int target) {
-  std::uint64_t length = 0;
-  return CopyContents(calls, aside, target, length) == 0 && calls.FTruncate(target, length) == 0 &&
-         FlushToDisk(calls, target) == 0;
-}
-
-// Whether a file beside the target can be what a save of it left: made by this user, or by one
-// who could write the target itself (its owner, which a save by the superuser gives its files,
-// or anyone its mode lets write it). So a planted file puts back nothing its maker could not
-// have written into the target directly.
-bool MadeBySaveOf(const FileStatus& file, const std::optional<FileStatus>& target,
-                  std::uint32_t user) {
-  if (file.owner == user) return true;
-  if (!target) return false;
-  return file.owner == target->owner || (target->permissions & 0002) != 0 ||
-         ((target->permissions & 0020) != 0 && file.group == target->group);
-}
-
-// What a killed save of `target` left beside it: its temporary files are removed, and the old
-// text it had copied aside is put back into the target it belongs to (same inode), since a save
-// killed while writing in place leaves the target part new, part old. Only files of this
-// program's names, made by a save of the target, and that no running save holds locked. Nothing
-// here is reported: what cannot be tidied stays as it is, under a name that says what it holds.
-void TidyAfterKilledSaves(SystemCalls& calls, const std::string& target,
-                          const std::optional<FileStatus>& targetStatus) {
-  std::vector<std::string> names;
-  const std::string prefix = DirectoryPrefix(target);
-  if (calls.ListDirectory(prefix.empty() ? "." : prefix, names) != 0) return;
-  const std::uint32_t user = calls.EffectiveUser();
-  for (const std::string& name : names) {
-    const bool temporary = IsTemporaryOf(name, target);
-    const bool aside = targetStatus && IsAsideOf(name, target, targetStatus->inode);
-    if (!temporary && !aside) continue;
-    const std::string path = prefix + name;
-    Descriptor fd{calls, calls.Open(path, {.noFollow = true, .nonBlocking = true})};
-    FileStatus status;
-    if (!fd.IsOpen() || calls.FStat(fd.get(), status) != 0) continue;
-    if (status.kind != FileKind::Regular || !MadeBySaveOf(status, targetStatus, user)) continue;
-    if (calls.LockExclusive(fd.get()) != 0) continue;
-    if (aside) {
-      Descriptor into{calls, calls.Open(target, {.access = OpenAccess::WriteOnly,
-                                                 .noFollow = true,
-                                                 .nonBlocking = true})};
-      FileStatus intoStatus;
-      if (!into.IsOpen() || calls.FStat(into.get(), intoStatus) != 0 ||
-          intoStatus.kind != FileKind::Regular || !intoStatus.SameFileAs(*targetStatus) ||
-          !PutBack(calls, fd.get(), into.get())) {
-        continue;
-      }
-    }
-    calls.Unlink(path);
-  }
 }
 
 // The file a name leads to, every symbolic link on the way followed as the kernel would;
@@ -352,7 +100,8 @@ SaveTarget ResolveTarget(SystemCalls& calls, const std::string& name) {
       std::string link;
       if (calls.ReadLink(path, link) != 0) RaiseFileError(calls, errno, path);
       if (link.empty()) RaiseErrno(ENOENT);
-      if (link.front() == '/') directory = "/";
+      // Not `= "/"`, which GCC 12 inlined here takes for an overlapping copy (-Wrestrict).
+      if (link.front() == '/') directory.assign(1, '/');
       push(link);
       continue;
     }
@@ -721,8 +470,7 @@ std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const std::string& name) {
   }
   if (FlushToDisk(calls_, copyFd.get()) != 0) RaiseErrno(errno);
   // Only a whole copy has the name that a later save puts back.
-  const std::string asidePath =
-      DirectoryPrefix(target.path) + AsideStart(target.path, old.inode) + RandomPart();
+  const std::string asidePath = AsideName(target.path, old.inode);
   if (calls_.RenameNoReplace(copy.path(), asidePath) != 0) RaiseErrno(errno);
   copy.Keep();
   PendingFile aside{calls_, asidePath};
@@ -779,12 +527,8 @@ void PosixFiles::WriteMarker(const std::string& name, std::string_view contents)
   if (fd.Close() != 0 && errno != EINTR) RaiseErrno(errno);
   if (calls_.Rename(file.path(), name) != 0) RaiseFileError(calls_, errno, name);
   file.Keep();
-  // So that the marker outlives a power cut with the changes it stands for; it is in place
-  // already, so a directory that cannot be flushed fails nothing.
-  std::string directory = DirectoryPrefix(name);
-  if (directory.empty()) directory = ".";
-  Descriptor directoryFd{calls_, calls_.Open(directory, {.directory = true})};
-  if (directoryFd.IsOpen()) FlushToDisk(calls_, directoryFd.get());
+  // So that the marker outlives a power cut with the changes it stands for.
+  SyncDirectoryOf(calls_, name);
 }
 
 std::optional<std::string> PosixFiles::ReadMarker(const std::string& name, std::size_t limit) {

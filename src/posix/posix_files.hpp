@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/platform.hpp"
-#include "platform/system_calls.hpp"
+#include "posix/system_calls.hpp"
 
 class PosixFiles : public Files {
  public:
@@ -43,6 +43,8 @@ class PosixFiles : public Files {
   void RemoveMarker(const std::string& name) noexcept override;
   // In posix_backup.cpp.
   std::optional<FileIdentity> IdentityOf(const std::string& name) override;
+  // Copied under the temporary name a save of `name` would use, so that the next save or load of
+  // the file tidies what a killed backup left, as does the next backup beside a link.
   std::string KeepBackup(const std::string& name) override;
 
  private:

@@ -3,7 +3,7 @@
 
 #include <csignal>
 
-#include "platform/system_calls.hpp"
+#include "posix/system_calls.hpp"
 
 class PosixSystemCalls : public SystemCalls {
  public:

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "console/console.hpp"
+#include "platform/program_end.hpp"
 #include "posix/terminfo.hpp"
 
 namespace {

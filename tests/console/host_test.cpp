@@ -1,4 +1,4 @@
-// The console services that reach the host: keys, clock, date and the end of the program.
+// The console services that reach the host: keys, clock and date.
 #include "console/host.hpp"
 
 #include <gtest/gtest.h>
@@ -88,15 +88,6 @@ TEST(WaitForKey, TakesAWaitingKeyWithoutSleeping) {
   fake.terminal.Script("<Esc>");
   EXPECT_EQ(WaitForKey(fake.platform, Console{}), CharacterKey(keyEscape));
   EXPECT_EQ(fake.terminal.waits, 0);
-}
-
-TEST(EndProgram, UnwindsWithTheFarewellInsteadOfExiting) {
-  try {
-    EndProgram("bye");
-    FAIL() << "EndProgram returned";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.farewell, "bye");
-  }
 }
 
 }  // namespace

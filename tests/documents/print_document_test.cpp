@@ -136,12 +136,12 @@ TEST(Print, PrinterFailuresReachTheErrorBoxes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.code));
     Scenario scenario;
-    scenario.fake.printer.failure = c.code;
+    scenario.fake.printer.sendFailure = InjectedFailure{c.code};
     scenario.Run(std::string(threeLines) + "<F2><Enter>");
     EXPECT_EQ(Columns(scenario.console, 8, 28, 51), c.row8);
     EXPECT_EQ(scenario.ended, false) << "the box waits for a key";
     Scenario after;
-    after.fake.printer.failure = c.code;
+    after.fake.printer.sendFailure = InjectedFailure{c.code};
     after.Run(std::string(threeLines) + "<F2><Enter>q");
     EXPECT_EQ(after.ended, c.ends);
     EXPECT_EQ(after.state.cursorLine, 3);

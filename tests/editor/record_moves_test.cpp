@@ -38,10 +38,10 @@ struct StoredFile {
 
 // Gives one record of the file a stored length too large for a record.
 void SpoilARecordLength(std::mt19937& random, std::string& bytes) {
-  const std::size_t start =
-      std::uniform_int_distribution<std::size_t>(0, (bytes.size() - 1) / recordSize)(random) *
-      recordSize;
-  if (start + 1 < bytes.size()) bytes[start] = '\x7f';
+  const std::size_t record =
+      std::uniform_int_distribution<std::size_t>(0, (bytes.size() - 1) / recordSize)(random);
+  if (record * recordSize + 1 < bytes.size())
+    SpoilRecordLength(bytes, static_cast<int>(record + 1), maxRecordText + 1);
 }
 
 // Records of random lengths, with leftovers of longer texts behind them, and a file that ends
@@ -118,11 +118,11 @@ TEST(MoveRecords, LeavesTheFileAsCopyingOneRecordAtATime) {
 TEST(MoveRecords, StopsAtABadRecordWithTheRecordsBeforeItMoved) {
   const struct {
     const char* name;
-    char low, high;
+    std::uint16_t length;
     ErrorCode code;
   } cases[] = {
-      {"a length of 127", '\x7f', '\0', ErrorCode::BadRecordLength},
-      {"a length of 512", '\0', '\x02', ErrorCode::BadRecordLength},
+      {"a length of 127", 127, ErrorCode::BadRecordLength},
+      {"a length of 512", 512, ErrorCode::BadRecordLength},
   };
   constexpr int records = 2 * moveBufferBytes / recordSize;
   for (const auto& c : cases) {
@@ -131,9 +131,7 @@ TEST(MoveRecords, StopsAtABadRecordWithTheRecordsBeforeItMoved) {
         SCOPED_TRACE(std::string(c.name) + ", record " + std::to_string(bad));
         std::mt19937 random(static_cast<std::uint32_t>(bad));
         std::string bytes = RandomFile(random, records, false);
-        const std::size_t start = static_cast<std::size_t>(bad - 1) * recordSize;
-        bytes[start] = c.low;
-        bytes[start + 1] = c.high;
+        SpoilRecordLength(bytes, bad, c.length);
         const Outcome expected = Move(bytes, 2, records, direction, true);
         const Outcome moved = Move(bytes, 2, records, direction, false);
         EXPECT_EQ(expected.raised, c.code);

@@ -95,17 +95,16 @@ TEST_F(WorkFileTest, TooLongATextFailsAndTheRecordKeepsItsOldContents) {
 TEST_F(WorkFileTest, AStoredLengthOver126FailsOnRead) {
   const struct {
     const char* name;
-    char low, high;
+    std::uint16_t length;
   } cases[] = {
-      {"127", '\x7f', '\x00'},
-      {"256, in the high byte", '\x00', '\x01'},
-      {"65535", '\xff', '\xff'},
+      {"127", 127},
+      {"256, in the high byte", 256},
+      {"65535", 65535},
   };
   WriteRecord(workFile, 1, std::string(126, 'x'));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    StoredBytes()[0] = c.low;
-    StoredBytes()[1] = c.high;
+    SpoilRecordLength(StoredBytes(), 1, c.length);
     EXPECT_EQ(RaisedCode([&] { ReadRecord(workFile, 1); }), ErrorCode::BadRecordLength);
   }
 }

@@ -1,13 +1,20 @@
 // The backup kept before the first save over a file: its name beside the file, never over
-// anything but an older backup, a whole copy with the file's mode, and a file's identity by name.
+// anything but an older backup, a whole copy with the file's mode whenever it is killed, and a
+// file's identity by name.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
+#include "support/faulty_system_calls.hpp"
 #include "posix/file_test_support.hpp"
 #include "posix/posix_files.hpp"
 #include "posix/posix_system_calls.hpp"
@@ -16,6 +23,30 @@
 namespace {
 
 using namespace file_test;
+
+void Save(Files& files, const std::string& name, const std::string& bytes) {
+  auto sink = files.CreateTextFile(name);
+  sink->Write(bytes);
+  sink->Commit();
+}
+
+// More than one copy block, so that a backup killed in the middle has a part of it on the disk.
+std::string OldText() {
+  std::string text;
+  for (int line = 0; line < 3000; ++line)
+    text += "the file as it was loaded, line by line\r\n";
+  return text;
+}
+
+std::optional<Entry> EntryOf(const Snapshot& snapshot, const std::string& path) {
+  const auto found = snapshot.find(path);
+  if (found == snapshot.end()) return std::nullopt;
+  return found->second;
+}
+
+bool IsHidden(const std::string& path) {
+  return fs::path(path).filename().string().starts_with('.');
+}
 
 class BackupTest : public TempDirectoryTest {
  protected:
@@ -96,6 +127,172 @@ TEST_F(BackupTest, AFailedBackupLeavesNothingBehind) {
   const Snapshot before = TakeSnapshot(".");
   EXPECT_TRUE(RaisedAsNobody([&] { files.KeepBackup("locked/f"); }));
   EXPECT_EQ(TakeSnapshot("."), before);
+}
+
+// The first save over a file that did not load whole is a backup and then the save. Killed at any
+// call, it leaves the file and an older backup whole; the next save of the file leaves nothing
+// of it behind, and so does the next backup beside a link, which a save of the file it leads to
+// never looks at.
+TEST_F(BackupTest, AKilledBackupLeavesNothingAfterTheNextSave) {
+  const std::string newText = "saved\r\n";
+  const std::string olderBackup = "an older backup\r\n";
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    // Where the text the name leads to lives, and the backup's name.
+    std::string file;
+    std::string backup;
+    bool backsUpAgain;
+  };
+  const Case cases[] = {
+      {"no backup yet", [] { WriteFile("f", OldText(), 0640); }, "f", "f~", false},
+      {"an older backup",
+       [&] {
+         WriteFile("f", OldText(), 0640);
+         WriteFile("f~", olderBackup, 0600);
+       },
+       "f", "f~", false},
+      {"a directory by the backup's name",
+       [] {
+         WriteFile("f", OldText(), 0640);
+         fs::create_directory("f~");
+       },
+       "f", "f.~1~", false},
+      {"a link to a file elsewhere",
+       [] {
+         fs::create_directory("real");
+         WriteFile("real/f", OldText(), 0640);
+         fs::create_symlink("real/f", "f");
+       },
+       "real/f", "f~", true},
+  };
+  FaultySystemCalls faulty{calls};
+  for (const Case& c : cases) {
+    int leftBehind = 0;
+    for (int nth = 1;; ++nth) {
+      SCOPED_TRACE(std::string(c.name) + ", killed at call " + std::to_string(nth));
+      ASSERT_LT(nth, 500) << "the backup and save never stop calling";
+      for (const auto& item : fs::directory_iterator(directory_))
+        fs::remove_all(item.path());
+      c.prepare();
+      const Snapshot before = TakeSnapshot(".", false);
+      std::fflush(nullptr);
+      const pid_t child = fork();
+      if (child == 0) {
+        faulty.DieAt(nth);
+        PosixFiles dying{faulty};
+        const auto raised = RaisedCode([&] {
+          dying.KeepBackup("f");
+          Save(dying, "f", newText);
+        });
+        _exit(raised ? 1 : 0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      if (WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        break;
+      }
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+      const Snapshot killed = TakeSnapshot(".", false);
+      for (const auto& [path, entry] : killed) {
+        SCOPED_TRACE(path);
+        if (path == c.file) {
+          EXPECT_TRUE(entry.data == OldText() || entry.data == newText) << entry;
+        } else if (path == c.backup && !(before.contains(path) && entry == before.at(path))) {
+          EXPECT_EQ(entry.data, OldText());
+          EXPECT_EQ(entry.permissions, before.at(c.file).permissions);
+        } else if (IsHidden(path)) {
+          ++leftBehind;
+        } else {
+          EXPECT_EQ(std::optional(entry), EntryOf(before, path));
+        }
+      }
+
+      if (c.backsUpAgain) files.KeepBackup("f");
+      Save(files, "f", newText);
+      const Snapshot after = TakeSnapshot(".", false);
+      for (const auto& [path, entry] : after) {
+        SCOPED_TRACE(path);
+        if (IsHidden(path)) {
+          ADD_FAILURE() << "left behind";
+        } else if (path == c.file) {
+          EXPECT_EQ(entry.data, newText);
+        } else if (path == c.backup) {
+          EXPECT_TRUE((before.contains(path) && entry == before.at(path)) ||
+                      entry.data == OldText() || (c.backsUpAgain && entry.data == newText))
+              << entry;
+        } else {
+          EXPECT_EQ(std::optional(entry), EntryOf(before, path));
+        }
+      }
+    }
+    EXPECT_GT(leftBehind, 0) << c.name << ": no kill left anything to tidy";
+  }
+}
+
+// Real calls, with something done by another program just before the backup takes its name.
+class RacedCalls : public PosixSystemCalls {
+ public:
+  std::function<void()> meanwhile;
+
+  int Rename(const std::string& from, const std::string& to) override {
+    Interfere(to);
+    return PosixSystemCalls::Rename(from, to);
+  }
+  int RenameNoReplace(const std::string& from, const std::string& to) override {
+    Interfere(to);
+    return PosixSystemCalls::RenameNoReplace(from, to);
+  }
+
+ private:
+  void Interfere(const std::string& to) {
+    if (meanwhile && to.ends_with('~')) std::exchange(meanwhile, {})();
+  }
+};
+
+// A name found free and taken while the copy was written is replaced only if the backup's rule
+// says so, and another editor's save of the file meanwhile leaves the copy alone, as it is still
+// held.
+TEST_F(BackupTest, WhatTakesTheNameMeanwhileIsLeftAlone) {
+  struct Case {
+    const char* name;
+    std::function<void()> meanwhile;
+    std::string expected;
+  };
+  PosixFiles otherEditor{calls};
+  const Case cases[] = {
+      {"a symbolic link", [] { fs::create_symlink("elsewhere", "f~"); }, "f.~1~"},
+      {"a directory", [] { fs::create_directory("f~"); }, "f.~1~"},
+      // Chosen again by the same rule: an older backup is replaced.
+      {"another editor's backup", [&] { otherEditor.KeepBackup("f"); }, "f~"},
+      {"another editor's save", [&] { otherEditor.CreateTextFile("f").reset(); }, "f~"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& item : fs::directory_iterator(directory_))
+      fs::remove_all(item.path());
+    WriteFile("f", OldText(), 0640);
+    RacedCalls raced;
+    PosixFiles racedFiles{raced};
+    Snapshot expected;
+    raced.meanwhile = [&] {
+      c.meanwhile();
+      // What was there now, without the copy still being written.
+      expected = TakeSnapshot(".");
+      std::erase_if(expected, [](const auto& item) { return IsHidden(item.first); });
+    };
+    std::string made;
+    EXPECT_EQ(RaisedCode([&] { made = racedFiles.KeepBackup("f"); }), std::nullopt);
+    EXPECT_EQ(made, c.expected);
+    Snapshot after = TakeSnapshot(".");
+    ASSERT_TRUE(after.contains(c.expected));
+    EXPECT_EQ(after.at(c.expected).data, OldText());
+    after.erase(c.expected);
+    expected.erase(c.expected);
+    EXPECT_EQ(after, expected);
+  }
 }
 
 TEST_F(BackupTest, IdentityIsTheFileThroughAnyName) {

@@ -11,10 +11,10 @@
 
 #include "app/earlier_work.hpp"
 #include "editor/work_file.hpp"
-#include "platform/faulty_system_calls.hpp"
 #include "posix/file_test_support.hpp"
 #include "posix/posix_files.hpp"
 #include "posix/posix_system_calls.hpp"
+#include "support/faulty_system_calls.hpp"
 #include "support/raised.hpp"
 
 namespace {

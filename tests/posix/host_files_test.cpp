@@ -12,11 +12,11 @@
 #include <cstring>
 #include <string>
 
-#include "platform/faulty_system_calls.hpp"
 #include "posix/errno_codes.hpp"
 #include "posix/file_test_support.hpp"
 #include "posix/posix_files.hpp"
 #include "posix/posix_system_calls.hpp"
+#include "support/faulty_system_calls.hpp"
 #include "support/raised.hpp"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/faulty_system_calls.hpp"
 #include "posix/file_test_support.hpp"
 #include "posix/posix_files.hpp"
 #include "posix/posix_system_calls.hpp"
+#include "support/faulty_system_calls.hpp"
 #include "support/raised.hpp"
 
 namespace {

@@ -17,12 +17,12 @@
 #include "dialogs/error_box.hpp"
 #include "editor/paragraph_marks.hpp"
 #include "editor/work_file.hpp"
-#include "platform/faulty_system_calls.hpp"
 #include "posix/errno_codes.hpp"
 #include "posix/file_test_support.hpp"
 #include "posix/posix_files.hpp"
 #include "posix/posix_system_calls.hpp"
 #include "support/editor_screen.hpp"
+#include "support/faulty_system_calls.hpp"
 #include "support/scenario.hpp"
 
 namespace {
@@ -31,54 +31,10 @@ using namespace file_test;
 
 enum class PrinterCall { Send, Finish };
 
-// The in-memory printer, whose N-th Send or Finish fails with a chosen code; a failing Finish has
-// handed over the job all the same, as the real spooler's does.
-class FaultyPrinter : public FakePrinter {
- public:
-  void FailAt(PrinterCall call, int nth, ErrorCode code) {
-    fault_ = Fault{call, nth, code};
-    reached_ = false;
-  }
-  void ClearFault() { fault_.reset(); }
-  bool FaultReached() const { return reached_; }
-  int Count(PrinterCall call) const { return call == PrinterCall::Send ? sends_ : finishes_; }
-
-  void Send(std::string_view bytes) override {
-    ++sends_;
-    Strike(PrinterCall::Send);
-    FakePrinter::Send(bytes);
-  }
-  void Finish() override {
-    ++finishes_;
-    const bool fails = Due(PrinterCall::Finish);
-    FakePrinter::Finish();
-    if (fails) Raise(code_);
-  }
-
- private:
-  struct Fault {
-    PrinterCall call;
-    int callsLeft;
-    ErrorCode code;
-  };
-
-  bool Due(PrinterCall call) {
-    if (!fault_ || fault_->call != call || --fault_->callsLeft > 0) return false;
-    code_ = fault_->code;
-    fault_.reset();
-    reached_ = true;
-    return true;
-  }
-  void Strike(PrinterCall call) {
-    if (Due(call)) Raise(code_);
-  }
-
-  std::optional<Fault> fault_;
-  ErrorCode code_{};
-  bool reached_ = false;
-  int sends_ = 0;
-  int finishes_ = 0;
-};
+// The in-memory printer's failure of one kind of call.
+std::optional<InjectedFailure>& PrinterFailure(FakePrinter& printer, PrinterCall call) {
+  return call == PrinterCall::Send ? printer.sendFailure : printer.finishFailure;
+}
 
 // Failing calls that notes which call it was, for the report and for the outcomes that depend on
 // it: a work file that cannot be opened to check its lock counts as locked, and a file whose
@@ -389,7 +345,7 @@ class FaultInjection : public TempDirectoryTest,
 
   PosixSystemCalls real;
   TracedFaults faulty{real};
-  FaultyPrinter printer;
+  FakePrinter printer;
 };
 
 // Every record up to lineCount holds a line of at most 79 characters, every one after it is
@@ -603,7 +559,9 @@ TEST_P(FaultInjection, NoFailureLosesWorkOrChangesAFileThatWasNotSaved) {
   std::string calls;
   for (const FaultKind& kind : FaultKinds()) {
     if (kind.sticky || kind.shortWrite) continue;
-    const int count = kind.call ? faulty.Count(*kind.call) : printer.Count(*kind.printer);
+    const int count = kind.call                            ? faulty.Count(*kind.call)
+                      : *kind.printer == PrinterCall::Send ? printer.sends
+                                                           : printer.finishes;
     calls += " " + KindName(kind) + " " + std::to_string(count);
   }
 
@@ -620,14 +578,15 @@ TEST_P(FaultInjection, NoFailureLosesWorkOrChangesAFileThatWasNotSaved) {
         Prepare();
         const Snapshot before = TakeSnapshot(".");
         const auto faultReached = [&] {
-          return kind.call ? faulty.FaultReached() : printer.FaultReached();
+          return kind.call ? faulty.FaultReached() : Struck(PrinterFailure(printer, *kind.printer));
         };
         if (kind.shortWrite) {
           faulty.ArmShortWrite(nth, static_cast<std::size_t>(error));
         } else if (kind.call) {
           faulty.Arm(*kind.call, nth, error, kind.sticky);
         } else {
-          printer.FailAt(*kind.printer, nth, static_cast<ErrorCode>(error));
+          PrinterFailure(printer, *kind.printer) =
+              InjectedFailure{.code = static_cast<ErrorCode>(error), .after = nth - 1, .times = 1};
         }
         printer.jobs.clear();
         const Outcome outcome = Run(faultReached);
@@ -640,7 +599,8 @@ TEST_P(FaultInjection, NoFailureLosesWorkOrChangesAFileThatWasNotSaved) {
                           .workFileCheck = faulty.failedWorkFileCheck,
                           .failedDelete = faulty.failedDelete};
         faulty.ClearFault();
-        printer.ClearFault();
+        printer.sendFailure.reset();
+        printer.finishFailure.reset();
         ++runs;
         SCOPED_TRACE(faulty.failedCall);
 

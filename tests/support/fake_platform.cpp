@@ -81,7 +81,7 @@ class FakeRecordFile : public RecordFile {
   }
 
   std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) override {
-    FakeFiles::Strike(files_.readFailure);
+    Strike(files_.readFailure);
     if (offset >= bytes_->size()) return 0;
     const std::size_t count = std::min<std::size_t>(buffer.size(), bytes_->size() - offset);
     std::memcpy(buffer.data(), bytes_->data() + offset, count);
@@ -89,7 +89,7 @@ class FakeRecordFile : public RecordFile {
   }
 
   void WriteAt(std::uint64_t offset, std::string_view bytes) override {
-    FakeFiles::Strike(files_.writeFailure);
+    Strike(files_.writeFailure);
     if (bytes_->size() < offset + bytes.size()) bytes_->resize(offset + bytes.size(), '\0');
     std::memcpy(bytes_->data() + offset, bytes.data(), bytes.size());
   }
@@ -106,7 +106,7 @@ class FakeTextSource : public TextSource {
   FakeTextSource(std::string bytes, FakeFiles& files) : bytes_(std::move(bytes)), files_(files) {}
 
   std::size_t Read(std::span<char> buffer) override {
-    FakeFiles::Strike(files_.textReadFailure);
+    Strike(files_.textReadFailure);
     const std::size_t count = std::min(
         {buffer.size(), bytes_.size() - at_, std::max<std::size_t>(files_.textReadLimit, 1)});
     std::memcpy(buffer.data(), bytes_.data() + at_, count);
@@ -133,12 +133,12 @@ class FakeTextSink : public TextSink {
   }
 
   void Write(std::string_view bytes) override {
-    FakeFiles::Strike(files_.textWriteFailure);
+    Strike(files_.textWriteFailure);
     bytes_.append(bytes);
   }
 
   void Commit() override {
-    FakeFiles::Strike(files_.commitFailure);
+    Strike(files_.commitFailure);
     files_.contents[name_] = std::make_shared<std::string>(bytes_);
     committed_ = true;
   }
@@ -235,17 +235,6 @@ void FakeTerminal::Sleep(const Console& console, double seconds) {
     event = idle->seconds <= 1e-9 ? events.erase(event) : std::next(event);
   }
   clock_.Advance(left);
-}
-
-void FakeFiles::Strike(std::optional<InjectedFailure>& failure) {
-  if (!failure) return;
-  if (failure->after > 0) {
-    --failure->after;
-    return;
-  }
-  if (failure->times == 0) return;
-  if (failure->times > 0) --failure->times;
-  Raise(failure->code);
 }
 
 std::unique_ptr<RecordFile> FakeFiles::CreateRecordFile(const std::string& name) {
@@ -345,20 +334,28 @@ std::string FakeFiles::Bytes(const std::string& name) const {
 }
 
 void FakePrinter::Send(std::string_view bytes) {
-  if (failure) Raise(*failure);
+  ++sends;
+  Strike(sendFailure);
   inJob = true;
   current.append(bytes);
 }
 
 void FakePrinter::Finish() {
-  if (!inJob) return;
-  jobs.push_back(current);
-  current.clear();
-  inJob = false;
+  ++finishes;
+  const bool fails = Strikes(finishFailure);
+  HandOver();
+  if (fails) Raise(finishFailure->code);
 }
 
 void FakePrinter::Abandon() noexcept {
   if (!inJob) return;
   ++abandoned;
-  Finish();
+  HandOver();
+}
+
+void FakePrinter::HandOver() {
+  if (!inJob) return;
+  jobs.push_back(current);
+  current.clear();
+  inJob = false;
 }

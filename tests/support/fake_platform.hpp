@@ -1,5 +1,6 @@
 // A platform for tests: scripted keys, a clock that moves only when the script idles, an
-// in-memory file system that fails on request, and a printer that keeps its bytes.
+// in-memory file system that fails on request, and a printer that keeps its bytes; their
+// failures are armed as support/injected_failure.hpp says.
 #pragma once
 
 #include <deque>
@@ -13,6 +14,7 @@
 
 #include "console/console.hpp"
 #include "platform/platform.hpp"
+#include "support/injected_failure.hpp"
 
 // Thrown when the program waits for a key after the script ran out. It is not an Error, so the
 // editor's handler lets it through and the run ends.
@@ -66,14 +68,6 @@ class FakeTerminal : public Terminal {
   FakeClock& clock_;
 };
 
-// A failure that strikes after `after` operations of its kind succeeded, `times` times in a row
-// (for ever when negative).
-struct InjectedFailure {
-  ErrorCode code;
-  int after = 0;
-  int times = -1;
-};
-
 // Files in memory, by name. Like the real layer, a text file being written replaces its target
 // only at Commit, and the work file cannot be opened as a text file while it is open.
 class FakeFiles : public Files {
@@ -99,9 +93,6 @@ class FakeFiles : public Files {
   std::optional<InjectedFailure> backupFailure;
   // The most bytes one text read gives, to try every split of a file into reads.
   std::size_t textReadLimit = 1 << 16;
-
-  // Raises the failure when it is due.
-  static void Strike(std::optional<InjectedFailure>& failure);
 
   std::unique_ptr<RecordFile> CreateRecordFile(const std::string& name) override;
   void DeleteIfExists(const std::string& name) override;
@@ -132,12 +123,20 @@ class FakePrinter : public Printer {
   std::vector<std::string> jobs;
   std::string current;
   bool inJob = false;
-  std::optional<ErrorCode> failure;
+  // A failing Finish has handed the job over all the same, as the real spooler's does.
+  std::optional<InjectedFailure> sendFailure;
+  std::optional<InjectedFailure> finishFailure;
+  int sends = 0;
+  int finishes = 0;
+  int abandoned = 0;
 
   void Send(std::string_view bytes) override;
   void Finish() override;
+  // Hands over what was sent, without a failure: it cannot raise.
   void Abandon() noexcept override;
-  int abandoned = 0;
+
+ private:
+  void HandOver();
 };
 
 struct FakePlatform {

@@ -1,14 +1,17 @@
-// System calls that fail on request: the N-th call of a chosen kind fails with a chosen errno, so a
+// System calls that fail on request, armed as every failure of the tests is
+// (support/injected_failure.hpp): the N-th call of a chosen kind fails with a chosen errno, so a
 // test can walk a failure through every step of an operation (N = 1, 2, ... until no call fails).
 #pragma once
 
 #include <array>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "platform/system_calls.hpp"
+#include "posix/system_calls.hpp"
+#include "support/injected_failure.hpp"
 
 enum class CallKind {
   Open,    // open, fcntl(F_DUPFD)
@@ -31,20 +34,30 @@ class FaultySystemCalls : public SystemCalls {
  public:
   explicit FaultySystemCalls(SystemCalls& real) : real_(real) {}
 
-  // From now on, the `nth` call of `kind` (counting from 1 after this call) fails with `error`;
-  // with `sticky`, every later call of that kind fails too, as a disk that stays full.
-  void FailAt(CallKind kind, int nth, int error, bool sticky = false);
-  // From now on, the `nth` write (counting from 1) takes at most `bytes` bytes and returns how
-  // many it took, as a disk that fills up in the middle of a write; 0 takes nothing at all.
-  void ShortenWriteAt(int nth, std::size_t bytes);
+  // Arms `failure` for the calls of `kind` from now on, in place of any failure armed before.
+  void Inject(CallKind kind, InjectedErrno failure);
+  // Arms a write that takes at most `code` bytes and returns how many it took, as a disk that
+  // fills up in the middle of a write; 0 takes nothing at all.
+  void InjectShortWrite(Injected<std::size_t> shortWrite);
+  // The same, counted as a walk counts: the `nth` call from now (counting from 1) fails; with
+  // `sticky`, every later call of that kind fails too, as a disk that stays full.
+  void FailAt(CallKind kind, int nth, int error, bool sticky = false) {
+    Inject(kind, {.code = error, .after = nth - 1, .times = sticky ? -1 : 1});
+  }
+  void ShortenWriteAt(int nth, std::size_t bytes) {
+    InjectShortWrite({.code = bytes, .after = nth - 1, .times = 1});
+  }
   // From now on, the process kills itself with SIGKILL at the `nth` call of any kind (counting
   // from 1), before making it: a crash at that point, for a test that runs it in a child.
-  void DieAt(int nth) { deathIn_ = nth; }
+  void DieAt(int nth) {
+    death_.reset();
+    if (nth > 0) death_ = Injected<int>{.code = SIGKILL, .after = nth - 1, .times = 1};
+  }
   void ClearFault() {
     fault_.reset();
     shortWrite_.reset();
   }
-  // Whether the armed failure was reached since FailAt.
+  // Whether the armed failure was reached since it was armed.
   bool FaultReached() const { return reached_; }
   // Calls of `kind` made since construction or the last ResetCounts.
   int Count(CallKind kind) const { return counts_[static_cast<std::size_t>(kind)]; }
@@ -75,18 +88,6 @@ class FaultySystemCalls : public SystemCalls {
   std::uint32_t EffectiveUser() override { return real_.EffectiveUser(); }
 
  private:
-  struct Fault {
-    CallKind kind;
-    int callsLeft;
-    int error;
-    bool sticky;
-  };
-
-  struct ShortWrite {
-    int callsLeft;
-    std::size_t bytes;
-  };
-
   // Counts the call; true when it is to fail, with errno already set.
   bool Fails(CallKind kind);
   // How many of `count` bytes the write about to be made may take.
@@ -94,8 +95,10 @@ class FaultySystemCalls : public SystemCalls {
 
   SystemCalls& real_;
   std::array<int, callKindCount> counts_{};
-  std::optional<Fault> fault_;
-  std::optional<ShortWrite> shortWrite_;
+  CallKind faultKind_{};
+  std::optional<InjectedErrno> fault_;
+  std::optional<Injected<std::size_t>> shortWrite_;
   bool reached_ = false;
-  int deathIn_ = 0;
+  // The signal the process kills itself with, armed as a failure of any call.
+  std::optional<Injected<int>> death_;
 };

@@ -1,5 +1,5 @@
 // System calls that fail on request, counted by kind.
-#include "platform/faulty_system_calls.hpp"
+#include "support/faulty_system_calls.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -30,36 +30,29 @@ const char* CallKindName(CallKind kind) {
   return "?";
 }
 
-void FaultySystemCalls::FailAt(CallKind kind, int nth, int error, bool sticky) {
-  fault_ = Fault{.kind = kind, .callsLeft = nth, .error = error, .sticky = sticky};
+void FaultySystemCalls::Inject(CallKind kind, InjectedErrno failure) {
+  faultKind_ = kind;
+  fault_ = failure;
   reached_ = false;
 }
 
-void FaultySystemCalls::ShortenWriteAt(int nth, std::size_t bytes) {
-  shortWrite_ = ShortWrite{.callsLeft = nth, .bytes = bytes};
+void FaultySystemCalls::InjectShortWrite(Injected<std::size_t> shortWrite) {
+  shortWrite_ = shortWrite;
   reached_ = false;
 }
 
 std::size_t FaultySystemCalls::WriteLength(std::size_t count) {
-  if (!shortWrite_) return count;
-  if (--shortWrite_->callsLeft > 0) return count;
-  const std::size_t allowed = shortWrite_->bytes < count ? shortWrite_->bytes : count;
-  shortWrite_.reset();
+  if (!Strikes(shortWrite_)) return count;
   reached_ = true;
-  return allowed;
+  return shortWrite_->code < count ? shortWrite_->code : count;
 }
 
 bool FaultySystemCalls::Fails(CallKind kind) {
   ++counts_[static_cast<std::size_t>(kind)];
-  if (deathIn_ > 0 && --deathIn_ == 0) std::raise(SIGKILL);
-  if (!fault_ || fault_->kind != kind) return false;
-  if (fault_->callsLeft > 1) {
-    --fault_->callsLeft;
-    return false;
-  }
+  if (Strikes(death_)) std::raise(death_->code);
+  if (faultKind_ != kind || !Strikes(fault_)) return false;
   reached_ = true;
-  errno = fault_->error;
-  if (!fault_->sticky) fault_.reset();
+  errno = fault_->code;
   return true;
 }
 

@@ -1,0 +1,193 @@
+// The steps that saving a file and keeping a backup of one share, every call through the
+// system-call seam.
+#include "posix/file_steps.hpp"
+
+#include <cerrno>
+#include <random>
+#include <vector>
+
+#include "posix/errno_codes.hpp"
+
+namespace {
+
+// "dir/" for "dir/name", "" for a bare name: what a sibling's name starts with.
+std::string DirectoryPrefix(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string{} : path.substr(0, slash + 1);
+}
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The names this program gives the files it leaves beside a target while saving it or keeping
+// its backup, so that a later save can tell them from anything else there. The target's name is
+// cut, so that a name near the longest allowed still leaves room for the additions.
+constexpr std::size_t stemLength = 100;
+constexpr std::size_t randomLength = 12;
+constexpr char randomLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::string_view temporaryEnd = ".tmp";
+constexpr std::string_view asideMark = ".before-save.";
+
+std::string Stem(const std::string& target) {
+  return BaseName(target).substr(0, stemLength);
+}
+
+// ".doc.txt.<random>.tmp": a save's new text, an emergency copy or a backup of doc.txt, before it
+// has its name.
+std::string TemporaryStart(const std::string& target) {
+  return "." + Stem(target) + ".";
+}
+
+// "doc.txt.before-save.<inode>.<random>": the text the target held before a save that writes it
+// in place, with the inode it belongs to.
+std::string AsideStart(const std::string& target, std::uint64_t inode) {
+  return Stem(target) + std::string(asideMark) + std::to_string(inode) + ".";
+}
+
+bool IsRandomPart(std::string_view part) {
+  return part.size() == randomLength &&
+         part.find_first_not_of(std::string_view(randomLetters, sizeof randomLetters - 1)) ==
+             std::string_view::npos;
+}
+
+bool IsTemporaryOf(std::string_view name, const std::string& target) {
+  const std::string start = TemporaryStart(target);
+  if (!name.starts_with(start) || !name.ends_with(temporaryEnd)) return false;
+  name.remove_prefix(start.size());
+  name.remove_suffix(temporaryEnd.size());
+  return IsRandomPart(name);
+}
+
+bool IsAsideOf(std::string_view name, const std::string& target, std::uint64_t inode) {
+  const std::string start = AsideStart(target, inode);
+  return name.starts_with(start) && IsRandomPart(name.substr(start.size()));
+}
+
+std::string RandomPart() {
+  std::random_device entropy;
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof randomLetters - 2);
+  std::string part;
+  for (std::size_t i = 0; i < randomLength; ++i)
+    part += randomLetters[pick(entropy)];
+  return part;
+}
+
+// Whether a file beside the target can be what a save of it left: made by this user, or by one
+// who could write the target itself (its owner, which a save by the superuser gives its files,
+// or anyone its mode lets write it). So a planted file puts back nothing its maker could not
+// have written into the target directly.
+bool MadeBySaveOf(const FileStatus& file, const std::optional<FileStatus>& target,
+                  std::uint32_t user) {
+  if (file.owner == user) return true;
+  if (!target) return false;
+  return file.owner == target->owner || (target->permissions & 0002) != 0 ||
+         ((target->permissions & 0020) != 0 && file.group == target->group);
+}
+
+}  // namespace
+
+int WriteAll(SystemCalls& calls, int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const long count = calls.Write(fd, bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return errno;
+    // A disk that takes nothing more is full, whatever it calls it.
+    if (count == 0) return ENOSPC;
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return 0;
+}
+
+int FlushToDisk(SystemCalls& calls, int fd) {
+  for (;;) {
+    if (calls.FSync(fd) == 0) return 0;
+    if (errno != EINTR) return -1;
+  }
+}
+
+int CopyContents(SystemCalls& calls, int from, int to, std::uint64_t& copied) {
+  std::string block(writeBlock, '\0');
+  copied = 0;
+  for (;;) {
+    const long count = calls.PRead(from, block.data(), block.size(), copied);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return errno;
+    if (count == 0) return 0;
+    std::string_view rest(block.data(), static_cast<std::size_t>(count));
+    while (!rest.empty()) {
+      const long put = calls.PWrite(to, rest.data(), rest.size(), copied);
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return errno;
+      if (put == 0) return ENOSPC;
+      rest.remove_prefix(static_cast<std::size_t>(put));
+      copied += static_cast<std::uint64_t>(put);
+    }
+  }
+}
+
+void SyncDirectoryOf(SystemCalls& calls, const std::string& path) {
+  std::string directory = DirectoryPrefix(path);
+  if (directory.empty()) directory = ".";
+  Descriptor fd{calls, calls.Open(directory, {.directory = true})};
+  if (fd.IsOpen()) calls.FSync(fd.get());
+}
+
+std::pair<PendingFile, Descriptor> CreateSibling(SystemCalls& calls, const std::string& target,
+                                                 std::uint32_t permissions) {
+  const std::string stem = DirectoryPrefix(target) + TemporaryStart(target);
+  for (int attempt = 0;; ++attempt) {
+    std::string path = stem + RandomPart() + std::string(temporaryEnd);
+    const int fd = calls.Open(
+        path,
+        {.access = OpenAccess::ReadWrite, .create = true, .exclusive = true, .noFollow = true},
+        permissions);
+    if (fd >= 0) {
+      calls.LockExclusive(fd);
+      return {PendingFile{calls, std::move(path)}, Descriptor{calls, fd}};
+    }
+    if (errno != EEXIST || attempt == 100) RaiseFileError(calls, errno, path);
+  }
+}
+
+bool PutBack(SystemCalls& calls, int aside, int target) {
+  std::uint64_t length = 0;
+  return CopyContents(calls, aside, target, length) == 0 && calls.FTruncate(target, length) == 0 &&
+         FlushToDisk(calls, target) == 0;
+}
+
+std::string AsideName(const std::string& target, std::uint64_t inode) {
+  return DirectoryPrefix(target) + AsideStart(target, inode) + RandomPart();
+}
+
+void TidyAfterKilledSaves(SystemCalls& calls, const std::string& target,
+                          const std::optional<FileStatus>& targetStatus) {
+  std::vector<std::string> names;
+  const std::string prefix = DirectoryPrefix(target);
+  if (calls.ListDirectory(prefix.empty() ? "." : prefix, names) != 0) return;
+  const std::uint32_t user = calls.EffectiveUser();
+  for (const std::string& name : names) {
+    const bool temporary = IsTemporaryOf(name, target);
+    const bool aside = targetStatus && IsAsideOf(name, target, targetStatus->inode);
+    if (!temporary && !aside) continue;
+    const std::string path = prefix + name;
+    Descriptor fd{calls, calls.Open(path, {.noFollow = true, .nonBlocking = true})};
+    FileStatus status;
+    if (!fd.IsOpen() || calls.FStat(fd.get(), status) != 0) continue;
+    if (status.kind != FileKind::Regular || !MadeBySaveOf(status, targetStatus, user)) continue;
+    if (calls.LockExclusive(fd.get()) != 0) continue;
+    if (aside) {
+      Descriptor into{calls, calls.Open(target, {.access = OpenAccess::WriteOnly,
+                                                 .noFollow = true,
+                                                 .nonBlocking = true})};
+      FileStatus intoStatus;
+      if (!into.IsOpen() || calls.FStat(into.get(), intoStatus) != 0 ||
+          intoStatus.kind != FileKind::Regular || !intoStatus.SameFileAs(*targetStatus) ||
+          !PutBack(calls, fd.get(), into.get())) {
+        continue;
+      }
+    }
+    calls.Unlink(path);
+  }
+}

@@ -1,0 +1,68 @@
+// The one way the tests make the code under test fail. Every double that can fail (the fake
+// files and printer, the system calls over the real ones) keeps an armed failure for each kind of
+// call it can fail, and counts every call of that kind against it: the calls after `after` fail,
+// `times` of them. Each double then fails as its real counterpart would, with the code armed.
+// A work file spoiled on disk is the failure that comes from data instead of a call.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "editor/work_file.hpp"
+#include "platform/error.hpp"
+
+template <typename Code>
+struct Injected {
+  // What a failing call gives: the ErrorCode a fake raises, the errno a system call leaves, the
+  // bytes a short write takes.
+  Code code{};
+  // Calls of the kind that go through first.
+  int after = 0;
+  // Calls that fail then, one after another; every later one too when negative.
+  int times = -1;
+  // Calls that failed so far.
+  int struck = 0;
+
+  // Counts a call of the kind: true when this one is to fail.
+  bool Strikes() {
+    if (after > 0) {
+      --after;
+      return false;
+    }
+    if (times == 0) return false;
+    if (times > 0) --times;
+    ++struck;
+    return true;
+  }
+};
+
+// The fakes' failures, which raise their code.
+using InjectedFailure = Injected<ErrorCode>;
+// The system calls' failures, which leave their errno.
+using InjectedErrno = Injected<int>;
+
+// Counts a call against the failure armed in `slot`, if any: true when this one is to fail.
+template <typename Code>
+bool Strikes(std::optional<Injected<Code>>& slot) {
+  return slot && slot->Strikes();
+}
+
+// Whether the failure armed in `slot` has struck.
+template <typename Code>
+bool Struck(const std::optional<Injected<Code>>& slot) {
+  return slot && slot->struck > 0;
+}
+
+// Raises the code of the failure armed in `slot` when it is due.
+inline void Strike(std::optional<InjectedFailure>& slot) {
+  if (Strikes(slot)) Raise(slot->code);
+}
+
+// Stores `length` as the length of `record` (from 1) in the bytes of a work file, as a file
+// damaged on disk would have it; the record may be cut short after its length.
+inline void SpoilRecordLength(std::string& workFileBytes, int record, std::uint16_t length) {
+  const std::size_t start = static_cast<std::size_t>(record - 1) * recordSize;
+  workFileBytes[start] = static_cast<char>(length & 0xff);
+  workFileBytes[start + 1] = static_cast<char>(length >> 8);
+}
