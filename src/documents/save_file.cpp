@@ -53,6 +53,7 @@ constexpr std::string_view savingNotice[] = {
 
 void WriteDocument(TextSink& sink, WorkFile& workFile, std::int16_t lineCount,
                    const TextFormat& format) {
+  CheckNotCutShort(workFile, lineCount);
   RecordReader records{workFile, 1, lineCount};
   const std::string_view lineEnd = LineEndOf(format);
   std::string text;

@@ -359,6 +359,9 @@ std::unique_ptr<RecordFile> PosixFiles::CreateRecordFile(const std::string& name
   }
   // The document's text is the user's alone, whatever the umask would let others see.
   SetExactPermissions(calls_, fd.get(), privatePermissions);
+  // Every key reads records it has just written; without this each such read would also write
+  // the file's access time. A file system that refuses it only costs that time.
+  calls_.StopAccessTimes(fd.get());
   FileStatus identity;
   if (calls_.FStat(fd.get(), identity) != 0) RaiseErrno(errno);
   return std::make_unique<PosixRecordFile>(*this, std::move(fd), identity);

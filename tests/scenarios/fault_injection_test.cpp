@@ -376,16 +376,13 @@ void ExpectStateAgreesWithWorkFile(const Outcome& outcome, const std::string& wo
   const std::size_t records = (workBytes.size() + recordSize - 1) / recordSize;
   for (std::size_t line = 1; line <= records; ++line) {
     const std::size_t offset = (line - 1) * recordSize;
-    if (offset + 2 > workBytes.size()) {
+    const DecodedRecord decoded = DecodeRecord(
+        workBytes.data() + offset, PresentBytes(workBytes.size(), static_cast<int>(line)));
+    if (!decoded.Readable()) {
       ADD_FAILURE() << "record " << line << " cut short";
       return;
     }
-    const std::size_t length = static_cast<unsigned char>(workBytes[offset]) |
-                               static_cast<unsigned char>(workBytes[offset + 1]) << 8;
-    if (offset + 2 + length > workBytes.size() || length > maxRecordText) {
-      ADD_FAILURE() << "record " << line << " cut short";
-      return;
-    }
+    const std::size_t length = static_cast<std::size_t>(decoded.Length());
     if (static_cast<int>(line) <= state.lineCount) {
       EXPECT_LE(length, 79u) << "line " << line;
     } else {
