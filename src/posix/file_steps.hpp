@@ -68,6 +68,20 @@ class PendingFile {
   std::string path_;
 };
 
+// The file a name leads to, every symbolic link on the way followed as the kernel would;
+// `status` is empty when no file is there yet.
+struct SaveTarget {
+  std::string path;
+  std::optional<FileStatus> status;
+};
+
+// Walks `name` one component at a time and returns a path that holds no symbolic link. A link in
+// a sticky directory that everyone may write (such as the shared temporary directory) is
+// followed only when this user or the directory's owner made it, the kernel's protection of such
+// links, whatever the host's setting: anything else raises PermissionDenied, since a link that
+// someone else planted there would send a save, or a backup, to a file of their choosing.
+SaveTarget ResolveTarget(SystemCalls& calls, const std::string& name);
+
 // Writes all of `bytes` at the descriptor's offset, retrying short writes; the errno of the
 // failure, or 0 when every byte went.
 int WriteAll(SystemCalls& calls, int fd, std::string_view bytes);

@@ -16,8 +16,10 @@
 #include "posix/file_test_support.hpp"
 #include "posix/posix_files.hpp"
 #include "posix/posix_system_calls.hpp"
+#include "support/fake_platform.hpp"
 #include "support/faulty_system_calls.hpp"
 #include "support/raised.hpp"
+#include "support/scenario.hpp"
 
 namespace {
 
@@ -202,7 +204,8 @@ TEST_F(HostFilesTest, TheSuperuserGivesBackTheOwner) {
 
 // Links in a sticky directory that everyone may write, as the shared temporary directory is: a
 // link that neither the saver nor the directory's owner made is never followed, whatever the
-// host's setting says, and refused before anything is written.
+// host's setting says, and refused before anything is written, the backup kept before a first
+// save included.
 class StickyDirectoryTest : public HostFilesTest {
  protected:
   void SetUp() override {
@@ -238,6 +241,8 @@ TEST_F(StickyDirectoryTest, ALinkPlantedByAnotherUserIsNotFollowed) {
     SCOPED_TRACE(name);
     EXPECT_EQ(RaisedAsNobody([&] { Save(files, name, "new\r\n"); }),
               std::optional{ErrorCode::PermissionDenied});
+    EXPECT_EQ(RaisedAsNobody([&] { files.KeepBackup(name); }),
+              std::optional{ErrorCode::PermissionDenied});
   }
   EXPECT_EQ(TakeSnapshot("."), before);
 }
@@ -250,7 +255,34 @@ TEST_F(StickyDirectoryTest, TheSuperuserFollowsNoLinkOfAnotherUserThere) {
   const Snapshot before = TakeSnapshot(".");
   ExpectRaises(ErrorCode::PermissionDenied, [&] { Save(files, "shared/notes.txt", "new\r\n"); });
   ExpectRaises(ErrorCode::PermissionDenied, [&] { Save(files, "shared/ghost.txt", "new\r\n"); });
+  ExpectRaises(ErrorCode::PermissionDenied, [&] { files.KeepBackup("shared/notes.txt"); });
   EXPECT_EQ(TakeSnapshot("."), before);
+}
+
+// The whole editor: the first save over the planted link's file, which did not load whole, is
+// refused before its backup is made, and the end names no backup.
+TEST_F(StickyDirectoryTest, ARefusedFirstSaveKeepsNoBackup) {
+  // Line feeds alone, which a load joins: the first save over it is due a backup.
+  WriteFile("root-secret.txt", "root's\nprivate\n");
+  Own("root-secret.txt", 0, 0600);
+  Plant("shared/notes.txt", directory_ / "root-secret.txt", nobody);
+  const Snapshot before = TakeSnapshot(".");
+  FakePrinter printer;
+  HostScenario scenario{files, printer};
+  scenario.startFile = "shared/notes.txt";
+  // Its box ends the editor at the next key.
+  scenario.Run("x<F3><Enter>");
+  ASSERT_EQ(scenario.terminal.boxes.size(), 1u);
+  EXPECT_EQ(scenario.terminal.boxes[0].code, std::optional{70});
+  EXPECT_TRUE(scenario.textFiles.backups.empty());
+  ASSERT_TRUE(scenario.ended);
+  EXPECT_EQ(scenario.farewell.find("Kept the file"), std::string::npos) << scenario.farewell;
+  Snapshot after = TakeSnapshot(".");
+  // Only the editor's own files in the current directory: its work file and the unsaved work.
+  std::erase_if(after, [](const auto& item) {
+    return item.first == "document.dat" || item.first.ends_with(".save");
+  });
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(StickyDirectoryTest, LinksTheRuleAllowsAreFollowed) {
@@ -264,6 +296,9 @@ TEST_F(StickyDirectoryTest, LinksTheRuleAllowsAreFollowed) {
   Plant("open/theirs.txt", secret, stranger);
   for (const char* name : {"shared/mine.txt", "shared/owners.txt", "open/theirs.txt"}) {
     SCOPED_TRACE(name);
+    const std::string old = Contents("private/secret.txt");
+    EXPECT_EQ(RaisedAsNobody([&] { files.KeepBackup(name); }), std::nullopt);
+    EXPECT_EQ(Contents("private/secret.txt~"), old);
     EXPECT_EQ(RaisedAsNobody([&] { Save(files, name, std::string(name) + "\r\n"); }), std::nullopt);
     EXPECT_EQ(Contents("private/secret.txt"), std::string(name) + "\r\n");
     EXPECT_TRUE(fs::is_symlink(name));
