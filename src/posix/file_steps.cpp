@@ -205,6 +205,30 @@ int CopyContents(SystemCalls& calls, int from, int to, std::uint64_t& copied) {
   }
 }
 
+int CarryOwnership(SystemCalls& calls, int fd, const FileStatus& file, std::uint32_t permissions) {
+  constexpr std::uint32_t unchanged = static_cast<std::uint32_t>(-1);
+  constexpr std::uint32_t setUserId = 04000;
+  constexpr std::uint32_t setGroupId = 02000;
+  if (calls.FChown(fd, file.owner, file.group) != 0) {
+    if (errno != EPERM) return errno;
+    FileStatus copy;
+    if (calls.FStat(fd, copy) != 0) return errno;
+    // A member of the file's group may give it that group, though not the owner.
+    if (copy.group != file.group && calls.FChown(fd, unchanged, file.group) == 0) {
+      copy.group = file.group;
+    } else if (copy.group != file.group && errno != EPERM) {
+      return errno;
+    }
+    if (copy.owner != file.owner) permissions &= ~setUserId;
+    if (copy.group != file.group) {
+      const std::uint32_t groupBits = (permissions >> 3) & 07;
+      permissions &= ~(setGroupId | 070);
+      permissions &= ~07u | groupBits;
+    }
+  }
+  return calls.FChmod(fd, permissions) == 0 ? 0 : errno;
+}
+
 void SyncDirectoryOf(SystemCalls& calls, const std::string& path) {
   std::string directory = DirectoryPrefix(path);
   if (directory.empty()) directory = ".";

@@ -98,6 +98,14 @@ int CopyContents(SystemCalls& calls, int from, int to, std::uint64_t& copied);
 // length; true when that is on the disk.
 bool PutBack(SystemCalls& calls, int aside, int target);
 
+// Gives `fd`, a copy of the file `file` that this process made, the file's owner and group as far
+// as this user may (the group alone when only that can be given), then `permissions`. It stays
+// readable by no more people than the file: a copy left in another group loses what the file
+// gave its group, and gives others only what the file gave both its group and others, as the
+// file's group are others to the copy; a set-id bit goes with an owner or group not given.
+// Returns errno, or 0.
+int CarryOwnership(SystemCalls& calls, int fd, const FileStatus& file, std::uint32_t permissions);
+
 // Makes the names in the directory of `path` last, as far as the host lets it: a failure has
 // nothing to undo and is not reported.
 void SyncDirectoryOf(SystemCalls& calls, const std::string& path);

@@ -76,10 +76,10 @@ std::string PosixFiles::KeepBackup(const std::string& name) {
   if (const int error = CopyContents(calls_, original.get(), copyFd.get(), copied); error != 0) {
     RaiseFileError(calls_, error, backup.path);
   }
-  // Readable by no more people than the file itself; an owner that cannot be given stays ours.
-  calls_.FChown(copyFd.get(), status.owner, status.group);
-  if (calls_.FChmod(copyFd.get(), status.permissions & permissionBits) != 0) {
-    RaiseFileError(calls_, errno, backup.path);
+  if (const int error =
+          CarryOwnership(calls_, copyFd.get(), status, status.permissions & permissionBits);
+      error != 0) {
+    RaiseFileError(calls_, error, backup.path);
   }
   if (FlushToDisk(calls_, copyFd.get()) != 0) RaiseFileError(calls_, errno, backup.path);
   // Locked until it has its name, so that no tidying takes it for a killed backup's meanwhile.

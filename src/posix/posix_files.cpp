@@ -228,8 +228,7 @@ class PosixTextSink : public TextSink {
     // Owner and mode as far as they can be given back, set-id bits included; failing the rename
     // too, the copy stays where it is, as it holds the only whole version, and the next save of
     // the target puts it back.
-    calls_.FChown(asideFd_.get(), old_.owner, old_.group);
-    calls_.FChmod(asideFd_.get(), old_.permissions);
+    CarryOwnership(calls_, asideFd_.get(), old_, old_.permissions);
     if (calls_.Rename(aside_.path(), target_) == 0) SyncDirectoryOf(calls_, target_);
     aside_.Keep();
   }
@@ -374,10 +373,12 @@ std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const std::string& name) {
   }
   if (calls_.ClearNonBlocking(fd.get()) != 0) RaiseErrno(errno);
   auto [copy, copyFd] = CreateSibling(calls_, target.path, privatePermissions);
-  // Readable by whoever may read the target, the target's owner first: a non-root user cannot
-  // give the copy away, which the superuser does.
-  if (calls_.FChown(copyFd.get(), old.owner, old.group) != 0 && errno != EPERM) RaiseErrno(errno);
-  if (calls_.FChmod(copyFd.get(), old.permissions & 0777) != 0) RaiseErrno(errno);
+  // Readable by whoever may read the target, as far as the owner and group can be given: a
+  // non-root user cannot give the copy away, which the superuser does.
+  if (const int error = CarryOwnership(calls_, copyFd.get(), old, old.permissions & 0777);
+      error != 0) {
+    RaiseErrno(error);
+  }
   std::uint64_t copied = 0;
   if (const int error = CopyContents(calls_, fd.get(), copyFd.get(), copied); error != 0) {
     RaiseErrno(error);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "posix/errno_codes.hpp"
 #include "posix/file_test_support.hpp"
@@ -137,8 +138,9 @@ TEST_F(HostFilesTest, AnOwnerThatCannotBeGivenBackIsKeptByWritingInPlace) {
   EXPECT_EQ(status.st_uid, 0u);
 }
 
-// The user cannot give a copy of the old text to the file's owner, so the copy carries the
-// file's mode: whoever could read the file can read the copy that a killed save leaves.
+// The user cannot give a copy of the old text to the file's owner or group, so the copy carries
+// the file's mode for others: whoever else could read the file can read the copy that a killed
+// save leaves, but not the saver's own group for being that.
 TEST_F(HostFilesTest, AnotherOwnersFileKilledWhileWrittenInPlaceKeepsItsOldTextReadable) {
   int deaths = 0;
   for (int nth = 1;; ++nth) {
@@ -172,7 +174,7 @@ TEST_F(HostFilesTest, AnotherOwnersFileKilledWhileWrittenInPlaceKeepsItsOldTextR
       SCOPED_TRACE(name);
       if (name.starts_with("shared.txt.before-save.")) {
         EXPECT_EQ(entry.data, "old\r\n");
-        EXPECT_EQ(entry.permissions, 0666u);
+        EXPECT_EQ(entry.permissions, 0606u);
       }
     }
     // The owner's next load finds the old text or the whole new one, and nothing left beside it.
@@ -200,6 +202,59 @@ TEST_F(HostFilesTest, TheSuperuserGivesBackTheOwner) {
   ASSERT_EQ(stat("users.txt", &status), 0);
   EXPECT_EQ(status.st_uid, nobody);
   EXPECT_EQ(status.st_gid, nobody);
+}
+
+// The backup and the copy aside of a file shared through its group, made by a user who cannot give
+// them the file's owner: a member of the group gives them the group; anyone else keeps them
+// from their own group, and from the file's group's members where the file kept them out.
+TEST_F(HostFilesTest, CopiesOfAGroupsFileAreReadByNoMoreThanTheFile) {
+  constexpr gid_t shared = 4321;
+  struct Case {
+    const char* name;
+    mode_t mode;
+    std::vector<gid_t> saverGroups;
+    gid_t copyGroup;
+    unsigned copyMode;
+  };
+  const Case cases[] = {
+      {"a member of the group", 0660, {shared}, shared, 0660},
+      {"anyone else", 0666, {}, nobody, 0606},
+      {"the group kept from writing", 0646, {}, nobody, 0604},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& item : fs::directory_iterator("."))
+      fs::remove_all(item.path());
+    WriteFile("shared.txt", "group's\r\n");
+    ASSERT_EQ(chown("shared.txt", 0, shared), 0);
+    ASSERT_EQ(chmod("shared.txt", c.mode), 0);
+    const auto expectCopy = [&](const std::string& path) {
+      SCOPED_TRACE(path);
+      struct stat status {};
+      ASSERT_EQ(stat(path.c_str(), &status), 0);
+      EXPECT_EQ(status.st_uid, nobody);
+      EXPECT_EQ(status.st_gid, c.copyGroup);
+      EXPECT_EQ(status.st_mode & 07777, c.copyMode);
+      EXPECT_EQ(Contents(path), "group's\r\n");
+    };
+    EXPECT_EQ(RaisedAsNobody([&] { files.KeepBackup("shared.txt"); }, c.saverGroups), std::nullopt);
+    expectCopy("shared.txt~");
+    // Ended once the copy aside is made, before a byte of the file changes, to leave the copy.
+    EXPECT_EQ(RaisedAsNobody(
+                  [&] {
+                    auto sink = files.CreateTextFile("shared.txt");
+                    _exit(0);
+                  },
+                  c.saverGroups),
+              std::nullopt);
+    int asides = 0;
+    for (const auto& item : fs::directory_iterator(".")) {
+      if (!item.path().filename().string().starts_with("shared.txt.before-save.")) continue;
+      ++asides;
+      expectCopy(item.path());
+    }
+    EXPECT_EQ(asides, 1);
+  }
 }
 
 // Links in a sticky directory that everyone may write, as the shared temporary directory is: a
