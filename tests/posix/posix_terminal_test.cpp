@@ -158,6 +158,22 @@ TEST_F(SleepTest, KeysTypedIntoATooSmallWindowAreDroppedWithABell) {
   EXPECT_EQ(Count(Output(), "\a"), 2) << "a bell for each drop";
 }
 
+// A character that code page 437 has no code for is no key: the terminal's bell says it was not
+// taken, and the keys around it come through.
+TEST_F(SleepTest, ACharacterOutsideCodePage437RingsTheBell) {
+  SignalWatch signals;
+  TerminalMode mode{slave_, slave_};
+  PosixTerminal terminal{mode, signals, ColourDepth::TrueColour};
+  const std::string typed = "\xc3\xa9\xe2\x82\xac\xe2\x80\x9cx";  // é € “ x
+  ASSERT_EQ(write(master_, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(terminal.ReadKey(), CharacterKey('\x82'));
+  EXPECT_EQ(terminal.ReadKey(), "x");
+  EXPECT_EQ(terminal.ReadKey(), "");
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Count(Output(), "\a"), 2) << "one bell for each";
+}
+
 // The one way out of a window that cannot grow: Ctrl+C typed while it is too small, read at once or
 // once it has grown, ends the program as SIGINT does. At full size it is a key like any other.
 TEST_F(SleepTest, CtrlCTypedIntoATooSmallWindowEndsAsSigintDoes) {
