@@ -30,9 +30,7 @@ struct Bench {
     original.clear();
     for (int line = 1; line <= lineCount + 1; ++line) {
       std::string record(recordSize, '\0');
-      const std::string text = ReadRecord(workFile, line);
-      record[0] = static_cast<char>(text.size());
-      record.replace(2, text.size(), text);
+      EncodeRecord(record.data(), ReadRecord(workFile, line));
       original += record;
     }
   }

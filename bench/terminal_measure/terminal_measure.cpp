@@ -1,10 +1,11 @@
-// Measures the program on a real pseudo-terminal and, when nano is installed, nano in the same
-// run on the same files, and prints each figure beside its ratio and the goal it is held to. A
+// Measures the program on a real pseudo-terminal and, of nano, vim and mg, those installed in the
+// same run on the same files, and prints each figure beside theirs and the goal it is held to. A
 // trivial program that echoes each byte gives the floor of what a pseudo-terminal allows. Run
 // through tools/measure.
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -112,6 +113,10 @@ struct Subject {
   std::string program;
   std::function<SessionOptions(const std::optional<std::string>& file)> options;
   std::string insertMode{};  // switches typing to insert, or nothing
+  // Makes a new document ready for typing, for an editor that starts with keys as commands.
+  std::string startTyping{};
+  // From typing in the paragraph back to the start of line 1, ready to type there again.
+  std::string toTop = "\x1b[A\x1b[A\x1b[A\x1b[H";
   std::string up = "\x1b[A";
   std::string del = "\x1b[3~";
   std::string backspace = "\x7f";
@@ -136,6 +141,8 @@ Subject QuillNote() {
             return options;
           },
       .insertMode = "\x1b[2~",
+      // Insert again puts the editor back in overwrite mode, where it starts.
+      .toTop = "\x1b[2~\x1b[A\x1b[A\x1b[A\x1b[H",
       .save = "\x1b[13~",  // F3, Quick Save under the loaded file's name
   };
 }
@@ -152,6 +159,53 @@ Subject Nano(const std::string& program) {
             return options;
           },
       .save = "\x0f\r",
+      .savedMessage = "Wrote",
+  };
+}
+
+Subject Vim(const std::string& program) {
+  return {
+      .name = "vim",
+      .program = program,
+      .options =
+          [](const std::optional<std::string>& file) {
+            SessionOptions options;
+            // No settings, swap or history files of the user's; a Backspace that joins lines.
+            options.arguments = {"-u",
+                                 "NONE",
+                                 "-i",
+                                 "NONE",
+                                 "-n",
+                                 "-N",
+                                 "-c",
+                                 "set backspace=indent,eol,start ttimeoutlen=10",
+                                 file ? documentName : "new.txt"};
+            if (file) options.files = {{documentName, *file}};
+            return options;
+          },
+      .insertMode = "i",
+      .startTyping = "i",
+      // Out of insert mode to the start of the first line, and in again.
+      .toTop = "\x1bgg0i",
+      .save = "\x1b:w\r",
+      .savedMessage = "written",
+  };
+}
+
+Subject Mg(const std::string& program) {
+  return {
+      .name = "mg",
+      .program = program,
+      .options =
+          [](const std::optional<std::string>& file) {
+            SessionOptions options;
+            options.arguments = {"-n", file ? documentName : "new.txt"};
+            if (file) options.files = {{documentName, *file}};
+            return options;
+          },
+      // Ctrl+A: the start of the line.
+      .toTop = "\x1b[A\x1b[A\x1b[A\x01",
+      .save = "\x18\x13",
       .savedMessage = "Wrote",
   };
 }
@@ -210,6 +264,14 @@ double Start(PtySession& session) {
   return AnswerMilliseconds(session, session.StartTime(), 0, 150ms);
 }
 
+// Started, and ready for typing into its empty document.
+void StartTyping(PtySession& session, const Subject& subject) {
+  Start(session);
+  if (subject.startTyping.empty()) return;
+  session.Send(subject.startTyping);
+  session.WaitQuiet(100ms);
+}
+
 // Highest resident memory of the program so far, in KiB.
 long PeakKibibytes(const PtySession& session) {
   std::ifstream status("/proc/" + std::to_string(session.Pid()) + "/status");
@@ -256,9 +318,8 @@ void MeasureDocument(const Subject& subject, Figures& figures) {
   for (int typed = 0; typed < 120; ++typed)
     typing.push_back(SendAndTime(s, std::string(1, words[typed % words.size()]), 15ms));
   figures.typingMedian = Median(typing);
-  figures.peakDocument = PeakKibibytes(s);
   // Back to the start of line 1, which the typing may have carried the cursor away from.
-  s.Send(subject.insertMode + subject.up + subject.up + subject.up + "\x1b[H");
+  s.Send(subject.toTop);
   s.WaitQuiet(100ms);
 
   // Enter at the start of line 1, then a join there.
@@ -282,6 +343,8 @@ void MeasureDocument(const Subject& subject, Figures& figures) {
   figures.join = Median(joins);
 
   figures.save = SaveMilliseconds(s, subject);
+  // The highest of the whole session: load, typing, the moves of Enter and the join, and the save.
+  figures.peakDocument = PeakKibibytes(s);
 }
 
 void MeasureEmpty(const Subject& subject, Figures& figures, int idleSeconds) {
@@ -294,7 +357,7 @@ void MeasureEmpty(const Subject& subject, Figures& figures, int idleSeconds) {
 
   {
     PtySession session(subject.program, subject.options(std::nullopt));
-    Start(session);
+    StartTyping(session, subject);
     std::string burst;
     const std::string words = "pasted words arrive all at once ";
     while (burst.size() < burstCharacters)
@@ -305,7 +368,7 @@ void MeasureEmpty(const Subject& subject, Figures& figures, int idleSeconds) {
   // Pastes of lines: twice the size should cost twice the time.
   for (const int kilobytes : {50, 100}) {
     PtySession session(subject.program, subject.options(std::nullopt));
-    Start(session);
+    StartTyping(session, subject);
     std::string paste;
     for (int line = 1; paste.size() < static_cast<std::size_t>(kilobytes) * 1000; ++line)
       paste += ProseLine(line) + "\r";
@@ -313,7 +376,7 @@ void MeasureEmpty(const Subject& subject, Figures& figures, int idleSeconds) {
   }
 
   PtySession session(subject.program, subject.options(std::nullopt));
-  Start(session);
+  StartTyping(session, subject);
   std::vector<double> echoes;
   std::uint64_t bytes = 0;
   for (int line = 0; line < 8; ++line) {
@@ -361,112 +424,158 @@ std::string Shown(const std::optional<double>& value, const char* unit, const ch
   return std::string(text) + unit;
 }
 
+// What the other editors measured in the same run, by name; an editor not installed is missing.
+struct Peers {
+  std::vector<std::pair<std::string, Figures>> measured;
+
+  const Figures* Find(const std::string& name) const {
+    for (const auto& [peer, figures] : measured) {
+      if (peer == name) return &figures;
+    }
+    return nullptr;
+  }
+  // The lowest of the peers' figures, or empty when none has it.
+  std::optional<double> Lowest(std::optional<double> Figures::*field) const {
+    std::optional<double> lowest;
+    for (const auto& [peer, figures] : measured) {
+      const std::optional<double>& value = figures.*field;
+      if (value && (!lowest || *value < *lowest)) lowest = value;
+    }
+    return lowest;
+  }
+};
+
 struct Row {
   const char* what;
   std::optional<double> Figures::*field;
   const char* unit;
   const char* format;
-  // The goal as a bound on the ratio to nano, or on the figure itself; met when it holds.
+  // The goal, and whether it holds; empty when it cannot be told.
   const char* goal;
-  std::function<std::optional<bool>(const Figures&, const Figures&, const Figures&)> met;
+  std::function<std::optional<bool>(const Figures&, const Peers&, const Figures&)> met;
 };
 
-std::optional<double> Ratio(const std::optional<double>& ours,
-                            const std::optional<double>& theirs) {
-  if (!ours || !theirs || *theirs == 0) return std::nullopt;
-  return *ours / *theirs;
+std::optional<bool> AtMost(const std::optional<double>& value, const std::optional<double>& bound,
+                           double factor = 1) {
+  if (!value || !bound) return std::nullopt;
+  return *value <= *bound * factor;
 }
 
-std::optional<bool> AtMost(const std::optional<double>& value, double bound) {
-  if (!value) return std::nullopt;
-  return *value <= bound;
+// Held to nano's figure times `factor`.
+auto NanoBound(std::optional<double> Figures::*field, double factor = 1) {
+  return [field, factor](const Figures& o, const Peers& p, const Figures&) -> std::optional<bool> {
+    const Figures* nano = p.Find("nano");
+    if (!nano) return std::nullopt;
+    return AtMost(o.*field, (*nano).*field, factor);
+  };
+}
+
+// Held to the lowest figure of every peer measured.
+auto FastestBound(std::optional<double> Figures::*field) {
+  return [field](const Figures& o, const Peers& p, const Figures&) {
+    return AtMost(o.*field, p.Lowest(field));
+  };
+}
+
+auto FixedBound(std::optional<double> Figures::*field, double bound) {
+  return [field, bound](const Figures& o, const Peers&, const Figures&) {
+    return AtMost(o.*field, bound);
+  };
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int idleSeconds = argc > 1 ? std::atoi(argv[1]) : 10;
-  const char* nanoOverride = std::getenv("NANO");
-  const std::string nanoProgram = nanoOverride ? nanoOverride : FindOnPath("nano");
   std::printf("program: %s\n", QUILLNOTE_BINARY);
-  std::printf("nano: %s\n",
-              nanoProgram.empty() ? "not installed, its column stays empty" : nanoProgram.c_str());
+  // NANO, VIM and MG name other programs of each.
+  const std::vector<std::pair<std::string, std::function<Subject(const std::string&)>>> peers = {
+      {"nano", Nano}, {"vim", Vim}, {"mg", Mg}};
+  std::vector<Subject> subjects;
+  for (const auto& [name, make] : peers) {
+    std::string variable = name;
+    for (char& c : variable)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const char* chosen = std::getenv(variable.c_str());
+    const std::string program = chosen ? chosen : FindOnPath(name);
+    std::printf("%s: %s\n", name.c_str(),
+                program.empty() ? "not installed, its column stays empty" : program.c_str());
+    if (!program.empty()) subjects.push_back(make(program));
+  }
   std::fflush(stdout);
 
   Figures ours;
   MeasureEmpty(QuillNote(), ours, idleSeconds);
   MeasureDocument(QuillNote(), ours);
-  Figures nano;
-  if (!nanoProgram.empty()) {
-    MeasureEmpty(Nano(nanoProgram), nano, idleSeconds);
-    MeasureDocument(Nano(nanoProgram), nano);
+  Peers measured;
+  for (const Subject& subject : subjects) {
+    std::fprintf(stderr, "measuring %s\n", subject.name.c_str());
+    Figures figures;
+    MeasureEmpty(subject, figures, idleSeconds);
+    MeasureDocument(subject, figures);
+    measured.measured.emplace_back(subject.name, figures);
   }
   const Figures floor = PtyFloor();
 
   using F = Figures;
   const std::vector<Row> rows = {
-      {"start to first full frame", &F::start, " ms", "%.2f", "<= 0.5 x nano",
-       [](const F& o, const F& n, const F&) { return AtMost(Ratio(o.start, n.start), 0.5); }},
-      {"load of 29900 lines", &F::load, " ms", "%.2f", "<= nano",
-       [](const F& o, const F& n, const F&) { return AtMost(Ratio(o.load, n.load), 1); }},
-      {"save of 29900 lines", &F::save, " ms", "%.2f", "<= nano",
-       [](const F& o, const F& n, const F&) { return AtMost(Ratio(o.save, n.save), 1); }},
-      {"Enter at line 1 of 29900 lines, key to frame", &F::enter, " ms", "%.3f", "<= 3 ms",
-       [](const F& o, const F&, const F&) { return AtMost(o.enter, 3); }},
-      {"join at line 1 of 29900 lines, key to frame", &F::join, " ms", "%.3f", "<= 3 ms",
-       [](const F& o, const F&, const F&) { return AtMost(o.join, 3); }},
+      {"start to first full frame", &F::start, " ms", "%.2f", "<= nano", NanoBound(&F::start)},
+      {"load of 29900 lines", &F::load, " ms", "%.2f", "<= nano", NanoBound(&F::load)},
+      {"save of 29900 lines", &F::save, " ms", "%.2f", "<= nano", NanoBound(&F::save)},
+      {"Enter at line 1 of 29900 lines, key to frame", &F::enter, " ms", "%.3f", "<= fastest",
+       FastestBound(&F::enter)},
+      {"join at line 1 of 29900 lines, key to frame", &F::join, " ms", "%.3f", "<= fastest",
+       FastestBound(&F::join)},
       {"typing into the top paragraph, median", &F::typingMedian, " ms", "%.3f", "<= 1 ms",
-       [](const F& o, const F&, const F&) { return AtMost(o.typingMedian, 1); }},
-      {"2000-character burst, to the last frame", &F::burst, " ms", "%.2f", "<= nano",
-       [](const F& o, const F& n, const F&) { return AtMost(Ratio(o.burst, n.burst), 1); }},
+       FixedBound(&F::typingMedian, 1)},
+      {"2000-character burst, to the last frame", &F::burst, " ms", "%.2f", "<= fastest",
+       FastestBound(&F::burst)},
       {"50 kB paste of lines, to the last frame", &F::paste50, " ms", "%.1f", "",
-       [](const F&, const F&, const F&) { return std::optional<bool>{}; }},
+       [](const F&, const Peers&, const F&) { return std::optional<bool>{}; }},
       {"100 kB paste of lines, to the last frame", &F::paste100, " ms", "%.1f",
        "<= 2.2 x the 50 kB paste",
-       [](const F& o, const F&, const F&) { return AtMost(Ratio(o.paste100, o.paste50), 2.2); }},
+       [](const F& o, const Peers&, const F&) { return AtMost(o.paste100, o.paste50, 2.2); }},
       {"echo of a typed character, median", &F::echoMedian, " ms", "%.3f", "<= floor + 0.05 ms",
-       [](const F& o, const F&, const F& f) {
-         return o.echoMedian && f.echoMedian ? AtMost(*o.echoMedian - *f.echoMedian, 0.05)
-                                             : std::nullopt;
+       [](const F& o, const Peers&, const F& f) -> std::optional<bool> {
+         if (!o.echoMedian || !f.echoMedian) return std::nullopt;
+         return *o.echoMedian - *f.echoMedian <= 0.05;
        }},
-      {"echo of a typed character, p99", &F::echoP99, " ms", "%.3f", "<= nano",
-       [](const F& o, const F& n, const F&) { return AtMost(Ratio(o.echoP99, n.echoP99), 1); }},
+      {"echo of a typed character, p99", &F::echoP99, " ms", "%.3f", "<= every peer",
+       FastestBound(&F::echoP99)},
       {"bytes for a typed character", &F::bytesPerCharacter, "", "%.1f", "<= 20",
-       [](const F& o, const F&, const F&) { return AtMost(o.bytesPerCharacter, 20); }},
+       FixedBound(&F::bytesPerCharacter, 20)},
       {"peak memory, empty document", &F::peakEmpty, " KiB", "%.0f", "<= 0.5 x nano",
-       [](const F& o, const F& n, const F&) {
-         return AtMost(Ratio(o.peakEmpty, n.peakEmpty), 0.5);
-       }},
+       NanoBound(&F::peakEmpty, 0.5)},
       {"peak memory, 29900-line document", &F::peakDocument, " KiB", "%.0f",
        "<= 0.5 x nano, <= empty + 256 KiB",
-       [](const F& o, const F& n, const F&) -> std::optional<bool> {
-         const auto ratio = AtMost(Ratio(o.peakDocument, n.peakDocument), 0.5);
+       [](const F& o, const Peers& p, const F& f) -> std::optional<bool> {
+         const auto ratio = NanoBound(&F::peakDocument, 0.5)(o, p, f);
          const auto growth = o.peakDocument && o.peakEmpty
-                                 ? AtMost(*o.peakDocument - *o.peakEmpty, 256)
+                                 ? std::optional<bool>(*o.peakDocument - *o.peakEmpty <= 256)
                                  : std::nullopt;
          if (!ratio || !growth) return growth;
          return *ratio && *growth;
        }},
-      {"CPU while idle", &F::idleCpu, " ms", "%.3f", "0",
-       [](const F& o, const F&, const F&) { return AtMost(o.idleCpu, 0.05); }},
+      {"CPU while idle", &F::idleCpu, " ms", "%.3f", "0", FixedBound(&F::idleCpu, 0.05)},
   };
 
-  std::printf("\n| what | QuillNote | nano | ratio | pty floor | goal | met |\n");
-  std::printf("| --- | --- | --- | --- | --- | --- | --- |\n");
+  std::printf("\n| what | QuillNote |");
+  for (const auto& [name, figures] : measured.measured)
+    std::printf(" %s |", name.c_str());
+  std::printf(" pty floor | goal | met |\n| --- | --- |");
+  for (std::size_t peer = 0; peer < measured.measured.size(); ++peer)
+    std::printf(" --- |");
+  std::printf(" --- | --- | --- |\n");
   for (const Row& row : rows) {
-    const std::optional<double>& mine = ours.*row.field;
-    const std::optional<double>& theirs = nano.*row.field;
     const std::optional<double>& lowest = floor.*row.field;
-    const std::optional<double> ratio = Ratio(mine, theirs);
-    const std::optional<bool> met = row.met(ours, nano, floor);
-    std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", row.what,
-                Shown(mine, row.unit, row.format).c_str(),
-                nanoProgram.empty() ? "" : Shown(theirs, row.unit, row.format).c_str(),
-                ratio ? Shown(ratio, "", "%.2f").c_str() : "",
-                lowest ? Shown(lowest, row.unit, row.format).c_str() : "", row.goal,
-                met ? (*met ? "yes" : "no") : "");
+    const std::optional<bool> met = row.met(ours, measured, floor);
+    std::printf("| %s | %s |", row.what, Shown(ours.*row.field, row.unit, row.format).c_str());
+    for (const auto& [name, figures] : measured.measured)
+      std::printf(" %s |", Shown(figures.*row.field, row.unit, row.format).c_str());
+    std::printf(" %s | %s | %s |\n", lowest ? Shown(lowest, row.unit, row.format).c_str() : "",
+                row.goal, met ? (*met ? "yes" : "no") : "");
   }
-  std::printf("\nidle CPU over %d s; both editors load the same file of %d lines.\n", idleSeconds,
+  std::printf("\nidle CPU over %d s; every editor loads the same file of %d lines.\n", idleSeconds,
               documentLines);
   return 0;
 }

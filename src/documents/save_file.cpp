@@ -53,6 +53,7 @@ constexpr std::string_view savingNotice[] = {
 
 void WriteDocument(TextSink& sink, WorkFile& workFile, std::int16_t lineCount,
                    const TextFormat& format) {
+  CheckNotCutShort(workFile, lineCount);
   RecordReader records{workFile, 1, lineCount};
   const std::string_view lineEnd = LineEndOf(format);
   std::string text;
@@ -71,11 +72,11 @@ void SaveTextFile(Editor& editor) {
   DrawBoxLines(editor.console, fileNameBarRow, savingNotice);
   WriteNamed(editor, name);
   editor.state.fileName = name;
-  editor.workFile.unsavedChanges = false;
+  NothingUnsaved(editor.workFile);
 }
 
 void QuickSave(Editor& editor) {
   if (editor.state.fileName == untitledName) return;
   WriteNamed(editor, editor.state.fileName);
-  editor.workFile.unsavedChanges = false;
+  NothingUnsaved(editor.workFile);
 }

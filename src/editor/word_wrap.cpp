@@ -326,6 +326,8 @@ void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& mark
 }
 
 void TrimTrailingEmpty(EditorState& state, WorkFile& workFile) {
+  // Lines cut away by another program read as empty, but must never be dropped as such.
+  CheckNotCutShort(workFile, state.lineCount);
   int line = state.lineCount;
   std::string text = ReadRecord(workFile, line);
   while (text.empty() && state.cursorLine < line) {

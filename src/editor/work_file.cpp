@@ -5,7 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "editor/editor_state.hpp"
@@ -13,78 +16,114 @@
 
 namespace {
 
-std::uint64_t RecordOffset(int line) {
-  return static_cast<std::uint64_t>(line - 1) * recordSize;
-}
-
 RecordFile& OpenFile(WorkFile& workFile, int line) {
   if (line < 1) Raise(ErrorCode::BadRecordNumber);
   if (!workFile.IsOpen()) Raise(ErrorCode::BadFileNameOrNumber);
   return *workFile.file;
 }
 
-int StoredLength(const char* record) {
-  return static_cast<unsigned char>(record[0]) | static_cast<unsigned char>(record[1]) << 8;
+// Writes `bytes` at `offset`, noting how long the file is at least once they are written.
+void WriteBytes(WorkFile& workFile, RecordFile& file, std::uint64_t offset,
+                std::string_view bytes) {
+  file.WriteAt(offset, bytes);
+  workFile.lengthWritten = std::max(workFile.lengthWritten, offset + bytes.size());
 }
 
-// The length of a record of which `present` bytes lie inside the file, or the error ReadRecord
-// raises for it.
-struct CheckedLength {
-  int length = 0;
-  std::optional<ErrorCode> problem;
-};
-
-CheckedLength CheckLength(const char* record, std::size_t present) {
-  if (present == 0) return {};
-  // A record cut short by the end of the file cannot have come from this program.
-  if (present < 2) return {.problem = ErrorCode::DiskMediaError};
-  const int length = StoredLength(record);
-  if (length > maxRecordText) return {.problem = ErrorCode::BadRecordLength};
-  if (present < static_cast<std::size_t>(2 + length)) return {.problem = ErrorCode::DiskMediaError};
-  return {.length = length, .problem = std::nullopt};
+// Every change reaches the file here, once the marker of unsaved changes is in place. A write
+// that fails counts as no change, so the marker made for it goes again.
+void WriteChange(WorkFile& workFile, RecordFile& file, std::uint64_t offset,
+                 std::string_view bytes) {
+  const bool first = !workFile.unsavedChanges;
+  BeforeChange(workFile);
+  try {
+    WriteBytes(workFile, file, offset, bytes);
+  } catch (...) {
+    if (first) DropUnsavedMarker(workFile);
+    throw;
+  }
+  ChangeWritten(workFile);
 }
 
-// One stretch of records, from `firstSlot` on, as the file holds it: bytes past the file's end
-// read as zeros, which is what a write beyond the end leaves in the gap.
-struct Stretch {
-  std::vector<char>& bytes;
-  int firstSlot = 0;
-  // Where the file ended when the stretch was read, and where the written texts end.
-  std::uint64_t fileEnd = 0;
-  std::uint64_t writtenEnd = 0;
+// Copies `bytes`, 2 to recordSize of them, between two records of a buffer in fixed-size pieces,
+// the last overlapping the one before it: a few vector moves where a copy of any length would
+// start a string instruction for each of the tens of thousands of records of a move.
+void CopyRecordBytes(char* to, const char* from, std::size_t bytes) {
+  constexpr std::size_t piece = 16;
+  if (bytes >= piece) {
+    for (std::size_t at = 0; at + piece < bytes; at += piece)
+      std::memcpy(to + at, from + at, piece);
+    std::memcpy(to + bytes - piece, from + bytes - piece, piece);
+  } else if (bytes >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + bytes - 8, from + bytes - 8, 8);
+  } else if (bytes >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + bytes - 4, from + bytes - 4, 4);
+  } else {
+    std::memcpy(to, from, 2);
+    std::memcpy(to + bytes - 2, from + bytes - 2, 2);
+  }
+}
 
-  char* Slot(int line) {
-    return bytes.data() + static_cast<std::size_t>(line - firstSlot) * recordSize;
+// How many bytes of the record in slot `slot` of a buffer lie inside the file, when the buffer's
+// first `present` bytes came from the file: as for a file that began with the buffer.
+std::size_t PresentInSlot(std::size_t present, int slot) {
+  return PresentBytes(present, slot + 1);
+}
+
+// Records of the file read into a buffer, each copied there one slot down or up as ReadRecord and
+// WriteRecord would copy it, and written back in one call. Bytes past the file's end read as
+// zeros, which is what a write beyond the end leaves in the gap.
+class Stretch {
+ public:
+  // `slots` records from `firstSlot` on, read from the file.
+  Stretch(WorkFile& workFile, RecordFile& file, char* buffer, int firstSlot, int slots)
+      : workFile_(workFile), file_(file), bytes_(buffer), firstSlot_(firstSlot) {
+    const std::size_t wanted = static_cast<std::size_t>(slots) * recordSize;
+    present_ = file.ReadAt(RecordOffset(firstSlot), std::span<char>(bytes_, wanted));
+    std::fill(bytes_ + present_, bytes_ + wanted, '\0');
   }
-  std::size_t Present(int line) const {
-    const std::uint64_t start = RecordOffset(line);
-    return fileEnd <= start
-               ? 0
-               : static_cast<std::size_t>(std::min<std::uint64_t>(fileEnd - start, recordSize));
-  }
-  // Copies record `from` over record `to`: its length and text only. Copies nothing when the
-  // record cannot be read, and tells why.
-  std::optional<ErrorCode> Copy(int from, int to) {
-    const CheckedLength checked = CheckLength(Slot(from), Present(from));
-    if (checked.problem) return checked.problem;
-    const int length = checked.length;
-    char* target = Slot(to);
-    if (Present(from) == 0) {
-      target[0] = 0;
-      target[1] = 0;
-    } else {
-      std::memmove(target, Slot(from), static_cast<std::size_t>(2 + length));
+
+  // Copies the record in slot `from` over the one in slot `to`, its length and text only. Copies
+  // nothing when the record cannot be read, and keeps why.
+  bool Copy(int from, int to) {
+    const char* source = Slot(from);
+    const DecodedRecord record = DecodeRecord(source, PresentInSlot(present_, from));
+    if (!record.Readable()) {
+      problem_ = record.Problem();
+      return false;
     }
-    writtenEnd = std::max(writtenEnd, RecordOffset(to) + 2 + static_cast<std::uint64_t>(length));
-    return std::nullopt;
+    // A record past the end reads as zeros, the empty line's length.
+    const std::size_t bytes = static_cast<std::size_t>(lengthBytes + record.Length());
+    CopyRecordBytes(Slot(to), source, bytes);
+    const std::size_t target = static_cast<std::size_t>(to) * recordSize;
+    writeFrom_ = std::min(writeFrom_, target);
+    writeTo_ = std::max(writeTo_, target + bytes);
+    return true;
   }
-  // Writes records `firstLine` to `lastLine`, up to the end of what they hold, not beyond it.
-  void Write(RecordFile& file, int firstLine, int lastLine) {
-    if (firstLine > lastLine) return;
-    const std::uint64_t start = RecordOffset(firstLine);
-    const std::uint64_t end = std::max(std::min(fileEnd, RecordOffset(lastLine + 1)), writtenEnd);
-    file.WriteAt(start, std::string_view(Slot(firstLine), static_cast<std::size_t>(end - start)));
+  // Why the last Copy that failed copied nothing.
+  ErrorCode Problem() const { return *problem_; }
+
+  // Writes the records copied so far: from the first to the end of the last text, so that every
+  // byte after it stays as the file has it.
+  void Write() {
+    if (writeFrom_ >= writeTo_) return;
+    WriteChange(workFile_, file_, RecordOffset(firstSlot_) + writeFrom_,
+                std::string_view(bytes_ + writeFrom_, writeTo_ - writeFrom_));
   }
+
+ private:
+  char* Slot(int slot) { return bytes_ + static_cast<std::size_t>(slot) * recordSize; }
+
+  WorkFile& workFile_;
+  RecordFile& file_;
+  char* bytes_;
+  int firstSlot_;
+  std::size_t present_ = 0;
+  std::optional<ErrorCode> problem_;
+  // The bytes of the buffer that copies changed.
+  std::size_t writeFrom_ = std::numeric_limits<std::size_t>::max();
+  std::size_t writeTo_ = 0;
 };
 
 }  // namespace
@@ -93,9 +132,19 @@ std::string ReadRecord(WorkFile& workFile, int line) {
   RecordFile& file = OpenFile(workFile, line);
   std::array<char, recordSize> record{};
   const std::size_t got = file.ReadAt(RecordOffset(line), record);
-  const CheckedLength checked = CheckLength(record.data(), got);
-  if (checked.problem) Raise(*checked.problem);
-  return std::string(record.data() + 2, static_cast<std::size_t>(checked.length));
+  const DecodedRecord decoded = DecodeRecord(record.data(), got);
+  if (!decoded.Readable()) Raise(decoded.Problem());
+  return std::string(RecordText(record.data(), decoded));
+}
+
+void CheckNotCutShort(WorkFile& workFile, int lineCount) {
+  RecordFile& file = OpenFile(workFile, lineCount);
+  // Every byte up to here was in the file once: the length of line lineCount, or as far as the
+  // writes got.
+  const std::uint64_t end = std::min(workFile.lengthWritten, RecordOffset(lineCount) + lengthBytes);
+  if (end == 0) return;
+  std::array<char, 1> last{};
+  if (file.ReadAt(end - 1, last) == 0) Raise(ErrorCode::DiskMediaError);
 }
 
 RecordRun ReadRecords(WorkFile& workFile, int first, int count) {
@@ -105,14 +154,13 @@ RecordRun ReadRecords(WorkFile& workFile, int first, int count) {
   RecordRun run;
   run.lines.reserve(static_cast<std::size_t>(count));
   for (int index = 0; index < count; ++index) {
-    const std::size_t start = static_cast<std::size_t>(index) * recordSize;
-    const std::size_t present = got <= start ? 0 : std::min<std::size_t>(got - start, recordSize);
-    const CheckedLength checked = CheckLength(bytes.data() + start, present);
-    if (checked.problem) {
-      run.problem = checked.problem;
+    const char* record = bytes.data() + static_cast<std::size_t>(index) * recordSize;
+    const DecodedRecord decoded = DecodeRecord(record, PresentInSlot(got, index));
+    if (!decoded.Readable()) {
+      run.problem = decoded.Problem();
       break;
     }
-    run.lines.emplace_back(bytes.data() + start + 2, static_cast<std::size_t>(checked.length));
+    run.lines.emplace_back(RecordText(record, decoded));
   }
   return run;
 }
@@ -120,51 +168,35 @@ RecordRun ReadRecords(WorkFile& workFile, int first, int count) {
 void WriteRecord(WorkFile& workFile, int line, std::string_view text) {
   RecordFile& file = OpenFile(workFile, line);
   if (text.size() > static_cast<std::size_t>(maxRecordText)) Raise(ErrorCode::BadRecordLength);
-  std::string record;
-  record.reserve(2 + text.size());
-  record.push_back(static_cast<char>(text.size() & 0xFF));
-  record.push_back(static_cast<char>(text.size() >> 8));
-  record.append(text);
-  workFile.unsavedChanges = true;
-  file.WriteAt(RecordOffset(line), record);
+  const std::string record = EncodedRecord(text);
+  WriteChange(workFile, file, RecordOffset(line), record);
 }
 
 void MoveRecords(WorkFile& workFile, int first, int last, MoveDirection direction) {
   if (first > last) return;
   const bool down = direction == MoveDirection::Down;
-  const int step = down ? 1 : -1;
   RecordFile& file = OpenFile(workFile, down ? first : first - 1);
+  // Uninitialised: every pass fills what it uses. Freed again, so that the memory is there for
+  // the buffers of a load or a save rather than held beside them.
+  const auto buffer = std::make_unique_for_overwrite<char[]>(moveBufferBytes);
   // Each pass reads its records and the one they move onto in one go, and writes them back in
   // one go; the passes go in the order the records are copied, so none is read after it was
   // overwritten.
   constexpr int recordsAtOnce = moveBufferBytes / recordSize - 1;
-  std::vector<char> buffer(static_cast<std::size_t>(moveBufferBytes));
-  int done = 0;
   const int count = last - first + 1;
-  while (done < count) {
+  for (int done = 0; done < count;) {
     const int records = std::min(recordsAtOnce, count - done);
     const int low = down ? last - done - records + 1 : first + done;
-    const int high = low + records - 1;
-    Stretch stretch{.bytes = buffer, .firstSlot = down ? low : low - 1};
-    const std::size_t wanted = static_cast<std::size_t>(records + 1) * recordSize;
-    const std::size_t got =
-        file.ReadAt(RecordOffset(stretch.firstSlot), std::span<char>(buffer.data(), wanted));
-    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(got),
-              buffer.begin() + static_cast<std::ptrdiff_t>(wanted), '\0');
-    stretch.fileEnd = RecordOffset(stretch.firstSlot) + got;
+    // Slot 0 holds record `low` going down and the record it moves onto going up.
+    Stretch stretch(workFile, file, buffer.get(), down ? low : low - 1, records + 1);
     for (int moved = 0; moved < records; ++moved) {
-      const int from = down ? high - moved : low + moved;
-      const std::optional<ErrorCode> problem = stretch.Copy(from, from + step);
-      if (!problem) continue;
+      const int from = down ? records - 1 - moved : moved + 1;
+      if (stretch.Copy(from, down ? from + 1 : from - 1)) continue;
       // What was copied before the bad record stays copied.
-      if (down) {
-        stretch.Write(file, from + 2, high + 1);
-      } else {
-        stretch.Write(file, low - 1, from - 2);
-      }
-      Raise(*problem);
+      stretch.Write();
+      Raise(stretch.Problem());
     }
-    stretch.Write(file, low + step, high + step);
+    stretch.Write();
     done += records;
   }
 }
@@ -174,45 +206,37 @@ RecordWriter::RecordWriter(WorkFile& workFile, int firstLine)
       firstLine_(firstLine),
       buffer_(static_cast<std::size_t>(capacity) * recordSize) {}
 
+void RecordWriter::ReadUnderBuffer(RecordFile& file) {
+  fromFile_ = pastEnd_ ? 0 : file.ReadAt(RecordOffset(firstLine_), buffer_);
+  std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(fromFile_), buffer_.end(), '\0');
+}
+
 void RecordWriter::Write(std::string_view text) {
   if (Full()) Flush();
   RecordFile& file = OpenFile(workFile_, firstLine_ + gathered_);
   if (text.size() > static_cast<std::size_t>(maxRecordText)) Raise(ErrorCode::BadRecordLength);
-  if (gathered_ == 0) {
-    // The bytes after each text keep what the file holds there; past its end that is zeros.
-    const std::uint64_t start = RecordOffset(firstLine_);
-    std::size_t got = 0;
-    fileEndKnown_ = emptyFrom_ && *emptyFrom_ <= start;
-    if (!fileEndKnown_) {
-      got = file.ReadAt(start, buffer_);
-      fileEndKnown_ = got < buffer_.size();
-    }
-    std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(got), buffer_.end(), '\0');
-    fileEnd_ = start + got;
-  }
-  char* slot = buffer_.data() + static_cast<std::size_t>(gathered_) * recordSize;
-  slot[0] = static_cast<char>(text.size() & 0xFF);
-  slot[1] = static_cast<char>(text.size() >> 8);
-  std::memcpy(slot + 2, text.data(), text.size());
-  writtenEnd_ = RecordOffset(firstLine_ + gathered_) + 2 + text.size();
+  if (gathered_ == 0) ReadUnderBuffer(file);
+  EncodeRecord(buffer_.data() + static_cast<std::size_t>(gathered_) * recordSize, text);
   ++gathered_;
-  workFile_.unsavedChanges = true;
 }
 
 void RecordWriter::Flush() {
   if (gathered_ == 0) return;
   RecordFile& file = OpenFile(workFile_, firstLine_);
+  const char* last = buffer_.data() + static_cast<std::size_t>(gathered_ - 1) * recordSize;
+  const std::size_t textEnd = static_cast<std::size_t>(last - buffer_.data()) + lengthBytes +
+                              static_cast<std::size_t>(StoredLength(last));
+  const std::size_t slotsEnd = static_cast<std::size_t>(gathered_) * recordSize;
+  // The file ended under the buffer and before its next record, so the records after these lie
+  // past the end once these are written.
+  const bool endsHere = fromFile_ < buffer_.size() && fromFile_ <= slotsEnd;
   const std::uint64_t start = RecordOffset(firstLine_);
-  const std::uint64_t bufferEnd = RecordOffset(firstLine_ + gathered_);
-  const std::uint64_t end = std::max(std::min(fileEnd_, bufferEnd), writtenEnd_);
   firstLine_ += gathered_;
   gathered_ = 0;
   // What a failed write left of the file is not known.
-  emptyFrom_.reset();
-  file.WriteAt(start, std::string_view(buffer_.data(), static_cast<std::size_t>(end - start)));
-  // A file that ended under the buffer now ends there or where the texts do, so the records
-  // after that need not be read.
-  if (fileEndKnown_) emptyFrom_ = std::max(fileEnd_, end);
+  pastEnd_ = false;
+  WriteChange(workFile_, file, start, std::string_view(buffer_.data(), textEnd));
+  pastEnd_ = endsHere;
 }
 
 RecordReader::RecordReader(WorkFile& workFile, int first, int last)
@@ -230,16 +254,17 @@ std::string_view RecordReader::Next() {
         RecordOffset(bufferFirst_),
         std::span<char>(buffer_.data(), static_cast<std::size_t>(buffered_) * recordSize));
   }
-  const std::size_t start = static_cast<std::size_t>(nextLine_ - bufferFirst_) * recordSize;
-  const std::size_t present = got_ <= start ? 0 : std::min<std::size_t>(got_ - start, recordSize);
-  const CheckedLength checked = CheckLength(buffer_.data() + start, present);
-  if (checked.problem) Raise(*checked.problem);
+  const char* record =
+      buffer_.data() + static_cast<std::size_t>(nextLine_ - bufferFirst_) * recordSize;
+  const DecodedRecord decoded = DecodeRecord(record, PresentInSlot(got_, nextLine_ - bufferFirst_));
+  if (!decoded.Readable()) Raise(decoded.Problem());
   ++nextLine_;
-  return {buffer_.data() + start + 2, static_cast<std::size_t>(checked.length)};
+  return RecordText(record, decoded);
 }
 
 void ResetWorkFile(WorkFile& workFile) {
   workFile.file.reset();
+  workFile.lengthWritten = 0;
   workFile.files.DeleteIfExists(workFile.name);
   workFile.file = workFile.files.CreateRecordFile(workFile.name);
 }
@@ -248,7 +273,8 @@ void NewDocument(EditorState& state, ParagraphMarks& marks, WorkFile& workFile) 
   state.lineSpacing = 1;
   state.fileName = untitledName;
   ResetWorkFile(workFile);
-  WriteRecord(workFile, 1, {});
+  // The one empty line of a fresh file is no change of the user's.
+  WriteBytes(workFile, OpenFile(workFile, 1), RecordOffset(1), EncodedRecord({}));
   StartUntitled(state, marks, workFile);
 }
 
@@ -261,5 +287,5 @@ void StartUntitled(EditorState& state, ParagraphMarks& marks, WorkFile& workFile
   state.topLine = 1;
   state.bottomLine = windowRows;
   ClearParagraphMarks(marks);
-  workFile.unsavedChanges = false;
+  NothingUnsaved(workFile);
 }

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "editor/record_format.hpp"
+#include "editor/unsaved_marker.hpp"
 #include "platform/platform.hpp"
 
-inline constexpr int recordSize = 128;
-inline constexpr int maxRecordText = recordSize - 2;
 inline constexpr std::string_view workFileName = "document.dat";
 
 struct EditorState;
@@ -24,7 +24,12 @@ struct WorkFile {
   // Empty while closed, and after a reset that failed before it could open the file.
   std::unique_ptr<RecordFile> file{};
   // Set by every record written; cleared once the document is saved, loaded or started afresh.
+  // Both go through the routines of unsaved_marker.hpp, which keep the marker with them.
   bool unsavedChanges = false;
+  UnsavedMarker marker{};
+  // How long the file is at least: the end of the furthest write that succeeded since it was
+  // created. A file found shorter was cut short by another program.
+  std::uint64_t lengthWritten = 0;
 
   bool IsOpen() const { return file != nullptr; }
 };
@@ -39,12 +44,20 @@ struct RecordRun {
   std::vector<std::string> lines;
   std::optional<ErrorCode> problem;
 };
+// Raises DiskMediaError when the file no longer holds what the editor wrote of lines 1 to
+// `lineCount`: another program cut it short, and the lines it took would read as empty ones. A line
+// whose write failed was never there, and lines after `lineCount` are not the document's.
+void CheckNotCutShort(WorkFile& workFile, int lineCount);
+
 // Records `first` to `first + count - 1`, the records at or past the end as empty lines.
 RecordRun ReadRecords(WorkFile& workFile, int first, int count);
 
 // Records moved by MoveRecords go through a buffer of this size, a few reads and writes for a
-// whole document instead of two for every line.
-inline constexpr int moveBufferBytes = 64 * 1024;
+// whole document instead of two for every line: large enough that the calls cost little beside
+// the copying, small enough to keep the editor's memory flat.
+inline constexpr int moveBufferBytes = 128 * 1024;
+// Records read and written one after another go through buffers of this size.
+inline constexpr int runBufferBytes = 64 * 1024;
 enum class MoveDirection { Down, Up };
 // Copies records `first` to `last` each one record down or up, leaving the file byte for byte as
 // copying them one at a time with ReadRecord and WriteRecord would: down from the last, up from
@@ -53,7 +66,7 @@ enum class MoveDirection { Down, Up };
 void MoveRecords(WorkFile& workFile, int first, int last, MoveDirection direction);
 
 // Records written one after another from a first line on, gathered in a buffer of
-// moveBufferBytes and written a buffer's worth in one call: the file ends up byte for byte as
+// runBufferBytes and written a buffer's worth in one call: the file ends up byte for byte as
 // WriteRecord for each would leave it, the bytes after each text and the file's length included.
 // Nothing else may write the file while the writer is in use.
 class RecordWriter {
@@ -70,20 +83,23 @@ class RecordWriter {
   void Flush();
 
  private:
-  static constexpr int capacity = moveBufferBytes / recordSize;
+  static constexpr int capacity = runBufferBytes / recordSize;
+
+  // Fills the buffer with what the file holds under it, before its first record is gathered.
+  void ReadUnderBuffer(RecordFile& file);
 
   WorkFile& workFile_;
+  // The buffer's slots are records firstLine_ on. The first `gathered_` hold the records gathered,
+  // the rest what the file holds there: the file's own bytes up to `fromFile_`, zeros after them,
+  // as a write beyond the end leaves a gap. What is written on a flush ends with the last text
+  // gathered, so every byte after it stays as the file has it.
   int firstLine_;
   int gathered_ = 0;
+  std::size_t fromFile_ = 0;
+  // The records from firstLine_ on lie past the end of the file, so there is nothing to read
+  // under the buffer: known after a flush of records that reached past the file's end.
+  bool pastEnd_ = false;
   std::vector<char> buffer_;
-  // Where the file ended when the records under the buffer were read, and where the gathered
-  // texts end.
-  std::uint64_t fileEnd_ = 0;
-  std::uint64_t writtenEnd_ = 0;
-  // Whether the file ended under the buffer when its records were read.
-  bool fileEndKnown_ = false;
-  // Where the file is known to end since the last flush, with nothing after it.
-  std::optional<std::uint64_t> emptyFrom_;
 };
 
 // Records read one after another from `first` to `last`, a buffer's worth in one call.
@@ -96,7 +112,7 @@ class RecordReader {
   std::string_view Next();
 
  private:
-  static constexpr int capacity = moveBufferBytes / recordSize;
+  static constexpr int capacity = runBufferBytes / recordSize;
 
   WorkFile& workFile_;
   int nextLine_;

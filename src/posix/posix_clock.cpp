@@ -3,23 +3,15 @@
 
 #include <ctime>
 
-namespace {
-
-struct LocalTime {
-  std::tm calendar{};
-  long hundredths = 0;
-};
-
-LocalTime Now() {
+PosixClock::LocalTime PosixClock::Now() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  LocalTime local;
-  localtime_r(&now.tv_sec, &local.calendar);
-  local.hundredths = now.tv_nsec / 10'000'000;
-  return local;
+  if (now.tv_sec != convertedSecond_) {
+    localtime_r(&now.tv_sec, &converted_);
+    convertedSecond_ = now.tv_sec;
+  }
+  return {.calendar = converted_, .hundredths = now.tv_nsec / 10'000'000};
 }
-
-}  // namespace
 
 double PosixClock::SecondsSinceMidnight() {
   const LocalTime now = Now();

@@ -187,6 +187,12 @@ int PosixSystemCalls::ClearNonBlocking(int fd) {
   return fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
+int PosixSystemCalls::StopAccessTimes(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return -1;
+  return fcntl(fd, F_SETFL, flags | O_NOATIME);
+}
+
 int PosixSystemCalls::Duplicate(int fd) {
   return fcntl(fd, F_DUPFD_CLOEXEC, 0);
 }

@@ -34,6 +34,7 @@ class PosixSystemCalls : public SystemCalls {
   int FChown(int fd, std::uint32_t owner, std::uint32_t group) override;
   int FChmod(int fd, std::uint32_t permissions) override;
   int ClearNonBlocking(int fd) override;
+  int StopAccessTimes(int fd) override;
   int Duplicate(int fd) override;
   int ListDirectory(const std::string& path, std::vector<std::string>& names) override;
   std::uint32_t EffectiveUser() override;

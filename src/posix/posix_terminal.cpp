@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.hpp"
@@ -54,7 +55,9 @@ ConsoleKey PosixTerminal::ReadKey() {
     DropTyped();
     return {};
   }
-  if (keys_.empty()) ReadInput();
+  // The key read that follows a look that found none, before anything waited, need not read
+  // again; the wait after it does.
+  if (keys_.empty() && !std::exchange(inputEmpty_, false)) ReadInput();
   if (keys_.empty() && decoder_.Unfinished() && EscapeQuiet()) Decode({}, true);
   // Again, for a resize that came while the bytes were read.
   if (WindowTooSmall()) {
@@ -70,12 +73,17 @@ ConsoleKey PosixTerminal::ReadKey() {
 bool PosixTerminal::KeyWaiting() {
   // What is typed now is dropped by the next read.
   if (tooSmall_) return false;
-  if (keys_.empty()) ReadInput();
+  if (!keys_.empty()) return true;
+  inputEmpty_ = !ReadInput();
   return !keys_.empty();
 }
 
 void PosixTerminal::Wait(const Console& console, std::optional<double> seconds) {
-  TakeSignals();
+  inputEmpty_ = false;
+  // Without a flag set and with nothing seen on the wake descriptor there is nothing to take,
+  // and the system calls of taking it would be most of what a typed key costs besides its frame.
+  if (wakeSeen_ || signals_.AnyRequested()) TakeSignals();
+  wakeSeen_ = false;
   // A frame cut short by a stop request returns for the stop at once.
   if (!Show(console) || !keys_.empty()) return;
 
@@ -95,6 +103,7 @@ void PosixTerminal::Wait(const Console& console, std::optional<double> seconds) 
   pollfd watched[] = {{.fd = mode_.InputDescriptor(), .events = POLLIN, .revents = 0},
                       {.fd = signals_.WakeDescriptor(), .events = POLLIN, .revents = 0}};
   const int ready = poll(watched, 2, timeout);
+  wakeSeen_ = ready < 0 || (watched[1].revents & POLLIN) != 0;
   // An interrupted or failed poll returns to the caller's loop, which comes straight back here.
   if (ready < 0) return;
   if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) EndBy(SIGHUP);
@@ -102,6 +111,7 @@ void PosixTerminal::Wait(const Console& console, std::optional<double> seconds) 
 }
 
 void PosixTerminal::Sleep(const Console& console, double seconds) {
+  inputEmpty_ = false;
   const auto deadline =
       SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
                                std::chrono::duration<double>(std::max(seconds, 0.0)));
@@ -155,14 +165,14 @@ void PosixTerminal::TakeSignals() {
   }
 }
 
-void PosixTerminal::ReadInput() {
+bool PosixTerminal::ReadInput() {
   // A small buffer at a time: a long paste waits in the terminal, not in memory.
   char buffer[1024];
   for (;;) {
     const ssize_t count = read(mode_.InputDescriptor(), buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
     if (count > 0) Decode({buffer, static_cast<std::size_t>(count)}, false);
-    return;
+    return count > 0;
   }
 }
 

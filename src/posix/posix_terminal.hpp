@@ -39,7 +39,8 @@ class PosixTerminal : public Terminal {
   void TakeSignals();
   // Takes the signals and measures a window that may have changed.
   bool WindowTooSmall();
-  void ReadInput();
+  // Reads what the terminal holds now; whether it held anything.
+  bool ReadInput();
   // Drops the keys that are queued or typed, with a bell when there were any; Ctrl+C among them
   // ends the program as SIGINT does.
   void DropTyped();
@@ -62,6 +63,11 @@ class PosixTerminal : public Terminal {
   // When the last bytes of an unfinished sequence arrived.
   SteadyClock::time_point pendingSince_{};
   std::deque<ConsoleKey> keys_;
+  // KeyWaiting found no byte a moment ago: the key read that follows need not read again.
+  bool inputEmpty_ = false;
+  // The wake descriptor was readable at the last wait, or has not been looked at yet: it may
+  // hold bytes to drain before the next wait even though no flag is set.
+  bool wakeSeen_ = true;
   TerminalScreen shown_;
   bool measureWindow_ = true;
   int windowRows_ = 0;

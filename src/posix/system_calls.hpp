@@ -80,6 +80,9 @@ class SystemCalls {
   virtual int FChmod(int fd, std::uint32_t permissions) = 0;
   // fcntl(F_SETFL) without O_NONBLOCK, for a descriptor opened without blocking.
   virtual int ClearNonBlocking(int fd) = 0;
+  // fcntl(F_SETFL) with O_NOATIME, for a file of this program's own that it reads between its
+  // writes: reading it then changes nothing on the disk.
+  virtual int StopAccessTimes(int fd) = 0;
   // fcntl(F_DUPFD_CLOEXEC): a second descriptor of the same open file, sharing its lock.
   virtual int Duplicate(int fd) = 0;
   // The names in a directory, "." and ".." left out.

@@ -53,12 +53,12 @@ std::string RandomFile(std::mt19937& random, int records, bool cut) {
     for (char& byte : slot)
       byte = static_cast<char>(random());
     const int length = std::uniform_int_distribution<int>(0, maxRecordText)(random);
-    slot[0] = static_cast<char>(length);
-    slot[1] = 0;
+    StoreLength(slot.data(), static_cast<std::size_t>(length));
     bytes += slot;
   }
   const std::size_t lastStart = bytes.size() - recordSize;
-  const std::size_t lastTextEnd = lastStart + 2 + static_cast<unsigned char>(bytes[lastStart]);
+  const std::size_t lastTextEnd =
+      lastStart + lengthBytes + static_cast<std::size_t>(StoredLength(bytes.data() + lastStart));
   switch (std::uniform_int_distribution<int>(0, cut ? 3 : 2)(random)) {
     case 0:
       bytes.resize(lastTextEnd);
@@ -217,7 +217,7 @@ std::string RandomText(std::mt19937& random) {
 // Runs of records written through writers, with flushes at random besides those of a full buffer,
 // and single records between the runs, leave the file as WriteRecord for each does.
 TEST(RecordWriter, LeavesTheFileAsWritingOneRecordAtATime) {
-  constexpr int bufferRecords = moveBufferBytes / recordSize;
+  constexpr int bufferRecords = runBufferBytes / recordSize;
   for (std::uint32_t seed = 1; seed <= 200; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -250,7 +250,7 @@ TEST(RecordWriter, LeavesTheFileAsWritingOneRecordAtATime) {
 }
 
 TEST(RecordWriter, RefusesATooLongTextAndDropsTheRecordsOfAFailedWrite) {
-  constexpr int bufferRecords = moveBufferBytes / recordSize;
+  constexpr int bufferRecords = runBufferBytes / recordSize;
   StoredFile stored("");
   RecordWriter writer{stored.workFile, 1};
   writer.Write("kept");
@@ -276,7 +276,7 @@ TEST(RecordWriter, RefusesATooLongTextAndDropsTheRecordsOfAFailedWrite) {
 }
 
 TEST(RecordReader, GivesWhatReadingEachRecordGives) {
-  constexpr int bufferRecords = moveBufferBytes / recordSize;
+  constexpr int bufferRecords = runBufferBytes / recordSize;
   for (std::uint32_t seed = 1; seed <= 200; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -342,8 +342,7 @@ TEST(MoveRecords, MovesAWholeDocumentInAFewReadsAndWrites) {
 
 TEST(RecordWriter, WritesAWholeDocumentAndReadsItBackInAFewCalls) {
   constexpr int lines = 30000;
-  constexpr int buffers =
-      (lines + moveBufferBytes / recordSize - 1) / (moveBufferBytes / recordSize);
+  constexpr int buffers = (lines + runBufferBytes / recordSize - 1) / (runBufferBytes / recordSize);
   StoredFile stored("");
   int calls = 0;
   stored.workFile.file = std::make_unique<CountingFile>(std::move(stored.workFile.file), calls);

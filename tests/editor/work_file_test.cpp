@@ -18,7 +18,7 @@ namespace {
 
 // A short record as it lies in the file: its length in two bytes, low byte first, then the text.
 std::string Stored(std::string_view text) {
-  return std::string{static_cast<char>(text.size()), '\0'} + std::string(text);
+  return EncodedRecord(text);
 }
 
 class WorkFileTest : public testing::Test {

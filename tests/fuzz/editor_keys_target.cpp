@@ -37,9 +37,10 @@ std::string Broken(const FuzzEditor& editor) {
   const std::string& bytes = file == editor.files.contents.end() ? empty : *file->second;
   const int records = static_cast<int>((bytes.size() + recordSize - 1) / recordSize);
   for (int line = 1; line <= records; ++line) {
-    const std::size_t at = static_cast<std::size_t>(line - 1) * recordSize;
-    const int length = static_cast<unsigned char>(bytes[at]) |
-                       (at + 1 < bytes.size() ? static_cast<unsigned char>(bytes[at + 1]) << 8 : 0);
+    const DecodedRecord decoded =
+        DecodeRecord(bytes.data() + RecordOffset(line), PresentBytes(bytes.size(), line));
+    if (!decoded.Readable()) return "record " + std::to_string(line) + " unreadable";
+    const int length = decoded.Length();
     if (line <= state.lineCount && length > textColumns)
       return "line " + std::to_string(line) + " long";
     if (line > state.lineCount && length != 0) return "record " + std::to_string(line) + " kept";

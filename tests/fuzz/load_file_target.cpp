@@ -81,11 +81,11 @@ struct LoadFixture {
     const std::string bytes = fake.files.Bytes(workFile.name);
     std::vector<std::string> records;
     for (std::size_t at = 0; at < bytes.size(); at += recordSize) {
-      FuzzCheck(at + 2 <= bytes.size(), "a record cut short");
-      const std::size_t length =
-          static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
-      FuzzCheck(length <= maxRecordText && at + 2 + length <= bytes.size(), "a record's length");
-      records.push_back(bytes.substr(at + 2, length));
+      const int line = static_cast<int>(at / recordSize) + 1;
+      const DecodedRecord decoded =
+          DecodeRecord(bytes.data() + at, PresentBytes(bytes.size(), line));
+      FuzzCheck(decoded.Readable(), "a record cut short or of a bad length");
+      records.emplace_back(RecordText(bytes.data() + at, decoded));
     }
     return records;
   }

@@ -527,6 +527,7 @@ class CallLog : public SystemCalls {
   }
   int FChmod(int fd, std::uint32_t permissions) override { return next_.FChmod(fd, permissions); }
   int ClearNonBlocking(int fd) override { return next_.ClearNonBlocking(fd); }
+  int StopAccessTimes(int fd) override { return next_.StopAccessTimes(fd); }
   int Duplicate(int fd) override { return next_.Duplicate(fd); }
   int ListDirectory(const std::string& path, std::vector<std::string>& names) override {
     return next_.ListDirectory(path, names);

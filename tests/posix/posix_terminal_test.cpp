@@ -257,6 +257,41 @@ TEST_F(SleepTest, AnEndSignalEndsTheSleep) {
   JoinHelper();
 }
 
+// A key read right after a look that found none may skip the terminal, and a wait may skip the
+// wake descriptor when no signal came: neither loses a key or a signal, nor keeps the wait
+// from sleeping.
+TEST_F(SleepTest, AKeyOrSignalAfterAnEmptyLookIsTakenAtTheNextWait) {
+  SignalWatch signals;
+  TerminalMode mode{slave_, slave_};
+  PosixTerminal terminal{mode, signals, ColourDepth::TrueColour};
+  EXPECT_FALSE(terminal.KeyWaiting());
+  ASSERT_EQ(write(master_, "a", 1), 1);
+  std::this_thread::sleep_for(50ms);
+  const std::string early = terminal.ReadKey();
+  if (early.empty()) {
+    terminal.Wait(console_, 5.0);
+    EXPECT_EQ(terminal.ReadKey(), "a");
+  } else {
+    EXPECT_EQ(early, "a");
+  }
+  // Nothing left: the wait sleeps until its time is up.
+  const double cpuBefore = ThreadCpuSeconds();
+  auto start = SteadyClock::now();
+  terminal.Wait(console_, 0.2);
+  EXPECT_GE(SecondsSince(start), 0.19);
+  EXPECT_LT(ThreadCpuSeconds() - cpuBefore, 0.05);
+  // A signal between two waits wakes the next one, and that one ends the editor.
+  kill(getpid(), SIGTERM);
+  start = SteadyClock::now();
+  EXPECT_THROW(
+      {
+        for (int wait = 0; wait < 3; ++wait)
+          terminal.Wait(console_, 5.0);
+      },
+      ProgramEnd);
+  EXPECT_LT(SecondsSince(start), 4);
+}
+
 TEST(Sleep, AHangUpEndsTheSleep) {
   int master = -1;
   int slave = -1;

@@ -43,8 +43,7 @@ TEST(EditingScenario, TypesEscAndAltKeysIntoTheLine) {
     SCOPED_TRACE(c.name);
     Scenario scenario;
     scenario.Run(c.script);
-    EXPECT_EQ(scenario.WorkFileBytes(),
-              std::string(1, static_cast<char>(c.line.size())) + std::string(1, '\0') + c.line);
+    EXPECT_EQ(scenario.WorkFileBytes(), EncodedRecord(c.line));
     EXPECT_EQ(scenario.state.cursorColumn, c.column);
     EXPECT_EQ(scenario.Row(4),
               Glyphs(c.line) + Repeat(" ", 79 - static_cast<int>(c.line.size())) + "║");

@@ -376,16 +376,13 @@ void ExpectStateAgreesWithWorkFile(const Outcome& outcome, const std::string& wo
   const std::size_t records = (workBytes.size() + recordSize - 1) / recordSize;
   for (std::size_t line = 1; line <= records; ++line) {
     const std::size_t offset = (line - 1) * recordSize;
-    if (offset + 2 > workBytes.size()) {
+    const DecodedRecord decoded = DecodeRecord(
+        workBytes.data() + offset, PresentBytes(workBytes.size(), static_cast<int>(line)));
+    if (!decoded.Readable()) {
       ADD_FAILURE() << "record " << line << " cut short";
       return;
     }
-    const std::size_t length = static_cast<unsigned char>(workBytes[offset]) |
-                               static_cast<unsigned char>(workBytes[offset + 1]) << 8;
-    if (offset + 2 + length > workBytes.size() || length > maxRecordText) {
-      ADD_FAILURE() << "record " << line << " cut short";
-      return;
-    }
+    const std::size_t length = static_cast<std::size_t>(decoded.Length());
     if (static_cast<int>(line) <= state.lineCount) {
       EXPECT_LE(length, 79u) << "line " << line;
     } else {
@@ -473,7 +470,9 @@ void ExpectUserFilesKept(const EditorScenario& scenario, const Snapshot& before,
   }
   const std::string keptIn = KeptIn(outcome);
   for (const auto& [name, entry] : outcome.disk) {
-    if (before.contains(name) || name == workFileName) continue;
+    if (before.contains(name) || name == workFileName || name == MarkerName(workFileName)) {
+      continue;
+    }
     if (scenario.saveTargets.contains(name)) {
       EXPECT_EQ(entry.data, saved) << name << " was created with less than the document";
     } else if (name == keptIn) {
@@ -507,6 +506,19 @@ void ExpectUnsavedWorkKept(const Outcome& outcome, const Armed& armed, const std
     EXPECT_EQ(outcome.disk.at(keptIn).data, saved) << "the emergency copy";
   } else {
     ADD_FAILURE() << "the farewell names " << keptIn << ", which is not there";
+  }
+}
+
+// After the end the marker of unsaved changes is there only for work that no copy kept, so that
+// the next start keeps it; one whose removal failed stays too.
+void ExpectMarkerOnlyForWorkNotKept(const Outcome& outcome, const Armed& armed) {
+  if (!outcome.ended) return;
+  const std::string marker = MarkerName(workFileName);
+  const bool notKept = outcome.unsaved && KeptIn(outcome).empty();
+  if (notKept) {
+    EXPECT_TRUE(outcome.disk.contains(marker)) << "work not kept, and no marker of it";
+  } else if (armed.failedDelete != marker) {
+    EXPECT_FALSE(outcome.disk.contains(marker)) << "a marker for work kept or given up";
   }
 }
 
@@ -597,6 +609,7 @@ TEST_P(FaultInjection, NoFailureLosesWorkOrChangesAFileThatWasNotSaved) {
         ExpectTheFailuresBox(outcome, armed);
         ExpectUserFilesKept(scenario, before, outcome, armed, saved);
         ExpectUnsavedWorkKept(outcome, armed, saved);
+        ExpectMarkerOnlyForWorkNotKept(outcome, armed);
         if (!scenario.loaded.empty() && outcome.state.fileName == scenario.loaded) {
           EXPECT_GE(outcome.state.lineCount, LineCount(before.at(scenario.loaded).data))
               << "a part of " << scenario.loaded << " under its name";

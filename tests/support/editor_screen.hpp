@@ -74,14 +74,12 @@ inline std::vector<std::string> EditorScreen(const std::vector<std::string>& lin
   return rows;
 }
 
-// Record `line` as the work file holds it: its length and text.
+// Record `line` as the work file holds it: its text, or empty for a record that cannot be read.
 inline std::string StoredRecord(const std::string& fileBytes, int line) {
-  const std::size_t offset = static_cast<std::size_t>(line - 1) * 128;
-  if (offset + 2 > fileBytes.size()) return {};
-  const auto low = static_cast<unsigned char>(fileBytes[offset]);
-  const auto high = static_cast<unsigned char>(fileBytes[offset + 1]);
-  const std::size_t length = low | (high << 8);
-  return fileBytes.substr(offset + 2, length);
+  const char* record =
+      fileBytes.data() + std::min<std::size_t>(RecordOffset(line), fileBytes.size());
+  const DecodedRecord decoded = DecodeRecord(record, PresentBytes(fileBytes.size(), line));
+  return decoded.Readable() ? std::string(RecordText(record, decoded)) : std::string{};
 }
 
 // The glyphs of a UTF-8 row, one string each.

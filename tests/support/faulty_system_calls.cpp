@@ -165,6 +165,11 @@ int FaultySystemCalls::ClearNonBlocking(int fd) {
   return real_.ClearNonBlocking(fd);
 }
 
+int FaultySystemCalls::StopAccessTimes(int fd) {
+  if (Fails(CallKind::Change)) return -1;
+  return real_.StopAccessTimes(fd);
+}
+
 int FaultySystemCalls::Duplicate(int fd) {
   if (Fails(CallKind::Open)) return -1;
   return real_.Duplicate(fd);

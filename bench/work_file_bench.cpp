@@ -1,0 +1,58 @@
+// Cost of the work file's record moves at the size of the longest document, and of one record
+// read and written, on the disk and in memory.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench_files.hpp"
+#include "editor/work_file.hpp"
+
+namespace {
+
+constexpr int documentLines = 29900;
+
+template <class Backend>
+struct Document {
+  Backend files;
+  WorkFile workFile{files};
+
+  Document() {
+    if constexpr (std::is_same_v<Backend, DiskFiles>) workFile.name = files.Path();
+    ResetWorkFile(workFile);
+    RecordWriter writer{workFile, 1};
+    for (int line = 1; line <= documentLines; ++line) {
+      std::string text = "line " + std::to_string(line) + " of the document with words";
+      while (text.size() < 40 + static_cast<std::size_t>(line % 20))
+        text += " and more";
+      writer.Write(text);
+    }
+    writer.Flush();
+  }
+};
+
+// A line inserted at the top and taken out again: every record one down, then one up.
+template <class Backend>
+void BM_MoveWholeDocument(benchmark::State& run) {
+  Document<Backend> document;
+  for (auto _ : run) {
+    MoveRecords(document.workFile, 1, documentLines, MoveDirection::Down);
+    MoveRecords(document.workFile, 2, documentLines + 1, MoveDirection::Up);
+  }
+  run.SetItemsProcessed(run.iterations() * 2 * documentLines);
+}
+
+template <class Backend>
+void BM_ReadAndWriteOneRecord(benchmark::State& run) {
+  Document<Backend> document;
+  for (auto _ : run) {
+    std::string text = ReadRecord(document.workFile, 100);
+    WriteRecord(document.workFile, 100, text);
+  }
+}
+
+BENCHMARK(BM_MoveWholeDocument<MemoryFiles>)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoveWholeDocument<DiskFiles>)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadAndWriteOneRecord<MemoryFiles>);
+BENCHMARK(BM_ReadAndWriteOneRecord<DiskFiles>);
+
+}  // namespace
