@@ -98,8 +98,7 @@ TEST(UnixFiles, ATypedCharacterOutsideCodePage437RingsTheBell) {
   session.Send(
       "\xc3\xa9\xe2\x82\xac"
       "x\xe2\x80\x9c");  // é € x “
-  ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("éx "); }))
-      << session.Row(4);
+  ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("éx "); })) << session.Row(4);
   session.WaitQuiet(100ms, 2s);
   const std::string shown = session.Transcript().substr(before);
   EXPECT_EQ(std::count(shown.begin(), shown.end(), '\a'), 2) << "one bell for each";
