@@ -3,8 +3,10 @@
 
 namespace {
 
-// The finer text-format options are in the help.
-constexpr std::string_view usage = "usage: quillnote [--help | --version | [--unix] [--] FILE]";
+// Every option that edits, so that a mistyped one is answered with the right spelling; --help,
+// --version and -- are in the help, to which a refusal points, as the line has no room left.
+constexpr std::string_view usage =
+    "usage: quillnote [--unix] [--line-ends=lf|crlf] [--encoding=utf-8|cp437] [FILE]";
 
 // An argument as it may be echoed to a terminal: control bytes would be read as escape
 // sequences there, so they become '?'.
@@ -26,7 +28,7 @@ CommandLine Answer(Launch launch) {
 CommandLine Refusal(std::string_view reason, std::string_view argument) {
   CommandLine commandLine = Answer(Launch::Refuse);
   commandLine.complaint = "quillnote: " + std::string(reason) + " '" + Printable(argument) + "'; " +
-                          std::string(usage) + "\n";
+                          std::string(usage) + "; see --help\n";
   return commandLine;
 }
 

@@ -4,8 +4,8 @@
 //               EndProgram: Ctrl+C at a prompt (console/input_line.cpp), an error the editor
 //               cannot go on after (dialogs/error_box.cpp), or a box that cannot be shown
 //               (app/main_loop.cpp).
-//               The host: SIGTERM, SIGHUP, SIGINT or the terminal gone (PosixTerminal::EndBy,
-//               which keeps the signal).
+//               The host: SIGTERM, SIGHUP, SIGINT, Ctrl+C in a window too small for the
+//               console, or the terminal gone (PosixTerminal::EndBy, which keeps the signal).
 //   2. kept     RunEditor (app/main_loop.cpp) saves the unsaved work of every end but the user's
 //               quit, and adds where it went to the farewell.
 //   3. exit     main.cpp lets the real host's destructors restore the terminal, prints the

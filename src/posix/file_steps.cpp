@@ -2,6 +2,7 @@
 // system-call seam.
 #include "posix/file_steps.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <random>
 #include <vector>
@@ -86,7 +87,84 @@ bool MadeBySaveOf(const FileStatus& file, const std::optional<FileStatus>& targe
          ((target->permissions & 0020) != 0 && file.group == target->group);
 }
 
+// As many symbolic links as the kernel itself follows before it gives up with ELOOP.
+constexpr int maxLinkHops = 40;
+
+std::string Joined(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  if (directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+// The kernel's rule for a link in a sticky directory that everyone may write: followed only by
+// the link's owner, or when the directory's owner made it.
+void CheckMayFollow(SystemCalls& calls, const std::string& directory, const FileStatus& link) {
+  constexpr std::uint32_t stickyAndOpen = 01002;
+  FileStatus holder;
+  if (calls.Stat(directory.empty() ? "." : directory, holder) != 0) {
+    RaiseFileError(calls, errno, directory);
+  }
+  if ((holder.permissions & stickyAndOpen) != stickyAndOpen) return;
+  if (link.owner == calls.EffectiveUser() || link.owner == holder.owner) return;
+  Raise(ErrorCode::PermissionDenied);
+}
+
 }  // namespace
+
+// One component at a time, so that every link on the way, not only the last, meets the rule.
+SaveTarget ResolveTarget(SystemCalls& calls, const std::string& name) {
+  // The components still to walk, the next one last.
+  std::vector<std::string> pending;
+  const auto push = [&pending](const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+      const std::size_t slash = std::min(path.find('/', start), path.size());
+      if (slash > start) parts.push_back(path.substr(start, slash - start));
+      start = slash + 1;
+    }
+    pending.insert(pending.end(), parts.rbegin(), parts.rend());
+  };
+  push(name);
+  // "name/" can only be a directory, which a save refuses: never the file "name".
+  const bool directoryOnly = name.size() > 1 && name.ends_with('/');
+  // Real directories only, so that ".." after it means what the kernel takes it to mean.
+  std::string directory = name.starts_with('/') ? "/" : "";
+  int hops = 0;
+  while (!pending.empty()) {
+    const std::string component = std::move(pending.back());
+    pending.pop_back();
+    std::string path = Joined(directory, component);
+    FileStatus status;
+    if (calls.LStat(path, status) != 0) {
+      const int error = errno;
+      if (error == ENOENT && (!pending.empty() || directoryOnly)) Raise(ErrorCode::PathNotFound);
+      if (error != ENOENT) RaiseFileError(calls, error, path);
+      return {std::move(path), std::nullopt};
+    }
+    if (status.kind == FileKind::SymbolicLink) {
+      if (++hops > maxLinkHops) Raise(ErrorCodeForErrno(ELOOP));
+      CheckMayFollow(calls, directory, status);
+      std::string link;
+      if (calls.ReadLink(path, link) != 0) RaiseFileError(calls, errno, path);
+      if (link.empty()) Raise(ErrorCodeForErrno(ENOENT));
+      // Not `= "/"`, which GCC 12 inlined here takes for an overlapping copy (-Wrestrict).
+      if (link.front() == '/') directory.assign(1, '/');
+      push(link);
+      continue;
+    }
+    if (status.kind != FileKind::Directory && (!pending.empty() || directoryOnly)) {
+      Raise(ErrorCode::PathNotFound);
+    }
+    if (pending.empty()) return {std::move(path), status};
+    directory = std::move(path);
+  }
+  // Nothing but slashes, or a link to "/": a directory.
+  FileStatus status;
+  const std::string path = directory.empty() ? "." : directory;
+  if (calls.Stat(path, status) != 0) RaiseFileError(calls, errno, path);
+  return {path, status};
+}
 
 int WriteAll(SystemCalls& calls, int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -125,6 +203,30 @@ int CopyContents(SystemCalls& calls, int from, int to, std::uint64_t& copied) {
       copied += static_cast<std::uint64_t>(put);
     }
   }
+}
+
+int CarryOwnership(SystemCalls& calls, int fd, const FileStatus& file, std::uint32_t permissions) {
+  constexpr std::uint32_t unchanged = static_cast<std::uint32_t>(-1);
+  constexpr std::uint32_t setUserId = 04000;
+  constexpr std::uint32_t setGroupId = 02000;
+  if (calls.FChown(fd, file.owner, file.group) != 0) {
+    if (errno != EPERM) return errno;
+    FileStatus copy;
+    if (calls.FStat(fd, copy) != 0) return errno;
+    // A member of the file's group may give it that group, though not the owner.
+    if (copy.group != file.group && calls.FChown(fd, unchanged, file.group) == 0) {
+      copy.group = file.group;
+    } else if (copy.group != file.group && errno != EPERM) {
+      return errno;
+    }
+    if (copy.owner != file.owner) permissions &= ~setUserId;
+    if (copy.group != file.group) {
+      const std::uint32_t groupBits = (permissions >> 3) & 07;
+      permissions &= ~(setGroupId | 070);
+      permissions &= ~07u | groupBits;
+    }
+  }
+  return calls.FChmod(fd, permissions) == 0 ? 0 : errno;
 }
 
 void SyncDirectoryOf(SystemCalls& calls, const std::string& path) {

@@ -41,6 +41,20 @@ class PendingFile {
   std::string path_;
 };
 
+// The file a name leads to, every symbolic link on the way followed as the kernel would;
+// `status` is empty when no file is there yet.
+struct SaveTarget {
+  std::string path;
+  std::optional<FileStatus> status;
+};
+
+// Walks `name` one component at a time and returns a path that holds no symbolic link. A link in
+// a sticky directory that everyone may write (such as the shared temporary directory) is
+// followed only when this user or the directory's owner made it, the kernel's protection of such
+// links, whatever the host's setting: anything else raises PermissionDenied, since a link that
+// someone else planted there would send a save, or a backup, to a file of their choosing.
+SaveTarget ResolveTarget(SystemCalls& calls, const std::string& name);
+
 // Writes all of `bytes` at the descriptor's offset, retrying short writes; the errno of the
 // failure, or 0 when every byte went.
 int WriteAll(SystemCalls& calls, int fd, std::string_view bytes);
@@ -56,6 +70,14 @@ int CopyContents(SystemCalls& calls, int from, int to, std::uint64_t& copied);
 // Writes the whole of the copy `aside` over the file `target`, then cuts `target` to the copy's
 // length; true when that is on the disk.
 bool PutBack(SystemCalls& calls, int aside, int target);
+
+// Gives `fd`, a copy of the file `file` that this process made, the file's owner and group as far
+// as this user may (the group alone when only that can be given), then `permissions`. It stays
+// readable by no more people than the file: a copy left in another group loses what the file
+// gave its group, and gives others only what the file gave both its group and others, as the
+// file's group are others to the copy; a set-id bit goes with an owner or group not given.
+// Returns errno, or 0.
+int CarryOwnership(SystemCalls& calls, int fd, const FileStatus& file, std::uint32_t permissions);
 
 // Makes the names in the directory of `path` last, as far as the host lets it: a failure has
 // nothing to undo and is not reported.

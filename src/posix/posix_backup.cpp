@@ -55,25 +55,31 @@ std::optional<FileIdentity> PosixFiles::IdentityOf(const std::string& name) {
 
 std::string PosixFiles::KeepBackup(const std::string& name) {
   if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
-  FileDescriptor original{calls_, calls_.Open(name, {.nonBlocking = true})};
-  if (!original.IsOpen()) RaiseFileError(calls_, errno, name, {.regularFileOnly = true});
+  // By the rules the save that follows walks the name by, so that a link it refuses gets no copy
+  // made through it either; the copy lies beside the file itself, as the save's own files do.
+  const SaveTarget target = ResolveTarget(calls_, name);
+  const std::string& file = target.path;
+  if (!target.status) RaiseFileError(calls_, ENOENT, file);
+  FileDescriptor original{calls_, calls_.Open(file, {.noFollow = true, .nonBlocking = true})};
+  if (!original.IsOpen()) RaiseFileError(calls_, errno, file, {.regularFileOnly = true});
   FileStatus status;
-  if (calls_.FStat(original.get(), status) != 0) RaiseFileError(calls_, errno, name);
-  if (status.kind != FileKind::Regular) Raise(ErrorCode::PathFileAccessError);
-  // What killed backups or saves of this name left beside it goes first: a save of a name that is
-  // a link tidies only beside the file it leads to.
-  if (!IsOpenRecordFile(status)) TidyAfterKilledSaves(calls_, name, status);
+  if (calls_.FStat(original.get(), status) != 0) RaiseFileError(calls_, errno, file);
+  if (status.kind != FileKind::Regular || !status.SameFileAs(*target.status)) {
+    Raise(ErrorCode::PathFileAccessError);
+  }
+  // What killed backups or saves of the file left beside it goes first.
+  if (!IsOpenRecordFile(status)) TidyAfterKilledSaves(calls_, file, status);
 
-  BackupName backup = ChooseBackupName(calls_, name);
-  auto [copy, copyFd] = CreateSibling(calls_, name, privatePermissions);
+  BackupName backup = ChooseBackupName(calls_, file);
+  auto [copy, copyFd] = CreateSibling(calls_, file, privatePermissions);
   std::uint64_t copied = 0;
   if (const int error = CopyContents(calls_, original.get(), copyFd.get(), copied); error != 0) {
     RaiseFileError(calls_, error, backup.path);
   }
-  // Readable by no more people than the file itself; an owner that cannot be given stays ours.
-  calls_.FChown(copyFd.get(), status.owner, status.group);
-  if (calls_.FChmod(copyFd.get(), status.permissions & permissionBits) != 0) {
-    RaiseFileError(calls_, errno, backup.path);
+  if (const int error =
+          CarryOwnership(calls_, copyFd.get(), status, status.permissions & permissionBits);
+      error != 0) {
+    RaiseFileError(calls_, error, backup.path);
   }
   if (FlushToDisk(calls_, copyFd.get()) != 0) RaiseFileError(calls_, errno, backup.path);
   // Locked until it has its name, so that no tidying takes it for a killed backup's meanwhile.
@@ -88,7 +94,7 @@ std::string PosixFiles::KeepBackup(const std::string& name) {
     if (errno != EEXIST || backup.replaces || attempt == maxNameRaces) {
       RaiseFileError(calls_, errno, backup.path);
     }
-    backup = ChooseBackupName(calls_, name);
+    backup = ChooseBackupName(calls_, file);
   }
   copy.Keep();
   SyncDirectoryOf(calls_, backup.path);

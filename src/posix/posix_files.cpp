@@ -12,8 +12,6 @@
 
 namespace {
 
-// As many symbolic links as the kernel itself follows before it gives up with ELOOP.
-constexpr int maxLinkHops = 40;
 constexpr std::uint32_t anyWriteBit = 0222;
 
 [[noreturn]] void RaiseErrno(int error) {
@@ -32,90 +30,6 @@ void SetExactPermissions(SystemCalls& calls, int fd, std::uint32_t permissions) 
   FileStatus status;
   if (calls.FStat(fd, status) != 0) RaiseErrno(errno);
   if (status.permissions != permissions && calls.FChmod(fd, permissions) != 0) RaiseErrno(errno);
-}
-
-// The file a name leads to, every symbolic link on the way followed as the kernel would;
-// `status` is empty when no file is there yet.
-struct SaveTarget {
-  std::string path;
-  std::optional<FileStatus> status;
-};
-
-std::string Joined(const std::string& directory, const std::string& name) {
-  if (directory.empty()) return name;
-  if (directory.back() == '/') return directory + name;
-  return directory + "/" + name;
-}
-
-// The kernel's rule for a link in a sticky directory that everyone may write (such as the shared
-// temporary directory): followed only by the link's owner, or when the directory's owner made
-// it. Applied here whatever the host's setting, since a link that someone else planted there
-// would otherwise send the save to a file of theirs choosing.
-void CheckMayFollow(SystemCalls& calls, const std::string& directory, const FileStatus& link) {
-  constexpr std::uint32_t stickyAndOpen = 01002;
-  FileStatus holder;
-  if (calls.Stat(directory.empty() ? "." : directory, holder) != 0) {
-    RaiseFileError(calls, errno, directory);
-  }
-  if ((holder.permissions & stickyAndOpen) != stickyAndOpen) return;
-  if (link.owner == calls.EffectiveUser() || link.owner == holder.owner) return;
-  Raise(ErrorCode::PermissionDenied);
-}
-
-// Walks the name one component at a time, so that every link on the way, not only the last,
-// meets the rule above; the path returned holds no symbolic link.
-SaveTarget ResolveTarget(SystemCalls& calls, const std::string& name) {
-  // The components still to walk, the next one last.
-  std::vector<std::string> pending;
-  const auto push = [&pending](const std::string& path) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-      const std::size_t slash = std::min(path.find('/', start), path.size());
-      if (slash > start) parts.push_back(path.substr(start, slash - start));
-      start = slash + 1;
-    }
-    pending.insert(pending.end(), parts.rbegin(), parts.rend());
-  };
-  push(name);
-  // "name/" can only be a directory, which a save refuses: never the file "name".
-  const bool directoryOnly = name.size() > 1 && name.ends_with('/');
-  // Real directories only, so that ".." after it means what the kernel takes it to mean.
-  std::string directory = name.starts_with('/') ? "/" : "";
-  int hops = 0;
-  while (!pending.empty()) {
-    const std::string component = std::move(pending.back());
-    pending.pop_back();
-    std::string path = Joined(directory, component);
-    FileStatus status;
-    if (calls.LStat(path, status) != 0) {
-      const int error = errno;
-      if (error == ENOENT && (!pending.empty() || directoryOnly)) Raise(ErrorCode::PathNotFound);
-      if (error != ENOENT) RaiseFileError(calls, error, path);
-      return {std::move(path), std::nullopt};
-    }
-    if (status.kind == FileKind::SymbolicLink) {
-      if (++hops > maxLinkHops) RaiseErrno(ELOOP);
-      CheckMayFollow(calls, directory, status);
-      std::string link;
-      if (calls.ReadLink(path, link) != 0) RaiseFileError(calls, errno, path);
-      if (link.empty()) RaiseErrno(ENOENT);
-      // Not `= "/"`, which GCC 12 inlined here takes for an overlapping copy (-Wrestrict).
-      if (link.front() == '/') directory.assign(1, '/');
-      push(link);
-      continue;
-    }
-    if (status.kind != FileKind::Directory && (!pending.empty() || directoryOnly)) {
-      Raise(ErrorCode::PathNotFound);
-    }
-    if (pending.empty()) return {std::move(path), status};
-    directory = std::move(path);
-  }
-  // Nothing but slashes, or a link to "/": a directory.
-  FileStatus status;
-  const std::string path = directory.empty() ? "." : directory;
-  if (calls.Stat(path, status) != 0) RaiseFileError(calls, errno, path);
-  return {path, status};
 }
 
 }  // namespace
@@ -314,8 +228,7 @@ class PosixTextSink : public TextSink {
     // Owner and mode as far as they can be given back, set-id bits included; failing the rename
     // too, the copy stays where it is, as it holds the only whole version, and the next save of
     // the target puts it back.
-    calls_.FChown(asideFd_.get(), old_.owner, old_.group);
-    calls_.FChmod(asideFd_.get(), old_.permissions);
+    CarryOwnership(calls_, asideFd_.get(), old_, old_.permissions);
     if (calls_.Rename(aside_.path(), target_) == 0) SyncDirectoryOf(calls_, target_);
     aside_.Keep();
   }
@@ -463,10 +376,12 @@ std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const std::string& name) {
   }
   if (calls_.ClearNonBlocking(fd.get()) != 0) RaiseErrno(errno);
   auto [copy, copyFd] = CreateSibling(calls_, target.path, privatePermissions);
-  // Readable by whoever may read the target, the target's owner first: a non-root user cannot
-  // give the copy away, which the superuser does.
-  if (calls_.FChown(copyFd.get(), old.owner, old.group) != 0 && errno != EPERM) RaiseErrno(errno);
-  if (calls_.FChmod(copyFd.get(), old.permissions & 0777) != 0) RaiseErrno(errno);
+  // Readable by whoever may read the target, as far as the owner and group can be given: a
+  // non-root user cannot give the copy away, which the superuser does.
+  if (const int error = CarryOwnership(calls_, copyFd.get(), old, old.permissions & 0777);
+      error != 0) {
+    RaiseErrno(error);
+  }
   std::uint64_t copied = 0;
   if (const int error = CopyContents(calls_, fd.get(), copyFd.get(), copied); error != 0) {
     RaiseErrno(error);

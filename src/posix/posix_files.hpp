@@ -43,8 +43,8 @@ class PosixFiles : public Files {
   void RemoveMarker(const std::string& name) noexcept override;
   // In posix_backup.cpp.
   std::optional<FileIdentity> IdentityOf(const std::string& name) override;
-  // Copied under the temporary name a save of `name` would use, so that the next save or load of
-  // the file tidies what a killed backup left, as does the next backup beside a link.
+  // Copied under the temporary name a save of the file would use, so that the next save or load
+  // of it tidies what a killed backup left.
   std::string KeepBackup(const std::string& name) override;
 
  private:

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "console/console.hpp"
 #include "platform/program_end.hpp"
@@ -20,7 +21,9 @@
 
 namespace {
 
+// One line where the window is wide enough, else two, each cut to the window's width.
 constexpr std::string_view tooSmallText = "Please make the window at least 80 x 25";
+constexpr std::string_view tooSmallWayOut = " or press Ctrl+C to end";
 
 }  // namespace
 
@@ -171,6 +174,10 @@ bool PosixTerminal::WindowTooSmall() {
 }
 
 void PosixTerminal::DropTyped() {
+  // The one key acted on: a window that cannot grow is not to hold the user, and nothing of the
+  // console can be seen to end it otherwise.
+  const ConsoleKey ctrlC = ControlKey('C');
+  bool end = std::find(keys_.begin(), keys_.end(), ctrlC) != keys_.end();
   bool dropped = !keys_.empty();
   keys_.clear();
   char buffer[1024];
@@ -179,7 +186,9 @@ void PosixTerminal::DropTyped() {
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) break;
     // Decoded all the same, so that a sequence cut short here does not turn up as characters.
-    DecodeKeys(decoder_, {buffer, static_cast<std::size_t>(count)}, false);
+    const DecodedKeys decoded =
+        DecodeKeys(decoder_, {buffer, static_cast<std::size_t>(count)}, false);
+    end = end || std::find(decoded.keys.begin(), decoded.keys.end(), ctrlC) != decoded.keys.end();
     pendingSince_ = SteadyClock::now();
     dropped = true;
   }
@@ -187,6 +196,8 @@ void PosixTerminal::DropTyped() {
     DecodeKeys(decoder_, {}, true);
     dropped = true;
   }
+  // As SIGINT would, which the terminal's Ctrl+C no longer sends in this mode.
+  if (end) EndBy(SIGINT);
   if (dropped) Send("\a");
 }
 
@@ -251,16 +262,25 @@ void PosixTerminal::MeasureWindow() {
 bool PosixTerminal::ShowTooSmall(const Console& console) {
   std::string bytes;
   if (!tooSmallShown_) {
-    const std::string_view text = tooSmallText.substr(
-        0, std::min(tooSmallText.size(), static_cast<std::size_t>(windowColumns_)));
-    const int row = (windowRows_ + 1) / 2;
-    const int column = (windowColumns_ - static_cast<int>(text.size())) / 2 + 1;
+    const auto columns = static_cast<std::size_t>(windowColumns_);
+    std::vector<std::string> lines;
+    if (tooSmallText.size() + tooSmallWayOut.size() <= columns) {
+      lines.push_back(std::string(tooSmallText) + std::string(tooSmallWayOut));
+    } else {
+      lines.emplace_back(tooSmallText.substr(0, columns));
+      if (windowRows_ > 1) lines.emplace_back(tooSmallWayOut.substr(1, columns));
+    }
     bytes += "\x1b[?2026h";  // one update
     bytes += "\x1b[0m";      // the terminal's own colours
     bytes += "\x1b[2J";      // erase the window
     bytes += "\x1b[?25l";    // no cursor
-    bytes += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-    bytes += text;
+    const int firstRow = (windowRows_ + 2 - static_cast<int>(lines.size())) / 2;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+      const int row = firstRow + static_cast<int>(index);
+      const int column = (windowColumns_ - static_cast<int>(lines[index].size())) / 2 + 1;
+      bytes += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+      bytes += lines[index];
+    }
     bytes += "\x1b[?2026l";  // show it
     tooSmallShown_ = true;
   }

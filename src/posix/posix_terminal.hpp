@@ -21,7 +21,8 @@ class PosixTerminal : public Terminal {
  public:
   PosixTerminal(TerminalMode& mode, SignalWatch& signals, ColourDepth depth);
 
-  // Raises ProgramEnd once SIGTERM, SIGHUP or SIGINT came, or the terminal hung up.
+  // Raises ProgramEnd once SIGTERM, SIGHUP or SIGINT came, the terminal hung up, or Ctrl+C was
+  // typed while the window is too small to show the console.
   ConsoleKey ReadKey() override;
   bool KeyWaiting() override;
   void Wait(const Console& console, std::optional<double> seconds) override;
@@ -39,7 +40,8 @@ class PosixTerminal : public Terminal {
   bool WindowTooSmall();
   // Reads what the terminal holds now; whether it held anything.
   bool ReadInput();
-  // Drops the keys that are queued or typed, with a bell when there were any.
+  // Drops the keys that are queued or typed, with a bell when there were any; Ctrl+C among them
+  // ends the program as SIGINT does.
   void DropTyped();
   void Decode(std::string_view bytes, bool quiet);
   bool EscapeQuiet() const;

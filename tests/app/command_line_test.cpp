@@ -7,7 +7,8 @@
 
 namespace {
 
-const std::string usage = "usage: quillnote [--help | --version | [--unix] [--] FILE]\n";
+const std::string usage =
+    "usage: quillnote [--unix] [--line-ends=lf|crlf] [--encoding=utf-8|cp437] [FILE]";
 
 CommandLine Editing(std::optional<std::string> startFile = std::nullopt) {
   CommandLine commandLine;
@@ -23,7 +24,7 @@ CommandLine Answering(Launch launch) {
 
 CommandLine Refused(const std::string& why) {
   CommandLine commandLine = Answering(Launch::Refuse);
-  commandLine.complaint = "quillnote: " + why + "; " + usage;
+  commandLine.complaint = "quillnote: " + why + "; " + usage + "; see --help\n";
   return commandLine;
 }
 
@@ -122,6 +123,20 @@ TEST(ParseCommandLine, RefusalIsOneLine) {
   }
 }
 
+// Whatever was mistyped, the answer spells every option that edits, with its values, and says
+// where the rest is.
+TEST(CommandLineTexts, ARefusalSpellsEveryOptionAndPointsToTheHelp) {
+  for (const auto& arguments : std::vector<std::vector<std::string_view>>{
+           {"--line-end=lf"}, {"--encoding=latin1"}, {"-x", "f"}, {"a", "b"}}) {
+    SCOPED_TRACE(arguments[0]);
+    const std::string complaint = ParseCommandLine(arguments).complaint;
+    for (const char* option :
+         {"--unix", "--line-ends=lf|crlf", "--encoding=utf-8|cp437", "FILE", "--help"}) {
+      EXPECT_NE(complaint.find(option), std::string::npos) << option << " in " << complaint;
+    }
+  }
+}
+
 TEST(CommandLineTexts, VersionIsOneLineWithTheProgramName) {
   EXPECT_TRUE(std::regex_match(VersionText(), std::regex("quillnote [0-9]+\\.[0-9]+\\.[0-9]+\n")))
       << VersionText();
@@ -129,7 +144,7 @@ TEST(CommandLineTexts, VersionIsOneLineWithTheProgramName) {
 
 TEST(CommandLineTexts, HelpStartsWithTheUsageAndFitsAnOldTerminal) {
   const std::string help = HelpText();
-  EXPECT_TRUE(help.starts_with(usage)) << help;
+  EXPECT_TRUE(help.starts_with(usage + "\n")) << help;
   std::size_t start = 0;
   while (start < help.size()) {
     const std::size_t end = help.find('\n', start);

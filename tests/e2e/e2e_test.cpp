@@ -304,7 +304,8 @@ TEST(Terminal, KeysTypedIntoATooSmallWindowChangeNothing) {
     }
     ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "at least 80 x 25"); }));
     const std::size_t before = session.Transcript().size();
-    session.Send("abc\r");
+    // Ctrl+Q and Ctrl+\\ too, which only Ctrl+C is not among.
+    session.Send("abc\r\x11\x1c");
     session.Send(f12);
     session.Send("y");
     session.WaitQuiet(200ms, 2s);
@@ -326,6 +327,38 @@ TEST(Terminal, KeysTypedIntoATooSmallWindowChangeNothing) {
     session.Signal(SIGTERM);
     ASSERT_TRUE(session.WaitForExit());
     ExpectRestored(session);
+  }
+}
+
+// The way out of a window that cannot grow, which the message names: Ctrl+C ends the editor as
+// SIGINT does, unsaved work kept.
+TEST(Terminal, CtrlCEndsATooSmallWindowAsSigintDoes) {
+  for (const bool startSmall : {true, false}) {
+    SCOPED_TRACE(startSmall ? "started small" : "made small with work unsaved");
+    SessionOptions options;
+    options.adjustMode = UnusualMode;
+    if (startSmall) options.rows = 24;
+    PtySession session(program, options);
+    if (!startSmall) {
+      WaitForStart(session);
+      session.Send("abc");
+      ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("abc "); }));
+      session.Resize(24, 80);
+    }
+    ASSERT_TRUE(session.WaitFor([&] {
+      return ShowsText(session, "Please make the window at least 80 x 25 or press Ctrl+C to end");
+    }));
+    session.Send("\x03");
+    ASSERT_TRUE(session.WaitForExit());
+    ASSERT_TRUE(WIFSIGNALED(session.WaitStatus())) << session.WaitStatus();
+    EXPECT_EQ(WTERMSIG(session.WaitStatus()), SIGINT);
+    ExpectRestored(session);
+    if (startSmall) {
+      EXPECT_EQ(session.FileBytes("untitled.txt.save"), std::nullopt);
+    } else {
+      EXPECT_TRUE(ShowsText(session, "Unsaved work was kept in untitled.txt.save"));
+      EXPECT_EQ(session.FileBytes("untitled.txt.save"), "abc\r\n");
+    }
   }
 }
 

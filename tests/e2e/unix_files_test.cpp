@@ -1,6 +1,7 @@
 // Ordinary Linux text files through the real program: an LF file of many paragraphs edited in
 // one under --unix changes in that paragraph only, accented letters come back as they were, and
 // without the option the first save keeps the file as it was beside it.
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,6 +85,27 @@ TEST(UnixFiles, AnEditedParagraphIsAllThatChanges) {
   EXPECT_EQ(session.FileBytes("GPL-3")->back(), '\n');
   // A file taken whole needs no backup.
   EXPECT_FALSE(session.FileBytes("GPL-3~"));
+}
+
+// A typed character that code page 437 has no code for rings the bell and is left out; the rest
+// is saved as typed.
+TEST(UnixFiles, ATypedCharacterOutsideCodePage437RingsTheBell) {
+  SessionOptions options;
+  options.arguments = {"--unix", "e.txt"};
+  PtySession session(program, options);
+  WaitForStart(session);
+  const std::size_t before = session.Transcript().size();
+  session.Send(
+      "\xc3\xa9\xe2\x82\xac"
+      "x\xe2\x80\x9c");  // é € x “
+  ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("éx "); })) << session.Row(4);
+  session.WaitQuiet(100ms, 2s);
+  const std::string shown = session.Transcript().substr(before);
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\a'), 2) << "one bell for each";
+  session.Send(f3);
+  ASSERT_TRUE(session.WaitFor([&] { return session.FileBytes("e.txt").has_value(); }));
+  Quit(session);
+  EXPECT_EQ(session.FileBytes("e.txt"), "\xc3\xa9x\n");
 }
 
 TEST(UnixFiles, WithoutTheOptionTheFirstSaveKeepsTheOriginal) {

@@ -14,10 +14,10 @@
 #include <string>
 #include <utility>
 
-#include "support/faulty_system_calls.hpp"
 #include "posix/file_test_support.hpp"
 #include "posix/posix_files.hpp"
 #include "posix/posix_system_calls.hpp"
+#include "support/faulty_system_calls.hpp"
 #include "support/raised.hpp"
 
 namespace {
@@ -106,13 +106,20 @@ TEST_F(BackupTest, TakesNameTildeOrTheFirstFreeNumberedName) {
   }
 }
 
-TEST_F(BackupTest, KeepsTheFileALinkLeadsToBesideTheLink) {
+// Beside the file itself, where a save of it tidies, and never through a link the save refuses.
+TEST_F(BackupTest, KeepsTheFileALinkLeadsToBesideThatFile) {
   fs::create_directory("real");
   WriteFile("real/f", std::string(100000, 'x'));
   fs::create_symlink("real/f", "alias");
-  EXPECT_EQ(files.KeepBackup("alias"), "alias~");
-  EXPECT_EQ(Contents("alias~"), std::string(100000, 'x'));
-  EXPECT_FALSE(fs::exists("real/f~"));
+  fs::create_symlink("../alias", "real/chain");
+  for (const char* name : {"alias", "real/chain"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(fs::path(files.KeepBackup(name)).lexically_normal(), "real/f~");
+    EXPECT_EQ(Contents("real/f~"), std::string(100000, 'x'));
+    EXPECT_FALSE(fs::exists("alias~"));
+    EXPECT_FALSE(fs::exists("real/chain~"));
+  }
+  EXPECT_EQ(TakeSnapshot(".").size(), 5u) << "nothing but the backup was added";
 }
 
 TEST_F(BackupTest, AFailedBackupLeavesNothingBehind) {
@@ -130,9 +137,8 @@ TEST_F(BackupTest, AFailedBackupLeavesNothingBehind) {
 }
 
 // The first save over a file that did not load whole is a backup and then the save. Killed at any
-// call, it leaves the file and an older backup whole; the next save of the file leaves nothing
-// of it behind, and so does the next backup beside a link, which a save of the file it leads to
-// never looks at.
+// call, it leaves the file and an older backup whole; the next save of the file, through a link
+// too, leaves nothing of it behind.
 TEST_F(BackupTest, AKilledBackupLeavesNothingAfterTheNextSave) {
   const std::string newText = "saved\r\n";
   const std::string olderBackup = "an older backup\r\n";
@@ -142,29 +148,28 @@ TEST_F(BackupTest, AKilledBackupLeavesNothingAfterTheNextSave) {
     // Where the text the name leads to lives, and the backup's name.
     std::string file;
     std::string backup;
-    bool backsUpAgain;
   };
   const Case cases[] = {
-      {"no backup yet", [] { WriteFile("f", OldText(), 0640); }, "f", "f~", false},
+      {"no backup yet", [] { WriteFile("f", OldText(), 0640); }, "f", "f~"},
       {"an older backup",
        [&] {
          WriteFile("f", OldText(), 0640);
          WriteFile("f~", olderBackup, 0600);
        },
-       "f", "f~", false},
+       "f", "f~"},
       {"a directory by the backup's name",
        [] {
          WriteFile("f", OldText(), 0640);
          fs::create_directory("f~");
        },
-       "f", "f.~1~", false},
+       "f", "f.~1~"},
       {"a link to a file elsewhere",
        [] {
          fs::create_directory("real");
          WriteFile("real/f", OldText(), 0640);
          fs::create_symlink("real/f", "f");
        },
-       "real/f", "f~", true},
+       "real/f", "real/f~"},
   };
   FaultySystemCalls faulty{calls};
   for (const Case& c : cases) {
@@ -210,7 +215,6 @@ TEST_F(BackupTest, AKilledBackupLeavesNothingAfterTheNextSave) {
         }
       }
 
-      if (c.backsUpAgain) files.KeepBackup("f");
       Save(files, "f", newText);
       const Snapshot after = TakeSnapshot(".", false);
       for (const auto& [path, entry] : after) {
@@ -221,7 +225,7 @@ TEST_F(BackupTest, AKilledBackupLeavesNothingAfterTheNextSave) {
           EXPECT_EQ(entry.data, newText);
         } else if (path == c.backup) {
           EXPECT_TRUE((before.contains(path) && entry == before.at(path)) ||
-                      entry.data == OldText() || (c.backsUpAgain && entry.data == newText))
+                      entry.data == OldText())
               << entry;
         } else {
           EXPECT_EQ(std::optional(entry), EntryOf(before, path));

@@ -20,6 +20,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/error.hpp"
 
@@ -88,13 +89,18 @@ inline Snapshot TakeSnapshot(const fs::path& root, bool withInodes = true) {
 
 inline constexpr uid_t nobody = 65534;
 
-// Runs `step` in a child process with the ids of an unprivileged user; returns the code it
-// raised, or nothing when it returned. Only meaningful when the test runs as the superuser.
-inline std::optional<ErrorCode> RaisedAsNobody(const std::function<void()>& step) {
+// Runs `step` in a child process with the ids of an unprivileged user, a member of `groups`
+// besides its own; returns the code it raised, or nothing when it returned. Only meaningful when
+// the test runs as the superuser.
+inline std::optional<ErrorCode> RaisedAsNobody(const std::function<void()>& step,
+                                               const std::vector<gid_t>& groups = {}) {
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(250);
+    if (setgroups(groups.size(), groups.data()) != 0 || setgid(nobody) != 0 ||
+        setuid(nobody) != 0) {
+      _exit(250);
+    }
     int status = 0;
     try {
       step();

@@ -12,14 +12,17 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "posix/errno_codes.hpp"
 #include "posix/file_test_support.hpp"
 #include "posix/posix_files.hpp"
 #include "posix/posix_system_calls.hpp"
 #include "posix/signals.hpp"
+#include "support/fake_platform.hpp"
 #include "support/faulty_system_calls.hpp"
 #include "support/raised.hpp"
+#include "support/scenario.hpp"
 
 namespace {
 
@@ -137,8 +140,9 @@ TEST_F(HostFilesTest, AnOwnerThatCannotBeGivenBackIsKeptByWritingInPlace) {
   EXPECT_EQ(status.st_uid, 0u);
 }
 
-// The user cannot give a copy of the old text to the file's owner, so the copy carries the
-// file's mode: whoever could read the file can read the copy that a killed save leaves.
+// The user cannot give a copy of the old text to the file's owner or group, so the copy carries
+// the file's mode for others: whoever else could read the file can read the copy that a killed
+// save leaves, but not the saver's own group for being that.
 TEST_F(HostFilesTest, AnotherOwnersFileKilledWhileWrittenInPlaceKeepsItsOldTextReadable) {
   int deaths = 0;
   for (int nth = 1;; ++nth) {
@@ -172,7 +176,7 @@ TEST_F(HostFilesTest, AnotherOwnersFileKilledWhileWrittenInPlaceKeepsItsOldTextR
       SCOPED_TRACE(name);
       if (name.starts_with("shared.txt.before-save.")) {
         EXPECT_EQ(entry.data, "old\r\n");
-        EXPECT_EQ(entry.permissions, 0666u);
+        EXPECT_EQ(entry.permissions, 0606u);
       }
     }
     // The owner's next load finds the old text or the whole new one, and nothing left beside it.
@@ -202,9 +206,63 @@ TEST_F(HostFilesTest, TheSuperuserGivesBackTheOwner) {
   EXPECT_EQ(status.st_gid, nobody);
 }
 
+// The backup and the copy aside of a file shared through its group, made by a user who cannot give
+// them the file's owner: a member of the group gives them the group; anyone else keeps them
+// from their own group, and from the file's group's members where the file kept them out.
+TEST_F(HostFilesTest, CopiesOfAGroupsFileAreReadByNoMoreThanTheFile) {
+  constexpr gid_t shared = 4321;
+  struct Case {
+    const char* name;
+    mode_t mode;
+    std::vector<gid_t> saverGroups;
+    gid_t copyGroup;
+    unsigned copyMode;
+  };
+  const Case cases[] = {
+      {"a member of the group", 0660, {shared}, shared, 0660},
+      {"anyone else", 0666, {}, nobody, 0606},
+      {"the group kept from writing", 0646, {}, nobody, 0604},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& item : fs::directory_iterator("."))
+      fs::remove_all(item.path());
+    WriteFile("shared.txt", "group's\r\n");
+    ASSERT_EQ(chown("shared.txt", 0, shared), 0);
+    ASSERT_EQ(chmod("shared.txt", c.mode), 0);
+    const auto expectCopy = [&](const std::string& path) {
+      SCOPED_TRACE(path);
+      struct stat status {};
+      ASSERT_EQ(stat(path.c_str(), &status), 0);
+      EXPECT_EQ(status.st_uid, nobody);
+      EXPECT_EQ(status.st_gid, c.copyGroup);
+      EXPECT_EQ(status.st_mode & 07777, c.copyMode);
+      EXPECT_EQ(Contents(path), "group's\r\n");
+    };
+    EXPECT_EQ(RaisedAsNobody([&] { files.KeepBackup("shared.txt"); }, c.saverGroups), std::nullopt);
+    expectCopy("shared.txt~");
+    // Ended once the copy aside is made, before a byte of the file changes, to leave the copy.
+    EXPECT_EQ(RaisedAsNobody(
+                  [&] {
+                    auto sink = files.CreateTextFile("shared.txt");
+                    _exit(0);
+                  },
+                  c.saverGroups),
+              std::nullopt);
+    int asides = 0;
+    for (const auto& item : fs::directory_iterator(".")) {
+      if (!item.path().filename().string().starts_with("shared.txt.before-save.")) continue;
+      ++asides;
+      expectCopy(item.path());
+    }
+    EXPECT_EQ(asides, 1);
+  }
+}
+
 // Links in a sticky directory that everyone may write, as the shared temporary directory is: a
 // link that neither the saver nor the directory's owner made is never followed, whatever the
-// host's setting says, and refused before anything is written.
+// host's setting says, and refused before anything is written, the backup kept before a first
+// save included.
 class StickyDirectoryTest : public HostFilesTest {
  protected:
   void SetUp() override {
@@ -240,6 +298,8 @@ TEST_F(StickyDirectoryTest, ALinkPlantedByAnotherUserIsNotFollowed) {
     SCOPED_TRACE(name);
     EXPECT_EQ(RaisedAsNobody([&] { Save(files, name, "new\r\n"); }),
               std::optional{ErrorCode::PermissionDenied});
+    EXPECT_EQ(RaisedAsNobody([&] { files.KeepBackup(name); }),
+              std::optional{ErrorCode::PermissionDenied});
   }
   EXPECT_EQ(TakeSnapshot("."), before);
 }
@@ -252,7 +312,34 @@ TEST_F(StickyDirectoryTest, TheSuperuserFollowsNoLinkOfAnotherUserThere) {
   const Snapshot before = TakeSnapshot(".");
   ExpectRaises(ErrorCode::PermissionDenied, [&] { Save(files, "shared/notes.txt", "new\r\n"); });
   ExpectRaises(ErrorCode::PermissionDenied, [&] { Save(files, "shared/ghost.txt", "new\r\n"); });
+  ExpectRaises(ErrorCode::PermissionDenied, [&] { files.KeepBackup("shared/notes.txt"); });
   EXPECT_EQ(TakeSnapshot("."), before);
+}
+
+// The whole editor: the first save over the planted link's file, which did not load whole, is
+// refused before its backup is made, and the end names no backup.
+TEST_F(StickyDirectoryTest, ARefusedFirstSaveKeepsNoBackup) {
+  // Line feeds alone, which a load joins: the first save over it is due a backup.
+  WriteFile("root-secret.txt", "root's\nprivate\n");
+  Own("root-secret.txt", 0, 0600);
+  Plant("shared/notes.txt", directory_ / "root-secret.txt", nobody);
+  const Snapshot before = TakeSnapshot(".");
+  FakePrinter printer;
+  HostScenario scenario{files, printer};
+  scenario.startFile = "shared/notes.txt";
+  // Its box ends the editor at the next key.
+  scenario.Run("x<F3><Enter>");
+  ASSERT_EQ(scenario.terminal.boxes.size(), 1u);
+  EXPECT_EQ(scenario.terminal.boxes[0].code, std::optional{70});
+  EXPECT_TRUE(scenario.textFiles.backups.empty());
+  ASSERT_TRUE(scenario.ended);
+  EXPECT_EQ(scenario.farewell.find("Kept the file"), std::string::npos) << scenario.farewell;
+  Snapshot after = TakeSnapshot(".");
+  // Only the editor's own files in the current directory: its work file and the unsaved work.
+  std::erase_if(after, [](const auto& item) {
+    return item.first == "document.dat" || item.first.ends_with(".save");
+  });
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(StickyDirectoryTest, LinksTheRuleAllowsAreFollowed) {
@@ -266,6 +353,9 @@ TEST_F(StickyDirectoryTest, LinksTheRuleAllowsAreFollowed) {
   Plant("open/theirs.txt", secret, stranger);
   for (const char* name : {"shared/mine.txt", "shared/owners.txt", "open/theirs.txt"}) {
     SCOPED_TRACE(name);
+    const std::string old = Contents("private/secret.txt");
+    EXPECT_EQ(RaisedAsNobody([&] { files.KeepBackup(name); }), std::nullopt);
+    EXPECT_EQ(Contents("private/secret.txt~"), old);
     EXPECT_EQ(RaisedAsNobody([&] { Save(files, name, std::string(name) + "\r\n"); }), std::nullopt);
     EXPECT_EQ(Contents("private/secret.txt"), std::string(name) + "\r\n");
     EXPECT_TRUE(fs::is_symlink(name));

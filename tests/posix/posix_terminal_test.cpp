@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "console/console.hpp"
 
@@ -155,6 +156,94 @@ TEST_F(SleepTest, KeysTypedIntoATooSmallWindowAreDroppedWithABell) {
   EXPECT_EQ(terminal.ReadKey(), "");
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(Count(Output(), "\a"), 2) << "a bell for each drop";
+}
+
+// A character that code page 437 has no code for is no key: the terminal's bell says it was not
+// taken, and the keys around it come through.
+TEST_F(SleepTest, ACharacterOutsideCodePage437RingsTheBell) {
+  SignalWatch signals;
+  TerminalMode mode{slave_, slave_};
+  PosixTerminal terminal{mode, signals, ColourDepth::TrueColour};
+  const std::string typed = "\xc3\xa9\xe2\x82\xac\xe2\x80\x9cx";  // é € “ x
+  ASSERT_EQ(write(master_, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(terminal.ReadKey(), CharacterKey('\x82'));
+  EXPECT_EQ(terminal.ReadKey(), "x");
+  EXPECT_EQ(terminal.ReadKey(), "");
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(Count(Output(), "\a"), 2) << "one bell for each";
+}
+
+// The one way out of a window that cannot grow: Ctrl+C typed while it is too small, read at once or
+// once it has grown, ends the program as SIGINT does. At full size it is a key like any other.
+TEST_F(SleepTest, CtrlCTypedIntoATooSmallWindowEndsAsSigintDoes) {
+  const auto resize = [this](unsigned short rows, unsigned short columns) {
+    winsize size{.ws_row = rows, .ws_col = columns, .ws_xpixel = 0, .ws_ypixel = 0};
+    ioctl(master_, TIOCSWINSZ, &size);
+    kill(getpid(), SIGWINCH);
+  };
+  const auto type = [this](std::string_view keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    std::this_thread::sleep_for(50ms);
+  };
+  SignalWatch signals;
+  {
+    TerminalMode mode{slave_, slave_};
+    PosixTerminal terminal{mode, signals, ColourDepth::TrueColour};
+    type("\x03");
+    EXPECT_EQ(terminal.ReadKey(), ControlKey('C'));
+    EXPECT_EQ(terminal.EndSignal(), 0);
+  }
+  for (const bool grown : {false, true}) {
+    SCOPED_TRACE(grown ? "read once the window has grown" : "read while it is small");
+    TerminalMode mode{slave_, slave_};
+    PosixTerminal terminal{mode, signals, ColourDepth::TrueColour};
+    resize(24, 80);
+    type("a");
+    EXPECT_EQ(terminal.ReadKey(), "");
+    type(
+        "b\x03"
+        "c");
+    if (grown) resize(25, 80);
+    EXPECT_THROW(terminal.ReadKey(), ProgramEnd);
+    EXPECT_EQ(terminal.EndSignal(), SIGINT);
+    resize(25, 80);
+    signals.TakeEvents();
+  }
+}
+
+// The message says how to go on in one line where it fits, else in two, each cut to the width.
+TEST_F(SleepTest, ATooSmallWindowSaysHowToGoOnOrEnd) {
+  struct Case {
+    unsigned short rows;
+    unsigned short columns;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {24, 80, {"\x1b[12;10HPlease make the window at least 80 x 25 or press Ctrl+C to end"}},
+      {20,
+       50,
+       {"\x1b[10;6HPlease make the window at least 80 x 25", "\x1b[11;15Hor press Ctrl+C to end"}},
+      {1, 30, {"\x1b[1;1HPlease make the window at lea"}},
+      {10, 10, {"\x1b[5;1HPlease mak", "\x1b[6;1Hor press "}},
+  };
+  SignalWatch signals;
+  TerminalMode mode{slave_, slave_};
+  PosixTerminal terminal{mode, signals, ColourDepth::TrueColour};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.columns));
+    winsize size{.ws_row = c.rows, .ws_col = c.columns, .ws_xpixel = 0, .ws_ypixel = 0};
+    ioctl(master_, TIOCSWINSZ, &size);
+    kill(getpid(), SIGWINCH);
+    const std::size_t before = Output().size();
+    terminal.Sleep(console_, 0.05);
+    std::this_thread::sleep_for(50ms);
+    const std::string shown = Output().substr(before);
+    std::string expected;
+    for (const std::string& line : c.shown)
+      expected += line;
+    EXPECT_NE(shown.find(expected), std::string::npos) << shown;
+  }
 }
 
 TEST_F(SleepTest, AnEndSignalEndsTheSleep) {
