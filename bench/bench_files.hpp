@@ -51,6 +51,12 @@ class MemoryFiles : public Files {
   std::unique_ptr<TextSink> CreateNewTextFile(const std::string&) override {
     Raise(ErrorCode::PathFileAccessError);
   }
+  std::unique_ptr<RecordFile> OpenRecordFile(const std::string&) override { return nullptr; }
+  void WriteMarker(const std::string&, std::string_view) override {}
+  std::optional<std::string> ReadMarker(const std::string&, std::size_t) override {
+    return std::nullopt;
+  }
+  void RemoveMarker(const std::string&) noexcept override {}
   std::optional<FileIdentity> IdentityOf(const std::string&) override { return std::nullopt; }
   std::string KeepBackup(const std::string&) override { Raise(ErrorCode::PathFileAccessError); }
 

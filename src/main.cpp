@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/command_line.hpp"
+#include "app/earlier_work.hpp"
 #include "app/main_loop.hpp"
 #include "console/console.hpp"
 #include "console/cp437.hpp"
@@ -85,6 +86,23 @@ int RunOnTerminal(const CommandLine& commandLine) {
   return terminal.EndSignal();
 }
 
+// Refuses a work file that is not one, and keeps the unsaved work an abrupt end left in it. The
+// exit status when the editor must not start.
+std::optional<int> LookBeforeStarting(const CommandLine& commandLine) {
+  PosixSystemCalls systemCalls;
+  PosixFiles files{systemCalls};
+  const EarlierWork earlier = LookAtEarlierWork(files, commandLine.textFormat);
+  if (earlier.refusal) {
+    std::fprintf(stderr, "quillnote: %s\n", earlier.refusal->c_str());
+    return 1;
+  }
+  if (!earlier.kept.empty()) {
+    std::fputs(FarewellLines(earlier.kept).c_str(), stdout);
+    std::fflush(stdout);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -99,6 +117,9 @@ int main(int argc, char* argv[]) {
     std::fputs("quillnote: standard output is not a terminal\n", stderr);
     return 1;
   }
+  // Before the terminal is touched: a refusal leaves it as the user had it, and the word about
+  // earlier work stays on the normal screen, where the user finds it after the editor ends.
+  if (const std::optional<int> refused = LookBeforeStarting(commandLine)) return *refused;
   int endSignal = 0;
   try {
     endSignal = RunOnTerminal(commandLine);

@@ -88,6 +88,8 @@ After Dispatch(Editor& editor, const ConsoleKey& key, bool drawn) {
 }
 
 void StartUp(Editor& editor) {
+  editor.workFile.marker.documentName = &editor.state.fileName;
+  editor.workFile.marker.format = &editor.textFiles.format;
   ApplyColourScheme(editor.console, defaultScheme);
   CreateParagraphMarks(editor.marks);
   NewDocument(editor.state, editor.marks, editor.workFile);
@@ -208,12 +210,17 @@ void RunEditor(Editor& editor) {
   try {
     RunResuming(editor);
   } catch (ProgramEnd& end) {
-    // The end's second step: the work is kept here, and main turns the end into the exit.
+    // The end's second step: the work is kept here, and main turns the end into the exit. Work
+    // that could not be copied keeps its marker, so that the next start tries again.
+    bool keepMarker = false;
     if (!end.chosen && editor.workFile.unsavedChanges) {
+      const UnsavedWorkCopy copy = SaveUnsavedWork(editor.platform.files, editor.state,
+                                                   editor.workFile, editor.textFiles.format);
       if (!end.farewell.empty()) end.farewell += '\n';
-      end.farewell += SaveUnsavedWork(editor.platform.files, editor.state, editor.workFile,
-                                      editor.textFiles.format);
+      end.farewell += copy.line;
+      keepMarker = !copy.kept;
     }
+    if (!keepMarker) DropUnsavedMarker(editor.workFile);
     AddBackupsToFarewell(editor.textFiles, end.farewell);
     throw;
   }

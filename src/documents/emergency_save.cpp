@@ -29,9 +29,13 @@ std::string SaveBase(const std::string& name) {
 
 }  // namespace
 
-std::string SaveUnsavedWork(Files& files, const EditorState& state, WorkFile& workFile,
-                            const TextFormat& format) {
+UnsavedWorkCopy SaveUnsavedWork(Files& files, const EditorState& state, WorkFile& workFile,
+                                const TextFormat& format) {
   const std::string base = SaveBase(state.fileName);
+  const auto notKept = [](std::string why) {
+    return UnsavedWorkCopy{
+        .kept = false, .name = {}, .why = why, .line = "Unsaved work could not be kept: " + why};
+  };
   // The program is ending: a failure here has no box to go to, only the farewell.
   try {
     for (int copy = 0; copy < maxCopies; ++copy) {
@@ -39,12 +43,12 @@ std::string SaveUnsavedWork(Files& files, const EditorState& state, WorkFile& wo
       const std::unique_ptr<TextSink> sink = files.CreateNewTextFile(HostFileName(name));
       if (!sink) continue;
       WriteDocument(*sink, workFile, state.lineCount, format);
-      return "Unsaved work was kept in " + name;
+      return {.kept = true, .name = name, .why = {}, .line = "Unsaved work was kept in " + name};
     }
   } catch (const Error& error) {
-    return "Unsaved work could not be kept: error " + std::to_string(static_cast<int>(error.code));
+    return notKept("error " + std::to_string(static_cast<int>(error.code)));
   } catch (const std::bad_alloc&) {
-    return "Unsaved work could not be kept: out of memory";
+    return notKept("out of memory");
   }
-  return "Unsaved work could not be kept: " + base + " and its numbered copies all exist";
+  return notKept(base + " and its numbered copies all exist");
 }

@@ -8,8 +8,16 @@
 #include "editor/work_file.hpp"
 #include "platform/platform.hpp"
 
+struct UnsavedWorkCopy {
+  bool kept = false;
+  // The copy's name once it was kept, or why it could not be: "error 61", ...
+  std::string name;
+  std::string why;
+  // The line that tells the user where the work is, or why it could not be kept.
+  std::string line;
+};
+
 // Writes the document as Save File would into a new file of the current directory, named after the
 // last part of `fileName` with ".save" (".save.1", ".save.2", ... when taken), never over a file.
-// Returns the line that tells the user where the work is, or why it could not be kept.
-std::string SaveUnsavedWork(Files& files, const EditorState& state, WorkFile& workFile,
-                            const TextFormat& format = {});
+UnsavedWorkCopy SaveUnsavedWork(Files& files, const EditorState& state, WorkFile& workFile,
+                                const TextFormat& format = {});

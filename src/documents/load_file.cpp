@@ -141,6 +141,6 @@ void LoadNamedFile(Editor& editor, const std::string& name) {
   loaded.Store();
   editor.marks.Set(state.lineCount, 1);
   state.fileName = name;
-  editor.workFile.unsavedChanges = false;
+  NothingUnsaved(editor.workFile);
   editor.textFiles.loaded.whole = size.whole;
 }

@@ -72,11 +72,11 @@ void SaveTextFile(Editor& editor) {
   DrawBoxLines(editor.console, fileNameBarRow, savingNotice);
   WriteNamed(editor, name);
   editor.state.fileName = name;
-  editor.workFile.unsavedChanges = false;
+  NothingUnsaved(editor.workFile);
 }
 
 void QuickSave(Editor& editor) {
   if (editor.state.fileName == untitledName) return;
   WriteNamed(editor, editor.state.fileName);
-  editor.workFile.unsavedChanges = false;
+  NothingUnsaved(editor.workFile);
 }

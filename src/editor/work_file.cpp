@@ -29,6 +29,21 @@ void WriteBytes(WorkFile& workFile, RecordFile& file, std::uint64_t offset,
   workFile.lengthWritten = std::max(workFile.lengthWritten, offset + bytes.size());
 }
 
+// Every change reaches the file here, once the marker of unsaved changes is in place. A write
+// that fails counts as no change, so the marker made for it goes again.
+void WriteChange(WorkFile& workFile, RecordFile& file, std::uint64_t offset,
+                 std::string_view bytes) {
+  const bool first = !workFile.unsavedChanges;
+  BeforeChange(workFile);
+  try {
+    WriteBytes(workFile, file, offset, bytes);
+  } catch (...) {
+    if (first) DropUnsavedMarker(workFile);
+    throw;
+  }
+  ChangeWritten(workFile);
+}
+
 // Copies `bytes`, 2 to recordSize of them, between two records of a buffer in fixed-size pieces,
 // the last overlapping the one before it: a few vector moves where a copy of any length would
 // start a string instruction for each of the tens of thousands of records of a move.
@@ -93,8 +108,8 @@ class Stretch {
   // byte after it stays as the file has it.
   void Write() {
     if (writeFrom_ >= writeTo_) return;
-    WriteBytes(workFile_, file_, RecordOffset(firstSlot_) + writeFrom_,
-               std::string_view(bytes_ + writeFrom_, writeTo_ - writeFrom_));
+    WriteChange(workFile_, file_, RecordOffset(firstSlot_) + writeFrom_,
+                std::string_view(bytes_ + writeFrom_, writeTo_ - writeFrom_));
   }
 
  private:
@@ -154,8 +169,7 @@ void WriteRecord(WorkFile& workFile, int line, std::string_view text) {
   RecordFile& file = OpenFile(workFile, line);
   if (text.size() > static_cast<std::size_t>(maxRecordText)) Raise(ErrorCode::BadRecordLength);
   const std::string record = EncodedRecord(text);
-  workFile.unsavedChanges = true;
-  WriteBytes(workFile, file, RecordOffset(line), record);
+  WriteChange(workFile, file, RecordOffset(line), record);
 }
 
 void MoveRecords(WorkFile& workFile, int first, int last, MoveDirection direction) {
@@ -204,7 +218,6 @@ void RecordWriter::Write(std::string_view text) {
   if (gathered_ == 0) ReadUnderBuffer(file);
   EncodeRecord(buffer_.data() + static_cast<std::size_t>(gathered_) * recordSize, text);
   ++gathered_;
-  workFile_.unsavedChanges = true;
 }
 
 void RecordWriter::Flush() {
@@ -222,7 +235,7 @@ void RecordWriter::Flush() {
   gathered_ = 0;
   // What a failed write left of the file is not known.
   pastEnd_ = false;
-  WriteBytes(workFile_, file, start, std::string_view(buffer_.data(), textEnd));
+  WriteChange(workFile_, file, start, std::string_view(buffer_.data(), textEnd));
   pastEnd_ = endsHere;
 }
 
@@ -260,7 +273,8 @@ void NewDocument(EditorState& state, ParagraphMarks& marks, WorkFile& workFile) 
   state.lineSpacing = 1;
   state.fileName = untitledName;
   ResetWorkFile(workFile);
-  WriteRecord(workFile, 1, {});
+  // The one empty line of a fresh file is no change of the user's.
+  WriteBytes(workFile, OpenFile(workFile, 1), RecordOffset(1), EncodedRecord({}));
   StartUntitled(state, marks, workFile);
 }
 
@@ -273,5 +287,5 @@ void StartUntitled(EditorState& state, ParagraphMarks& marks, WorkFile& workFile
   state.topLine = 1;
   state.bottomLine = windowRows;
   ClearParagraphMarks(marks);
-  workFile.unsavedChanges = false;
+  NothingUnsaved(workFile);
 }

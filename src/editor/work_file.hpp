@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/record_format.hpp"
+#include "editor/unsaved_marker.hpp"
 #include "platform/platform.hpp"
 
 inline constexpr std::string_view workFileName = "document.dat";
@@ -23,7 +24,9 @@ struct WorkFile {
   // Empty while closed, and after a reset that failed before it could open the file.
   std::unique_ptr<RecordFile> file{};
   // Set by every record written; cleared once the document is saved, loaded or started afresh.
+  // Both go through the routines of unsaved_marker.hpp, which keep the marker with them.
   bool unsavedChanges = false;
+  UnsavedMarker marker{};
   // How long the file is at least: the end of the furthest write that succeeded since it was
   // created. A file found shorter was cut short by another program.
   std::uint64_t lengthWritten = 0;

@@ -113,6 +113,17 @@ class Files {
   // emergency copy of unsaved work: readable by its owner alone, and under its name only once
   // whole. Commit raises PermissionDenied when something took the name meanwhile, and leaves it.
   virtual std::unique_ptr<TextSink> CreateNewTextFile(const std::string& name) = 0;
+  // Opens the record file an earlier run left, to read, when `name` is a regular file, never
+  // through a symbolic link, and locks it as CreateRecordFile does; empty when there is none.
+  // Raises PermissionDenied while another program holds it.
+  virtual std::unique_ptr<RecordFile> OpenRecordFile(const std::string& name) = 0;
+  // A small file of the program's own beside the work file: created or replaced, never through a
+  // symbolic link, and on the disk, name and all, when this returns.
+  virtual void WriteMarker(const std::string& name, std::string_view contents) = 0;
+  // Its contents, up to the first `limit` bytes; empty when no regular file has that name.
+  virtual std::optional<std::string> ReadMarker(const std::string& name, std::size_t limit) = 0;
+  // Removes it if it is there. Never raises: a marker left behind costs no work.
+  virtual void RemoveMarker(const std::string& name) noexcept = 0;
   // The identity of the file `name` leads to, following symbolic links; empty when there is
   // none. Raises when it cannot be looked at, so that a file is never taken for another.
   virtual std::optional<FileIdentity> IdentityOf(const std::string& name) = 0;

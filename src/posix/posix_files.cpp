@@ -496,3 +496,72 @@ std::unique_ptr<TextSink> PosixFiles::CreateNewTextFile(const std::string& name)
   return std::make_unique<PosixTextSink>(calls_, SaveRoad::Fresh, name, std::move(fd),
                                          std::move(file));
 }
+
+std::unique_ptr<RecordFile> PosixFiles::OpenRecordFile(const std::string& name) {
+  FileStatus status;
+  if (calls_.LStat(name, status) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return nullptr;
+    RaiseFileError(calls_, errno, name);
+  }
+  // Anything but a regular file is no earlier run's work; a link is never followed.
+  if (status.kind != FileKind::Regular) return nullptr;
+  Descriptor fd{calls_, calls_.Open(name, {.noFollow = true, .nonBlocking = true})};
+  if (!fd.IsOpen()) {
+    const int error = errno;
+    if (error == ENOENT) return nullptr;
+    if (error == EMFILE || error == ENFILE || error == ENOMEM) RaiseErrno(error);
+    // Whoever keeps it from us may be using it, as for a deletion.
+    Raise(ErrorCode::PermissionDenied);
+  }
+  FileStatus opened;
+  if (calls_.FStat(fd.get(), opened) != 0) RaiseErrno(errno);
+  if (opened.kind != FileKind::Regular || !opened.SameFileAs(status)) return nullptr;
+  if (calls_.LockExclusive(fd.get()) != 0 && errno == EWOULDBLOCK) {
+    Raise(ErrorCode::PermissionDenied);
+  }
+  return std::make_unique<PosixRecordFile>(*this, std::move(fd), opened);
+}
+
+void PosixFiles::WriteMarker(const std::string& name, std::string_view contents) {
+  auto [file, fd] = CreateSibling(calls_, name, privatePermissions);
+  SetExactPermissions(calls_, fd.get(), privatePermissions);
+  if (const int error = WriteAll(calls_, fd.get(), contents); error != 0) RaiseErrno(error);
+  if (FlushToDisk(calls_, fd.get()) != 0) RaiseErrno(errno);
+  if (fd.Close() != 0 && errno != EINTR) RaiseErrno(errno);
+  if (calls_.Rename(file.path(), name) != 0) RaiseFileError(calls_, errno, name);
+  file.Keep();
+  // So that the marker outlives a power cut with the changes it stands for.
+  SyncDirectoryOf(calls_, name);
+}
+
+std::optional<std::string> PosixFiles::ReadMarker(const std::string& name, std::size_t limit) {
+  FileStatus status;
+  if (calls_.LStat(name, status) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    RaiseFileError(calls_, errno, name);
+  }
+  if (status.kind != FileKind::Regular) return std::nullopt;
+  Descriptor fd{calls_, calls_.Open(name, {.noFollow = true, .nonBlocking = true})};
+  if (!fd.IsOpen()) {
+    if (errno == ENOENT || errno == ELOOP) return std::nullopt;
+    RaiseFileError(calls_, errno, name);
+  }
+  FileStatus opened;
+  if (calls_.FStat(fd.get(), opened) != 0) RaiseErrno(errno);
+  if (opened.kind != FileKind::Regular) return std::nullopt;
+  std::string contents(limit, '\0');
+  std::size_t got = 0;
+  while (got < limit) {
+    const long count = calls_.PRead(fd.get(), contents.data() + got, limit - got, got);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) RaiseErrno(errno);
+    if (count == 0) break;
+    got += static_cast<std::size_t>(count);
+  }
+  contents.resize(got);
+  return contents;
+}
+
+void PosixFiles::RemoveMarker(const std::string& name) noexcept {
+  calls_.Unlink(name);
+}

@@ -3,9 +3,11 @@
 // the program dies in the middle.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.hpp"
@@ -34,6 +36,11 @@ class PosixFiles : public Files {
   std::unique_ptr<TextSink> CreateTextFile(const std::string& name) override;
   // Written under a temporary name and given `name` at Commit without replacing anything.
   std::unique_ptr<TextSink> CreateNewTextFile(const std::string& name) override;
+  std::unique_ptr<RecordFile> OpenRecordFile(const std::string& name) override;
+  // Written under a temporary name and renamed into place, so that a marker is whole or absent.
+  void WriteMarker(const std::string& name, std::string_view contents) override;
+  std::optional<std::string> ReadMarker(const std::string& name, std::size_t limit) override;
+  void RemoveMarker(const std::string& name) noexcept override;
   // In posix_backup.cpp.
   std::optional<FileIdentity> IdentityOf(const std::string& name) override;
   // Copied under the temporary name a save of `name` would use, so that the next save or load of

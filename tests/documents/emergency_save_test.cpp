@@ -160,7 +160,9 @@ TEST(EmergencySave, SaysSoWhenTheWorkCannotBeKept) {
   scenario.Run("abc<Hangup>");
   EXPECT_TRUE(scenario.ended);
   EXPECT_EQ(scenario.farewell, "Unsaved work could not be kept: error 75");
-  EXPECT_EQ(scenario.fake.files.contents.size(), 1u);
+  // The marker stays, so that the next start keeps the work from the work file.
+  EXPECT_EQ(scenario.fake.files.contents.size(), 2u);
+  EXPECT_TRUE(scenario.fake.files.Exists("document.dat.unsaved"));
 }
 
 TEST(FileNames, TypedInCodePage437ReachTheHostAsTheirGlyphs) {

@@ -22,11 +22,11 @@ void PutUserFiles(FakeFiles& files) {
   files.contents["out.txt"] = std::make_shared<std::string>(original);
 }
 
-// Every file but the work file, by name.
+// Every file but the work file and its marker, by name.
 std::map<std::string, std::string> UserFiles(const FakeFiles& files) {
   std::map<std::string, std::string> user;
   for (const auto& [name, bytes] : files.contents) {
-    if (name != "document.dat") user[name] = *bytes;
+    if (name != "document.dat" && name != "document.dat.unsaved") user[name] = *bytes;
   }
   return user;
 }
@@ -190,6 +190,7 @@ TEST(FileErrors, TheUndefinedErrorBoxEndsWithNothingEmptiedOrOverwritten) {
     std::map<std::string, std::string> expected = UserFiles(reference.fake.files);
     expected["untitled.txt.save"] = "abc\r\ndef\r\n";
     EXPECT_EQ(UserFiles(scenario.fake.files), expected);
+    EXPECT_FALSE(scenario.fake.files.Exists("document.dat.unsaved"));
   }
 }
 
@@ -228,7 +229,7 @@ TEST(FileErrors, AReadFailingAfterTheWorkFileWasEmptiedLeavesAnUntitledPartialDo
   EXPECT_EQ(scenario.marks[3], 0);
   // F3 under the untitled name writes nothing, so the source cannot get a partial copy.
   EXPECT_EQ(scenario.fake.files.Bytes("in.txt"), bytes);
-  EXPECT_EQ(scenario.fake.files.contents.size(), 2u);
+  EXPECT_EQ(scenario.fake.files.contents.size(), 3u) << "the work file, its marker and in.txt";
   ExpectScreen(scenario.console,
                EditorScreen({"line 1", "line 2", "line 3"}, 1, {.line = 1, .column = 1}));
 }

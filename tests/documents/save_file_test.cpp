@@ -98,8 +98,10 @@ TEST(QuickSave, WritesUnderTheDocumentsNameOnly) {
     if (!c.existing.empty()) PutFile(scenario, c.file, c.existing);
     scenario.Run(c.keys);
     EXPECT_EQ(scenario.fake.files.Bytes(c.file), c.bytes);
-    const std::size_t files = c.bytes.empty() ? 1 : 2;
-    EXPECT_EQ(scenario.fake.files.contents.size(), files) << "only the work file and the saved one";
+    const std::size_t files =
+        (c.bytes.empty() ? 1 : 2) + (scenario.workFile.unsavedChanges ? 1 : 0);
+    EXPECT_EQ(scenario.fake.files.contents.size(), files)
+        << "only the work file, its marker while changes are unsaved, and the saved one";
   }
 }
 

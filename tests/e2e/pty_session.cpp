@@ -147,9 +147,14 @@ std::string TodayText() {
 }
 
 PtySession::PtySession(const std::string& program, SessionOptions options) {
-  char pattern[] = "/tmp/quillnote-e2e-XXXXXX";
-  if (!mkdtemp(pattern)) Fail("mkdtemp");
-  directory_ = pattern;
+  if (options.directory.empty()) {
+    char pattern[] = "/tmp/quillnote-e2e-XXXXXX";
+    if (!mkdtemp(pattern)) Fail("mkdtemp");
+    directory_ = pattern;
+  } else {
+    directory_ = options.directory;
+    ownsDirectory_ = false;
+  }
 
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
@@ -238,6 +243,7 @@ PtySession::~PtySession() {
   if (vterm_) vterm_free(vterm_);
   if (master_ >= 0) close(master_);
   if (slave_ >= 0) close(slave_);
+  if (!ownsDirectory_) return;
   std::error_code ignored;
   std::filesystem::remove_all(directory_, ignored);
 }

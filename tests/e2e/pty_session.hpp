@@ -39,6 +39,9 @@ struct SessionOptions {
   std::vector<std::string> arguments;
   // Files put into the program's directory before it starts: name and contents.
   std::vector<std::pair<std::string, std::string>> files;
+  // A directory of the test's own to run in, which the session leaves in place, so that a later
+  // session finds what an earlier one left; a fresh one of the session's own when empty.
+  std::string directory;
 };
 
 // What the terminal was last told beyond the cells.
@@ -129,6 +132,7 @@ class PtySession {
   rusage usage_{};
   termios modeBefore_{};
   std::string directory_;
+  bool ownsDirectory_ = true;
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
   TerminalProps props_;

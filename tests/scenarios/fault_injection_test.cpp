@@ -470,7 +470,9 @@ void ExpectUserFilesKept(const EditorScenario& scenario, const Snapshot& before,
   }
   const std::string keptIn = KeptIn(outcome);
   for (const auto& [name, entry] : outcome.disk) {
-    if (before.contains(name) || name == workFileName) continue;
+    if (before.contains(name) || name == workFileName || name == MarkerName(workFileName)) {
+      continue;
+    }
     if (scenario.saveTargets.contains(name)) {
       EXPECT_EQ(entry.data, saved) << name << " was created with less than the document";
     } else if (name == keptIn) {
@@ -504,6 +506,19 @@ void ExpectUnsavedWorkKept(const Outcome& outcome, const Armed& armed, const std
     EXPECT_EQ(outcome.disk.at(keptIn).data, saved) << "the emergency copy";
   } else {
     ADD_FAILURE() << "the farewell names " << keptIn << ", which is not there";
+  }
+}
+
+// After the end the marker of unsaved changes is there only for work that no copy kept, so that
+// the next start keeps it; one whose removal failed stays too.
+void ExpectMarkerOnlyForWorkNotKept(const Outcome& outcome, const Armed& armed) {
+  if (!outcome.ended) return;
+  const std::string marker = MarkerName(workFileName);
+  const bool notKept = outcome.unsaved && KeptIn(outcome).empty();
+  if (notKept) {
+    EXPECT_TRUE(outcome.disk.contains(marker)) << "work not kept, and no marker of it";
+  } else if (armed.failedDelete != marker) {
+    EXPECT_FALSE(outcome.disk.contains(marker)) << "a marker for work kept or given up";
   }
 }
 
@@ -594,6 +609,7 @@ TEST_P(FaultInjection, NoFailureLosesWorkOrChangesAFileThatWasNotSaved) {
         ExpectTheFailuresBox(outcome, armed);
         ExpectUserFilesKept(scenario, before, outcome, armed, saved);
         ExpectUnsavedWorkKept(outcome, armed, saved);
+        ExpectMarkerOnlyForWorkNotKept(outcome, armed);
         if (!scenario.loaded.empty() && outcome.state.fileName == scenario.loaded) {
           EXPECT_GE(outcome.state.lineCount, LineCount(before.at(scenario.loaded).data))
               << "a part of " << scenario.loaded << " under its name";

@@ -305,6 +305,29 @@ void FakeFiles::DeleteIfExists(const std::string& name) {
   contents.erase(name);
 }
 
+std::unique_ptr<RecordFile> FakeFiles::OpenRecordFile(const std::string& name) {
+  if (lockedElsewhere.contains(name)) Raise(ErrorCode::PermissionDenied);
+  const auto found = contents.find(name);
+  if (found == contents.end() || directories.contains(name)) return nullptr;
+  return std::make_unique<FakeRecordFile>(name, found->second, *this);
+}
+
+void FakeFiles::WriteMarker(const std::string& name, std::string_view bytes) {
+  Strike(markerFailure);
+  if (directories.contains(name)) Raise(ErrorCode::PathFileAccessError);
+  contents[name] = std::make_shared<std::string>(bytes);
+}
+
+std::optional<std::string> FakeFiles::ReadMarker(const std::string& name, std::size_t limit) {
+  const auto found = contents.find(name);
+  if (found == contents.end() || directories.contains(name)) return std::nullopt;
+  return found->second->substr(0, limit);
+}
+
+void FakeFiles::RemoveMarker(const std::string& name) noexcept {
+  contents.erase(name);
+}
+
 std::string FakeFiles::Bytes(const std::string& name) const {
   const auto found = contents.find(name);
   return found == contents.end() ? std::string{} : *found->second;

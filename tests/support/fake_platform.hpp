@@ -87,6 +87,8 @@ class FakeFiles : public Files {
   std::optional<InjectedFailure> textReadFailure;
   std::optional<InjectedFailure> textWriteFailure;
   std::optional<InjectedFailure> commitFailure;
+  // Writing the marker of unsaved changes.
+  std::optional<InjectedFailure> markerFailure;
   // Keeping a backup.
   std::optional<InjectedFailure> backupFailure;
   // The most bytes one text read gives, to try every split of a file into reads.
@@ -97,6 +99,10 @@ class FakeFiles : public Files {
   std::unique_ptr<TextSource> OpenTextFile(const std::string& name) override;
   std::unique_ptr<TextSink> CreateTextFile(const std::string& name) override;
   std::unique_ptr<TextSink> CreateNewTextFile(const std::string& name) override;
+  std::unique_ptr<RecordFile> OpenRecordFile(const std::string& name) override;
+  void WriteMarker(const std::string& name, std::string_view bytes) override;
+  std::optional<std::string> ReadMarker(const std::string& name, std::size_t limit) override;
+  void RemoveMarker(const std::string& name) noexcept override;
   // A file's identity is where its bytes are: another name for the same bytes is a link.
   std::optional<FileIdentity> IdentityOf(const std::string& name) override;
   // `name~`, unless a directory holds that name; then the first free `name.~N~`.

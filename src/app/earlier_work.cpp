@@ -1,0 +1,124 @@
+// The look at what an earlier run left.
+#include "app/earlier_work.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "documents/emergency_save.hpp"
+#include "editor/editor_state.hpp"
+#include "editor/paragraph_marks.hpp"
+#include "editor/unsaved_marker.hpp"
+
+namespace {
+
+// The editor writes no record after the one below the longest document.
+constexpr int lastRecord = maxLines + 1;
+constexpr int recordsAtOnce = 512;
+
+struct RecordSurvey {
+  // Why the bytes cannot be a work file.
+  std::optional<std::string> foreign;
+  // The last record that holds text; the document ends there, but for empty lines.
+  int lastFilled = 0;
+};
+
+// Reads the file through, a block of records at a time, as the editor would read each record.
+RecordSurvey SurveyRecords(RecordFile& file) {
+  std::vector<char> block(static_cast<std::size_t>(recordsAtOnce) * recordSize);
+  RecordSurvey survey;
+  for (int first = 1;; first += recordsAtOnce) {
+    const std::size_t got = file.ReadAt(static_cast<std::uint64_t>(first - 1) * recordSize, block);
+    for (int index = 0; index < recordsAtOnce; ++index) {
+      const std::size_t start = static_cast<std::size_t>(index) * recordSize;
+      if (got <= start) return survey;
+      const std::size_t present = std::min<std::size_t>(got - start, recordSize);
+      const int record = first + index;
+      if (record > lastRecord) {
+        survey.foreign = "longer than any work file";
+        return survey;
+      }
+      const std::string where = "record " + std::to_string(record);
+      if (present < 2) {
+        survey.foreign = "the file ends inside the length of " + where;
+        return survey;
+      }
+      const int length = static_cast<unsigned char>(block[start]) |
+                         static_cast<unsigned char>(block[start + 1]) << 8;
+      if (length > maxRecordText) {
+        survey.foreign = where + " gives a length of " + std::to_string(length) + ", more than " +
+                         std::to_string(maxRecordText);
+        return survey;
+      }
+      if (present < static_cast<std::size_t>(2 + length)) {
+        survey.foreign = "the text of " + where + " runs past the end of the file";
+        return survey;
+      }
+      if (length > 0) survey.lastFilled = record;
+    }
+    if (got < block.size()) return survey;
+  }
+}
+
+}  // namespace
+
+EarlierWork LookAtEarlierWork(Files& files, const TextFormat& format,
+                              std::string_view workFilePath) {
+  const std::string path(workFilePath);
+  std::unique_ptr<RecordFile> file;
+  try {
+    file = files.OpenRecordFile(path);
+  } catch (const Error&) {
+    // Locked by another editor, or out of reach: the start says so in its box, touching nothing.
+    return {};
+  }
+  const std::string markerName = MarkerName(path);
+  if (!file) {
+    // Without its work file a marker stands for nothing.
+    files.RemoveMarker(markerName);
+    return {};
+  }
+  RecordSurvey survey;
+  try {
+    survey = SurveyRecords(*file);
+  } catch (const Error& error) {
+    return {.refusal = path + " could not be read (error " +
+                       std::to_string(static_cast<int>(error.code)) + "), so it was left as it is",
+            .kept = {}};
+  }
+  if (survey.foreign) {
+    return {.refusal = path + " is not a work file (" + *survey.foreign +
+                       "), so it was left as it is; rename it to edit here",
+            .kept = {}};
+  }
+
+  std::optional<std::string> marker;
+  bool marked = false;
+  try {
+    marker = files.ReadMarker(markerName, markerLimit);
+    marked = marker.has_value();
+  } catch (const Error&) {
+    // A marker that cannot be read still says that work was left unsaved.
+    marked = true;
+  }
+  if (!marked) return {};
+
+  const MarkedWork work =
+      (marker ? ReadMarkerContents(*marker) : std::nullopt)
+          .value_or(MarkedWork{.documentName = std::string(untitledName), .format = format});
+  EditorState state;
+  state.fileName = work.documentName;
+  state.lineCount = static_cast<std::int16_t>(std::max(1, survey.lastFilled));
+  WorkFile earlier{files, path};
+  earlier.file = std::move(file);
+  const UnsavedWorkCopy copy = SaveUnsavedWork(files, state, earlier, work.format);
+  if (!copy.kept) {
+    return {.refusal = path + " holds unsaved work of an earlier run that could not be kept (" +
+                       copy.why + "), so it was left as it is",
+            .kept = {}};
+  }
+  files.RemoveMarker(markerName);
+  return {.refusal = std::nullopt,
+          .kept = "Unsaved work of an earlier run was kept in " + copy.name};
+}

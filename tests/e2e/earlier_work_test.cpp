@@ -1,0 +1,192 @@
+// The real program and what an earlier run left in its directory: a document.dat that is not a
+// work file, and work typed before the editor was killed.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "e2e_support.hpp"
+
+namespace {
+
+// A directory that outlives the sessions run in it, removed at the end of the test.
+class SharedDirectory {
+ public:
+  SharedDirectory() {
+    char pattern[] = "/tmp/quillnote-again-XXXXXX";
+    if (mkdtemp(pattern)) path_ = pattern;
+  }
+  SharedDirectory(const SharedDirectory&) = delete;
+  SharedDirectory& operator=(const SharedDirectory&) = delete;
+  ~SharedDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& Path() const { return path_; }
+  std::set<std::string> Entries() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path_))
+      names.insert(entry.path().filename());
+    return names;
+  }
+
+ private:
+  std::string path_;
+};
+
+void QuitWithYes(PtySession& session) {
+  session.Send(f12);
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsQuitBox(session); }));
+  session.Send("y");
+  ASSERT_TRUE(session.WaitForExit());
+  ASSERT_TRUE(WIFEXITED(session.WaitStatus())) << session.WaitStatus();
+  EXPECT_EQ(WEXITSTATUS(session.WaitStatus()), 0);
+}
+
+TEST(EarlierWork, ADocumentDatThatIsNoWorkFileStopsTheStartAndIsKept) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    // The line on standard error; none for a file the start replaces.
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"the user's own text", "Dear diary, not a work\n",
+       "quillnote: document.dat is not a work file (record 1 gives a length of 25924, more than "
+       "126), so it was left as it is; rename it to edit here"},
+      {"a text cut short", std::string("\x09\0short", 7),
+       "quillnote: document.dat is not a work file (the text of record 1 runs past the end of the "
+       "file), so it was left as it is; rename it to edit here"},
+      {"an empty file", "", ""},
+      {"an earlier run's work file", std::string("\3\0abc", 5), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SessionOptions options;
+    options.files = {{"document.dat", c.bytes}};
+    PtySession session(program, options);
+    if (c.refusal.empty()) {
+      WaitForStart(session);
+      EXPECT_EQ(session.FileBytes("document.dat"), std::string("\0\0", 2));
+      QuitWithYes(session);
+      continue;
+    }
+    ASSERT_TRUE(session.WaitForExit());
+    ASSERT_TRUE(WIFEXITED(session.WaitStatus())) << session.WaitStatus();
+    EXPECT_EQ(WEXITSTATUS(session.WaitStatus()), 1);
+    // One line and not a byte more: the terminal was never set up.
+    EXPECT_EQ(session.Transcript(), c.refusal + "\r\n");
+    ExpectSameMode(session.Mode(), session.ModeBeforeStart());
+    EXPECT_EQ(session.FileBytes("document.dat"), c.bytes);
+  }
+}
+
+TEST(EarlierWork, WorkTypedBeforeASigkillIsKeptByTheNextStart) {
+  SharedDirectory directory;
+  SessionOptions options;
+  options.directory = directory.Path();
+  {
+    PtySession killed(program, options);
+    WaitForStart(killed);
+    killed.Send("Nothing typed\rgets lost");
+    ASSERT_TRUE(killed.WaitFor([&] { return killed.Row(5).starts_with("gets lost "); }))
+        << killed.Row(5);
+    killed.Signal(SIGKILL);
+    ASSERT_TRUE(killed.WaitForExit());
+    ASSERT_TRUE(WIFSIGNALED(killed.WaitStatus()));
+  }
+  EXPECT_EQ(directory.Entries(), (std::set<std::string>{"document.dat", "document.dat.unsaved"}));
+
+  {
+    PtySession next(program, options);
+    WaitForStart(next);
+    EXPECT_EQ(next.FileBytes("untitled.txt.save"), "Nothing typed\r\ngets lost\r\n");
+    EXPECT_EQ(next.FileBytes("document.dat"), std::string("\0\0", 2));
+    QuitWithYes(next);
+    // Written before the editor's screen opened, it is what the normal screen shows after.
+    EXPECT_EQ(next.Row(1), "Unsaved work of an earlier run was kept in untitled.txt.save" +
+                               std::string(20, ' '));
+  }
+  EXPECT_EQ(directory.Entries(), (std::set<std::string>{"document.dat", "untitled.txt.save"}));
+
+  // Kept once: the start after that finds nothing to keep.
+  PtySession third(program, options);
+  WaitForStart(third);
+  QuitWithYes(third);
+  EXPECT_FALSE(ShowsText(third, "Unsaved work"));
+  EXPECT_EQ(directory.Entries(), (std::set<std::string>{"document.dat", "untitled.txt.save"}));
+}
+
+TEST(EarlierWork, ASecondEditorLeavesARunningOnesWorkAlone) {
+  SharedDirectory directory;
+  SessionOptions options;
+  options.directory = directory.Path();
+  PtySession running(program, options);
+  WaitForStart(running);
+  running.Send("mine");
+  ASSERT_TRUE(running.WaitFor([&] { return running.Row(4).starts_with("mine "); }));
+  const auto work = running.FileBytes("document.dat");
+  const auto marker = running.FileBytes("document.dat.unsaved");
+  ASSERT_TRUE(marker.has_value());
+  {
+    PtySession second(program, options);
+    ASSERT_TRUE(second.WaitFor([&] { return ShowsText(second, "Undefinened Error!"); }));
+    EXPECT_NE(second.Row(18).find("║          70          ║"), std::string::npos) << second.Row(18);
+    second.Send(" ");
+    ASSERT_TRUE(second.WaitForExit());
+  }
+  EXPECT_EQ(directory.Entries(), (std::set<std::string>{"document.dat", "document.dat.unsaved"}));
+  EXPECT_EQ(running.FileBytes("document.dat"), work);
+  EXPECT_EQ(running.FileBytes("document.dat.unsaved"), marker);
+  QuitWithYes(running);
+  EXPECT_EQ(directory.Entries(), (std::set<std::string>{"document.dat"}));
+}
+
+TEST(EarlierWork, WorkThatCannotBeKeptStopsTheStartAndStaysForTheNext) {
+  SharedDirectory directory;
+  SessionOptions options;
+  options.directory = directory.Path();
+  {
+    PtySession killed(program, options);
+    WaitForStart(killed);
+    killed.Send("precious");
+    ASSERT_TRUE(killed.WaitFor([&] { return killed.Row(4).starts_with("precious "); }));
+    killed.Signal(SIGKILL);
+    ASSERT_TRUE(killed.WaitForExit());
+  }
+  const std::set<std::string> left = directory.Entries();
+  {
+    // Not a byte more fits on the disk.
+    SessionOptions full = options;
+    full.limits = {{RLIMIT_FSIZE, 0}};
+    PtySession refused(program, full);
+    ASSERT_TRUE(refused.WaitForExit());
+    ASSERT_TRUE(WIFEXITED(refused.WaitStatus())) << refused.WaitStatus();
+    EXPECT_EQ(WEXITSTATUS(refused.WaitStatus()), 1);
+    EXPECT_EQ(refused.Transcript(),
+              "quillnote: document.dat holds unsaved work of an earlier run that could not be kept "
+              "(error 61), so it was left as it is\r\n");
+    EXPECT_EQ(directory.Entries(), left);
+  }
+  PtySession next(program, options);
+  WaitForStart(next);
+  EXPECT_EQ(next.FileBytes("untitled.txt.save"), "precious\r\n");
+  QuitWithYes(next);
+}
+
+TEST(EarlierWork, AStartUnderAFileSizeLimitOfNothingHasNoWorkToKeep) {
+  SessionOptions options;
+  options.limits = {{RLIMIT_FSIZE, 0}};
+  PtySession session(program, options);
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "Disk if Full!"); }));
+  session.Send(" ");
+  ASSERT_TRUE(session.WaitForExit());
+  EXPECT_TRUE(ShowsText(session, "Disk if Full!")) << "the box's words on the normal screen";
+  EXPECT_FALSE(ShowsText(session, "Unsaved work")) << session.Transcript();
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// The marker of unsaved changes on every road a change takes to the work file.
+#include "editor/unsaved_marker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "editor/work_file.hpp"
+#include "support/fake_platform.hpp"
+#include "support/raised.hpp"
+
+namespace {
+
+const std::string marker = "document.dat.unsaved";
+
+class UnsavedMarkerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetWorkFile(workFile);
+    // Two lines, written as a load leaves them: no change of the user's.
+    workFile.file->WriteAt(
+        0, std::string("\3\0abc", 5) + std::string(123, '\0') + std::string("\2\0de", 4));
+    workFile.marker.documentName = &documentName;
+    NothingUnsaved(workFile);
+  }
+
+  std::string documentName = "notes.txt";
+  FakeFiles files;
+  WorkFile workFile{files};
+};
+
+struct Road {
+  const char* name;
+  std::function<void(WorkFile&)> write;
+};
+
+const Road roads[] = {
+    {"a record written", [](WorkFile& w) { WriteRecord(w, 1, "xyz"); }},
+    {"records moved", [](WorkFile& w) { MoveRecords(w, 1, 2, MoveDirection::Down); }},
+    {"records gathered and written",
+     [](WorkFile& w) {
+       RecordWriter writer{w, 3};
+       writer.Write("new");
+       writer.Flush();
+     }},
+};
+
+TEST_F(UnsavedMarkerTest, AFailedWriteCountsAsNoChangeAndLeavesNoMarker) {
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    SetUp();
+    const std::string before = files.Bytes("document.dat");
+    files.writeFailure = InjectedFailure{ErrorCode::DiskFull, 0, 1};
+    ExpectRaises(ErrorCode::DiskFull, [&] { road.write(workFile); });
+    EXPECT_FALSE(workFile.unsavedChanges);
+    EXPECT_FALSE(files.Exists(marker));
+    EXPECT_EQ(files.Bytes("document.dat"), before);
+
+    road.write(workFile);
+    EXPECT_TRUE(workFile.unsavedChanges);
+    EXPECT_EQ(files.Bytes(marker), "QuillNote unsaved work\ncr cp437\nnotes.txt\n");
+  }
+}
+
+TEST_F(UnsavedMarkerTest, AMarkerThatCannotBeMadeStopsTheChangeBeforeTheFile) {
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    SetUp();
+    const std::string before = files.Bytes("document.dat");
+    files.markerFailure = InjectedFailure{ErrorCode::DiskFull, 0, 1};
+    ExpectRaises(ErrorCode::DiskFull, [&] { road.write(workFile); });
+    EXPECT_FALSE(workFile.unsavedChanges);
+    EXPECT_FALSE(files.Exists(marker));
+    EXPECT_EQ(files.Bytes("document.dat"), before);
+  }
+}
+
+TEST_F(UnsavedMarkerTest, OnlyTheFirstChangeMakesItAndKeepingTheWorkRemovesIt) {
+  WriteRecord(workFile, 1, "one");
+  // A later change of another document name leaves the marker as it was made.
+  documentName = "other.txt";
+  files.markerFailure = InjectedFailure{ErrorCode::DiskFull};
+  WriteRecord(workFile, 2, "two");
+  MoveRecords(workFile, 1, 2, MoveDirection::Down);
+  EXPECT_EQ(files.Bytes(marker), "QuillNote unsaved work\ncr cp437\nnotes.txt\n");
+
+  NothingUnsaved(workFile);
+  EXPECT_FALSE(workFile.unsavedChanges);
+  EXPECT_FALSE(files.Exists(marker));
+  files.markerFailure.reset();
+  WriteRecord(workFile, 1, "again");
+  EXPECT_EQ(files.Bytes(marker), "QuillNote unsaved work\ncr cp437\nother.txt\n");
+
+  DropUnsavedMarker(workFile);
+  EXPECT_TRUE(workFile.unsavedChanges) << "the document itself still holds the change";
+  EXPECT_FALSE(files.Exists(marker));
+}
+
+TEST_F(UnsavedMarkerTest, AWorkFileWithoutADocumentNameMakesNone) {
+  workFile.marker.documentName = nullptr;
+  WriteRecord(workFile, 1, "one");
+  EXPECT_TRUE(workFile.unsavedChanges);
+  EXPECT_FALSE(files.Exists(marker));
+}
+
+TEST(UnsavedMarkerContents, NameTheDocumentAndItsFormatAndRefuseWhatIsNotWhole) {
+  for (const MarkedWork& work :
+       {MarkedWork{"notes.txt", {}}, MarkedWork{"two\nlines", unixTextFormat}, MarkedWork{"", {}},
+        MarkedWork{"r\x82sum\x82.txt", {TextFormat::LineEnds::Lf, TextFormat::Encoding::Cp437}},
+        MarkedWork{"x", {TextFormat::LineEnds::Cr, TextFormat::Encoding::Utf8}}}) {
+    SCOPED_TRACE(work.documentName);
+    EXPECT_EQ(ReadMarkerContents(MarkerContents(work)), work);
+  }
+  EXPECT_EQ(MarkerContents({"notes.txt", unixTextFormat}),
+            "QuillNote unsaved work\nlf utf-8\nnotes.txt\n");
+  for (const std::string& broken :
+       {std::string(""), std::string("QuillNote unsaved work\n"),
+        std::string("QuillNote unsaved work\ncr cp437\n"),
+        std::string("QuillNote unsaved work\ncr cp437\nnotes.t"),
+        std::string("QuillNote unsaved work\nnotes.txt\n"), std::string("notes.txt\n")}) {
+    SCOPED_TRACE(broken);
+    EXPECT_EQ(ReadMarkerContents(broken), std::nullopt);
+  }
+}
+
+}  // namespace

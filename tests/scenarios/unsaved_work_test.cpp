@@ -1,0 +1,118 @@
+// The marker of unsaved work through a whole run: there while the document holds changes no file
+// has, gone with every end that keeps the work or gives it up.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "support/scenario.hpp"
+
+namespace {
+
+const std::string marker = "document.dat.unsaved";
+
+std::set<std::string> Names(const FakeFiles& files) {
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : files.contents)
+    names.insert(name);
+  return names;
+}
+
+TEST(UnsavedWork, TheMarkerNamesTheDocumentWhileItsChangesAreUnsaved) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    // The document the marker names; none when there is no marker.
+    std::optional<std::string> marked;
+  };
+  const Case cases[] = {
+      {"typed", "abc", "untitled.txt"},
+      {"saved", "abc" + SaveAs("out.txt"), std::nullopt},
+      {"changed after a save", "abc" + SaveAs("out.txt") + "d", "out.txt"},
+      {"quick saved", "abc" + SaveAs("out.txt") + "d<F3>", std::nullopt},
+      {"loaded", "abc" + LoadFrom("in.txt"), std::nullopt},
+      {"changed after a load", LoadFrom("in.txt") + "x", "in.txt"},
+      {"started afresh", "abc<F1><Down><Down><Enter>y", std::nullopt},
+      {"a new file declined", "abc<F1><Down><Down><Enter>n", "untitled.txt"},
+      {"only moves", "<Down><Right><Ins><F5>", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario scenario;
+    scenario.fake.files.contents["in.txt"] = std::make_shared<std::string>("in\r\n");
+    scenario.Run(c.keys);
+    ASSERT_FALSE(scenario.ended);
+    EXPECT_EQ(scenario.workFile.unsavedChanges, c.marked.has_value());
+    if (c.marked) {
+      EXPECT_EQ(scenario.fake.files.Bytes(marker),
+                "QuillNote unsaved work\ncr cp437\n" + *c.marked + "\n");
+    } else {
+      EXPECT_FALSE(scenario.fake.files.Exists(marker));
+    }
+  }
+}
+
+TEST(UnsavedWork, EveryEndThatKeepsOrGivesUpTheWorkLeavesNoMarker) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::set<std::string> left;
+  };
+  const Case cases[] = {
+      {"quit with Y", "abc<F12>y", {"document.dat"}},
+      {"saved, then quit", "abc" + SaveAs("out.txt") + "<F12>y", {"document.dat", "out.txt"}},
+      {"the terminal gone, the work copied", "abc<Hangup>", {"document.dat", "untitled.txt.save"}},
+      {"Ctrl+C at a prompt, the work copied",
+       "abc<F1><Enter><Ctrl+C>",
+       {"document.dat", "untitled.txt.save"}},
+      {"the undefined-error box, the work copied",
+       "abc" + SaveAs("document.dat") + "x",
+       {"document.dat", "untitled.txt.save"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario scenario;
+    scenario.Run(c.keys);
+    EXPECT_TRUE(scenario.ended);
+    EXPECT_EQ(Names(scenario.fake.files), c.left);
+  }
+}
+
+TEST(UnsavedWork, AFailedFirstChangeLeavesNoMarkerAndTheNextOneMakesIt) {
+  for (const bool markerFails : {false, true}) {
+    SCOPED_TRACE(markerFails ? "the marker cannot be made" : "the record cannot be written");
+    Scenario scenario;
+    FakeFiles& files = scenario.fake.files;
+    // The start writes the fresh work file's one line first.
+    if (markerFails) {
+      files.markerFailure = InjectedFailure{ErrorCode::DiskFull, 0, 1};
+    } else {
+      files.writeFailure = InjectedFailure{ErrorCode::DiskFull, 1, 1};
+    }
+    scenario.Run("a");
+    EXPECT_NE(scenario.Row(8).find("║     Disk if Full!    ║"), std::string::npos);
+    EXPECT_FALSE(scenario.workFile.unsavedChanges);
+    EXPECT_FALSE(files.Exists(marker));
+    EXPECT_EQ(scenario.WorkFileBytes(), std::string("\0\0", 2));
+
+    scenario.Run(" b<F12>n");
+    EXPECT_TRUE(scenario.workFile.unsavedChanges);
+    EXPECT_TRUE(files.Exists(marker));
+  }
+}
+
+TEST(UnsavedWork, AStartThatCannotWriteTheWorkFileHasNothingToKeep) {
+  // As under a file-size limit of 0: the fresh work file's one line cannot be written.
+  Scenario scenario;
+  scenario.fake.files.writeFailure = InjectedFailure{ErrorCode::DiskFull};
+  // The box's key ends the program, which cannot go on without its work file.
+  scenario.Run(" ");
+  EXPECT_TRUE(scenario.ended);
+  EXPECT_FALSE(scenario.workFile.unsavedChanges);
+  EXPECT_EQ(scenario.farewell.find("Unsaved work"), std::string::npos) << scenario.farewell;
+  EXPECT_EQ(Names(scenario.fake.files), std::set<std::string>{"document.dat"});
+}
+
+}  // namespace
