@@ -2,7 +2,9 @@
 // read and written, on the disk and in memory.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "bench_files.hpp"
 #include "editor/work_file.hpp"
@@ -41,6 +43,24 @@ void BM_MoveWholeDocument(benchmark::State& run) {
   run.SetItemsProcessed(run.iterations() * 2 * documentLines);
 }
 
+// The same moves each after a pause as long as the gap between two keys, as in the editor: the
+// caches and the processor are then as a key finds them, not warmed by the move before.
+template <class Backend>
+void BM_MoveWholeDocumentAfterAPause(benchmark::State& run) {
+  Document<Backend> document;
+  for (auto _ : run) {
+    run.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    run.ResumeTiming();
+    MoveRecords(document.workFile, 1, documentLines, MoveDirection::Down);
+    run.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    run.ResumeTiming();
+    MoveRecords(document.workFile, 2, documentLines + 1, MoveDirection::Up);
+  }
+  run.SetItemsProcessed(run.iterations() * 2 * documentLines);
+}
+
 template <class Backend>
 void BM_ReadAndWriteOneRecord(benchmark::State& run) {
   Document<Backend> document;
@@ -52,6 +72,12 @@ void BM_ReadAndWriteOneRecord(benchmark::State& run) {
 
 BENCHMARK(BM_MoveWholeDocument<MemoryFiles>)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MoveWholeDocument<DiskFiles>)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoveWholeDocumentAfterAPause<MemoryFiles>)
+    ->Iterations(40)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoveWholeDocumentAfterAPause<DiskFiles>)
+    ->Iterations(40)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadAndWriteOneRecord<MemoryFiles>);
 BENCHMARK(BM_ReadAndWriteOneRecord<DiskFiles>);
 

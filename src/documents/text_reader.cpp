@@ -155,9 +155,13 @@ std::string DocumentLine(std::string line) {
 }
 
 bool LosesCharacters(std::string_view line) {
-  const std::size_t kept = std::min(line.size(), static_cast<std::size_t>(textColumns));
-  return line.size() > kept ||
-         line.substr(0, kept).find_first_of("\t\n\f\r") != std::string_view::npos;
+  if (line.size() > static_cast<std::size_t>(textColumns)) return true;
+  // One search for each character: find_first_of searches its set for every character of the
+  // line, which made this the most costly step of a load.
+  for (const char removed : {'\t', '\n', '\f', '\r'}) {
+    if (line.find(removed) != std::string_view::npos) return true;
+  }
+  return false;
 }
 
 bool IsEmptyDocumentLine(std::string_view line) {

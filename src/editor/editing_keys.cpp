@@ -160,8 +160,7 @@ bool SplitLine(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
   const int last = state.lineCount;
   state.lineCount = Narrow(last + 1);
   MoveRecords(workFile, state.cursorLine + 1, last, MoveDirection::Down);
-  for (int moved = last; moved >= state.cursorLine + 1; --moved)
-    marks.Set(moved + 1, marks[moved]);
+  marks.Shift(state.cursorLine + 1, last, 1);
   // The tail ends the way the split line ended; the head now ends a paragraph.
   marks.Set(state.cursorLine + 1, marks[state.cursorLine]);
   marks.Set(state.cursorLine, 1);

@@ -26,6 +26,10 @@ struct ParagraphMarks {
     }
     entries[static_cast<std::size_t>(line)] = mark;
   }
+  // Moves the marks of lines `first` to `last` by `lines` in one block, as setting them one by one
+  // from the end they move towards would; a line past the last entry reads as running on. Raises
+  // SubscriptOutOfRange before changing any mark when one would land outside the entries.
+  void Shift(int first, int last, int lines);
   bool operator==(const ParagraphMarks&) const = default;
 };
 

@@ -225,8 +225,7 @@ void InsertLines(EditorState& state, WorkFile& workFile, ParagraphMarks& marks,
                  const WrapPlan& plan) {
   for (const WrapStep& step : plan.steps) {
     if (step.kind != WrapStep::Kind::InsertLine) continue;
-    for (int moved = step.lastLine; moved >= step.line; --moved)
-      marks.Set(moved + 1, marks[moved]);
+    marks.Shift(step.line, step.lastLine, 1);
     state.lineCount = Narrow(std::max<int>(state.lineCount, step.lastLine + 1));
     MoveRecords(workFile, step.line, step.lastLine, MoveDirection::Down);
   }
@@ -299,8 +298,7 @@ void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& mark
       WriteRecord(workFile, line + 1, {});
       // The joined line's mark moves up with its text, and every line below it moves up by one;
       // the last line receives the empty line that follows the document.
-      for (int moved = line; moved <= lineCount; ++moved)
-        marks.Set(moved, marks[moved + 1]);
+      marks.Shift(line + 1, lineCount + 1, -1);
       MoveRecords(workFile, line + 2, lineCount + 1, MoveDirection::Up);
       ++line;
     } else {
