@@ -14,42 +14,16 @@
 #include <vector>
 
 #include "app/command_line.hpp"
+#include "e2e_support.hpp"
 #include "pty_session.hpp"
 #include "support/editor_screen.hpp"
 
 namespace {
 
-const std::string program = QUILLNOTE_BINARY;
-
 struct Outcome {
   int status = -1;  // the exit status; -1 when the program did not exit by itself
   std::string output;
   std::string errors;
-};
-
-// A fresh directory of its own, removed with everything in it.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    char pattern[] = "/tmp/quillnote-cli-XXXXXX";
-    if (mkdtemp(pattern)) path_ = pattern;
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& Path() const { return path_; }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_))
-      names.push_back(entry.path().filename());
-    return names;
-  }
-
- private:
-  std::string path_;
 };
 
 std::string ReadAll(int fd) {
@@ -120,12 +94,12 @@ const std::vector<Answer>& Answers() {
 TEST(CommandLine, HelpAndVersionNeedNoTerminal) {
   for (const Answer& answer : Answers()) {
     SCOPED_TRACE(answer.arguments[0]);
-    ScratchDirectory directory;
+    TestDirectory directory("cli");
     const Outcome outcome = RunWithoutTerminal(answer.arguments, directory.Path());
     EXPECT_EQ(outcome.status, 0) << outcome.errors;
     EXPECT_EQ(outcome.output, answer.printed);
     EXPECT_EQ(outcome.errors, "");
-    EXPECT_EQ(directory.Entries(), std::vector<std::string>{}) << "no work file, no notes.txt";
+    EXPECT_EQ(directory.Entries(), std::set<std::string>{}) << "no work file, no notes.txt";
   }
 }
 
@@ -147,7 +121,7 @@ TEST(CommandLine, HelpAndVersionOnATerminalOnlyPrint) {
 }
 
 TEST(CommandLine, HelpThatCannotBeWrittenIsAFailure) {
-  ScratchDirectory directory;
+  TestDirectory directory("cli");
   const Outcome outcome = RunWithoutTerminal({"--help"}, directory.Path(), "/dev/full");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.errors.find("quillnote: "), std::string::npos) << outcome.errors;
@@ -163,14 +137,14 @@ TEST(CommandLine, WrongCommandLinesGetOneLineOfUsageAndStatus2) {
                                                             {"notes.txt", "--help"}};
   for (const std::vector<std::string>& arguments : wrongLines) {
     SCOPED_TRACE(arguments[0]);
-    ScratchDirectory directory;
+    TestDirectory directory("cli");
     const Outcome outcome = RunWithoutTerminal(arguments, directory.Path());
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.output, "");
     EXPECT_TRUE(outcome.errors.starts_with("quillnote: ")) << outcome.errors;
     EXPECT_NE(outcome.errors.find("usage: quillnote "), std::string::npos) << outcome.errors;
     EXPECT_EQ(outcome.errors.find('\n'), outcome.errors.size() - 1) << outcome.errors;
-    EXPECT_EQ(directory.Entries(), std::vector<std::string>{});
+    EXPECT_EQ(directory.Entries(), std::set<std::string>{});
   }
 }
 
@@ -193,7 +167,7 @@ TEST(CommandLine, AFileNameStartsTheEditor) {
 }
 
 TEST(CommandLine, EditsTheFileItNames) {
-  ScratchDirectory directory;
+  TestDirectory directory("cli");
   const std::string path = directory.Path() + "/notes.txt";
   {
     std::ofstream file(path, std::ios::binary);

@@ -13,31 +13,6 @@
 
 namespace {
 
-// A directory that outlives the sessions run in it, removed at the end of the test.
-class SharedDirectory {
- public:
-  SharedDirectory() {
-    char pattern[] = "/tmp/quillnote-again-XXXXXX";
-    if (mkdtemp(pattern)) path_ = pattern;
-  }
-  SharedDirectory(const SharedDirectory&) = delete;
-  SharedDirectory& operator=(const SharedDirectory&) = delete;
-  ~SharedDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& Path() const { return path_; }
-  std::set<std::string> Entries() const {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_))
-      names.insert(entry.path().filename());
-    return names;
-  }
-
- private:
-  std::string path_;
-};
-
 void QuitWithYes(PtySession& session) {
   session.Send(f12);
   ASSERT_TRUE(session.WaitFor([&] { return ShowsQuitBox(session); }));
@@ -86,7 +61,7 @@ TEST(EarlierWork, ADocumentDatThatIsNoWorkFileStopsTheStartAndIsKept) {
 }
 
 TEST(EarlierWork, WorkTypedBeforeASigkillIsKeptByTheNextStart) {
-  SharedDirectory directory;
+  TestDirectory directory("again");
   SessionOptions options;
   options.directory = directory.Path();
   {
@@ -122,7 +97,7 @@ TEST(EarlierWork, WorkTypedBeforeASigkillIsKeptByTheNextStart) {
 }
 
 TEST(EarlierWork, ASecondEditorLeavesARunningOnesWorkAlone) {
-  SharedDirectory directory;
+  TestDirectory directory("again");
   SessionOptions options;
   options.directory = directory.Path();
   PtySession running(program, options);
@@ -147,7 +122,7 @@ TEST(EarlierWork, ASecondEditorLeavesARunningOnesWorkAlone) {
 }
 
 TEST(EarlierWork, WorkThatCannotBeKeptStopsTheStartAndStaysForTheNext) {
-  SharedDirectory directory;
+  TestDirectory directory("again");
   SessionOptions options;
   options.directory = directory.Path();
   {
