@@ -123,7 +123,7 @@ void DeleteLeft(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
   // At column 1 nothing is removed and the line is not joined to the one above; only the reflow
   // runs.
   if (state.cursorColumn > 1) {
-    const std::string line = ReadRecord(workFile, state.cursorLine);
+    const std::string line = ReadDocumentRecord(workFile, state.cursorLine);
     const std::string shortened =
         Substring(line, 1, state.cursorColumn - 2) + From(line, state.cursorColumn);
     state.cursorColumn = Narrow(state.cursorColumn - 1);
@@ -134,7 +134,7 @@ void DeleteLeft(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
 }
 
 void DeleteUnder(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
-  const std::string line = ReadRecord(workFile, state.cursorLine);
+  const std::string line = ReadDocumentRecord(workFile, state.cursorLine);
   WriteRecord(workFile, state.cursorLine,
               Substring(line, 1, state.cursorColumn - 1) + From(line, state.cursorColumn + 1));
   ReflowUp(state, workFile, marks);
@@ -145,7 +145,7 @@ bool SplitLine(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
   if (state.lineCount >= maxLines) return false;
   // Moving the lines below leaves the cursor's line where it is, so it can be read first and the
   // wrap of its tail checked before anything is written.
-  const std::string line = ReadRecord(workFile, state.cursorLine);
+  const std::string line = ReadDocumentRecord(workFile, state.cursorLine);
   const std::string head = Substring(line, 1, state.cursorColumn - 1);
   const std::string tail = From(line, state.cursorColumn);
 
@@ -173,7 +173,8 @@ bool SplitLine(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
 
 bool TypeKey(EditorState& state, WorkFile& workFile, ParagraphMarks& marks, const ConsoleKey& key) {
   Check(!key.empty(), "typing an empty key");
-  const std::string before = ReadRecord(workFile, state.cursorLine);
+  // A change is written only over a line the file still holds as the editor left it.
+  const std::string before = ReadDocumentRecord(workFile, state.cursorLine);
   std::string line = before;
   // Typing past the end first fills the gap up to and including the cursor's column with blanks.
   if (Length(line) < state.cursorColumn)

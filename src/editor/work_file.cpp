@@ -128,13 +128,30 @@ class Stretch {
 
 }  // namespace
 
-std::string ReadRecord(WorkFile& workFile, int line) {
+namespace {
+
+// A record as ReadRecord gives it; with `ofDocument`, the file ending before what the editor
+// wrote of it raises DiskMediaError, since another program cut the file there.
+std::string ReadOneRecord(WorkFile& workFile, int line, bool ofDocument) {
   RecordFile& file = OpenFile(workFile, line);
   std::array<char, recordSize> record{};
   const std::size_t got = file.ReadAt(RecordOffset(line), record);
+  if (ofDocument && got < record.size() && RecordOffset(line) + got < workFile.lengthWritten) {
+    Raise(ErrorCode::DiskMediaError);
+  }
   const DecodedRecord decoded = DecodeRecord(record.data(), got);
   if (!decoded.Readable()) Raise(decoded.Problem());
   return std::string(RecordText(record.data(), decoded));
+}
+
+}  // namespace
+
+std::string ReadRecord(WorkFile& workFile, int line) {
+  return ReadOneRecord(workFile, line, false);
+}
+
+std::string ReadDocumentRecord(WorkFile& workFile, int line) {
+  return ReadOneRecord(workFile, line, true);
 }
 
 void CheckNotCutShort(WorkFile& workFile, int lineCount) {

@@ -36,6 +36,10 @@ struct WorkFile {
 
 // A record at or past the end of the file reads as the empty line.
 std::string ReadRecord(WorkFile& workFile, int line);
+// A line of the document (1 to lineCount) as ReadRecord gives it, but a file that ends before what
+// the editor wrote of it raises DiskMediaError: another program cut it short, and a change written
+// there would leave the lines before it as empty ones.
+std::string ReadDocumentRecord(WorkFile& workFile, int line);
 void WriteRecord(WorkFile& workFile, int line, std::string_view text);
 
 // Records read in one go, each as ReadRecord gives it, up to the first that ReadRecord would

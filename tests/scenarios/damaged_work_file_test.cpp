@@ -31,6 +31,10 @@ TEST(DamagedWorkFile, IsNeverSavedOverAFile) {
       {"cut after line 20", 20 * 128, "X<F3>"},
       {"cut inside line 20", 19 * 128 + 3, "X<F3>"},
       {"emptied, then a Backspace that would drop the lost lines", 0, "X<Backspace><F3>"},
+      // Writing the last line makes the file as long as before, the lines above it all zeros.
+      {"emptied, then a key on the last line", 0, Repeat("<Down>", 39) + "X<F3>"},
+      {"emptied, then Enter on the last line", 0, Repeat("<Down>", 39) + "<Enter><F3>"},
+      {"emptied, then Del on the last line", 0, Repeat("<Down>", 39) + "<Del><F3>"},
   };
   for (const Cut& cut : cuts) {
     SCOPED_TRACE(cut.name);
@@ -51,10 +55,10 @@ TEST(DamagedWorkFile, IsNeverSavedOverAFile) {
     EXPECT_EQ(scenario.terminal.boxes[0].code, 72);
     EXPECT_EQ(files.Bytes("notes.txt"), original);
     EXPECT_FALSE(files.Exists("fresh.txt"));
-    // The box of an error without one of its own ends the program, and the copy of the unsaved
-    // work is refused for the same reason.
+    // The box of an error without one of its own ends the program. The key that met the cut
+    // changed nothing, so there is no unsaved work to keep, and no copy claims to hold the lines.
     EXPECT_TRUE(scenario.ended);
-    EXPECT_NE(scenario.farewell.find("Unsaved work could not be kept: error 72"), std::string::npos)
+    EXPECT_EQ(scenario.farewell.find("Unsaved work was kept"), std::string::npos)
         << scenario.farewell;
     EXPECT_FALSE(files.Exists("notes.txt.save"));
   }
