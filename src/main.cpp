@@ -57,7 +57,7 @@ int AnswerWithoutEditing(const CommandLine& commandLine) {
 
 // Runs the editor until it ends; what it leaves to say follows the terminal's restore. Gives the
 // signal that ended it from outside, or 0.
-int RunOnTerminal(const CommandLine& commandLine) {
+int RunOnTerminal(const CommandLine& commandLine, const std::string& earlierWorkKept) {
   // Before the terminal's mode changes, so that whatever the lookup meets leaves it as it was.
   const ColourDepth depth = DetectHostColourDepth();
   SignalWatch signals;
@@ -80,15 +80,19 @@ int RunOnTerminal(const CommandLine& commandLine) {
     RunEditor(editor);
   } catch (ProgramEnd& end) {
     // The end's last step (platform/program_end.hpp). Returning runs the destructors: the work
-    // file closes and the terminal is restored.
-    if (!end.farewell.empty()) mode.SayAtEnd(FarewellLines(end.farewell));
+    // file closes and the terminal is restored. The word about earlier work is said again: a run
+    // killed on the editor's screen leaves many terminals there, and the word went to that screen.
+    std::string farewell = earlierWorkKept;
+    if (!farewell.empty() && !end.farewell.empty()) farewell += '\n';
+    farewell += end.farewell;
+    if (!farewell.empty()) mode.SayAtEnd(FarewellLines(farewell));
   }
   return terminal.EndSignal();
 }
 
-// Refuses a work file that is not one, and keeps the unsaved work an abrupt end left in it. The
-// exit status when the editor must not start.
-std::optional<int> LookBeforeStarting(const CommandLine& commandLine) {
+// Refuses a work file that is not one, and keeps the unsaved work an abrupt end left in it, saying
+// where in `kept`. The exit status when the editor must not start.
+std::optional<int> LookBeforeStarting(const CommandLine& commandLine, std::string& kept) {
   PosixSystemCalls systemCalls;
   PosixFiles files{systemCalls};
   const EarlierWork earlier = LookAtEarlierWork(files, commandLine.textFormat);
@@ -100,6 +104,7 @@ std::optional<int> LookBeforeStarting(const CommandLine& commandLine) {
     std::fputs(FarewellLines(earlier.kept).c_str(), stdout);
     std::fflush(stdout);
   }
+  kept = earlier.kept;
   return std::nullopt;
 }
 
@@ -119,10 +124,13 @@ int main(int argc, char* argv[]) {
   }
   // Before the terminal is touched: a refusal leaves it as the user had it, and the word about
   // earlier work stays on the normal screen, where the user finds it after the editor ends.
-  if (const std::optional<int> refused = LookBeforeStarting(commandLine)) return *refused;
+  std::string earlierWorkKept;
+  if (const std::optional<int> refused = LookBeforeStarting(commandLine, earlierWorkKept)) {
+    return *refused;
+  }
   int endSignal = 0;
   try {
-    endSignal = RunOnTerminal(commandLine);
+    endSignal = RunOnTerminal(commandLine, earlierWorkKept);
   } catch (const std::system_error& failure) {
     // Signals or the terminal could not be set up; the terminal is as the user had it again.
     std::fprintf(stderr, "quillnote: %s\n", failure.what());

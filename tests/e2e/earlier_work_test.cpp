@@ -82,9 +82,12 @@ TEST(EarlierWork, WorkTypedBeforeASigkillIsKeptByTheNextStart) {
     EXPECT_EQ(next.FileBytes("untitled.txt.save"), "Nothing typed\r\ngets lost\r\n");
     EXPECT_EQ(next.FileBytes("document.dat"), std::string("\0\0", 2));
     QuitWithYes(next);
-    // Written before the editor's screen opened, it is what the normal screen shows after.
-    EXPECT_EQ(next.Row(1), "Unsaved work of an earlier run was kept in untitled.txt.save" +
-                               std::string(20, ' '));
+    // Written before the editor's screen opened, it is what the normal screen shows after; and
+    // said again at the end, for a terminal that the killed run left on the editor's screen.
+    const std::string word =
+        "Unsaved work of an earlier run was kept in untitled.txt.save" + std::string(20, ' ');
+    EXPECT_EQ(next.Row(1), word);
+    EXPECT_EQ(next.Row(2), word);
   }
   EXPECT_EQ(directory.Entries(), (std::set<std::string>{"document.dat", "untitled.txt.save"}));
 
