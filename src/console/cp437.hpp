@@ -1,10 +1,12 @@
 // Code page 437: the Unicode glyph of every cell code, and literals of the program's own texts.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/utf8.hpp"
 
@@ -44,14 +46,36 @@ inline constexpr std::array<char32_t, 256> cp437Glyphs = {
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
 
+// The glyphs of codes 128 to 255 sorted, each with its code: the letters and lines that text
+// outside ASCII mostly holds, found by a binary search.
+inline constexpr std::array<std::pair<char32_t, unsigned char>, 128> cp437UpperGlyphs = [] {
+  std::array<std::pair<char32_t, unsigned char>, 128> glyphs{};
+  for (std::size_t code = 128; code < 256; ++code)
+    glyphs[code - 128] = {cp437Glyphs[code], static_cast<unsigned char>(code)};
+  std::sort(glyphs.begin(), glyphs.end());
+  return glyphs;
+}();
+
 // The code whose glyph is `glyph`, or -1. A blank is 32, never 0.
 constexpr int Cp437Code(char32_t glyph) {
   if (glyph >= 0x20 && glyph < 0x7F) return static_cast<int>(glyph);
-  for (std::size_t code = 1; code < cp437Glyphs.size(); ++code) {
+  const auto upper = std::lower_bound(cp437UpperGlyphs.begin(), cp437UpperGlyphs.end(),
+                                      std::pair<char32_t, unsigned char>{glyph, 0});
+  if (upper != cp437UpperGlyphs.end() && upper->first == glyph) return upper->second;
+  // The pictures of the control codes.
+  for (std::size_t code = 1; code < 0x20; ++code) {
     if (cp437Glyphs[code] == glyph) return static_cast<int>(code);
   }
-  return -1;
+  return cp437Glyphs[0x7F] == glyph ? 0x7F : -1;
 }
+
+// Each glyph but the blank is one code's alone, so the order of the searches above is no choice.
+static_assert([] {
+  for (std::size_t code = 1; code < cp437Glyphs.size(); ++code) {
+    if (code != 0x20 && Cp437Code(cp437Glyphs[code]) != static_cast<int>(code)) return false;
+  }
+  return true;
+}());
 
 // A UTF-8 string literal turned into code page 437 bytes at compile time, so that texts such as
 // "╔══╗" read in the source as they look on the screen.

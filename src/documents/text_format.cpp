@@ -1,33 +1,19 @@
 // Text-file encodings.
 #include "documents/text_format.hpp"
 
-#include <algorithm>
-#include <array>
-#include <utility>
-
 #include "console/cp437.hpp"
 
 namespace {
 
 constexpr char32_t replacementCharacter = 0xFFFD;
 
-// The glyphs of codes 128 to 255 sorted, each with its code, for a search by glyph.
-constexpr std::array<std::pair<char32_t, unsigned char>, 128> upperGlyphs = [] {
-  std::array<std::pair<char32_t, unsigned char>, 128> glyphs{};
-  for (std::size_t code = 128; code < 256; ++code)
-    glyphs[code - 128] = {cp437Glyphs[code], static_cast<unsigned char>(code)};
-  std::sort(glyphs.begin(), glyphs.end());
-  return glyphs;
-}();
-
 }  // namespace
 
 int Cp437CodeOfCharacter(char32_t character) {
   if (character < 0x80) return static_cast<int>(character);
-  const auto found = std::lower_bound(upperGlyphs.begin(), upperGlyphs.end(),
-                                      std::pair<char32_t, unsigned char>{character, 0});
-  if (found == upperGlyphs.end() || found->first != character) return -1;
-  return found->second;
+  // The pictures of control codes would come back as control bytes.
+  const int code = Cp437Code(character);
+  return code >= 0x80 ? code : -1;
 }
 
 void Utf8Decoder::Emit(char32_t character, char& code, bool& lost) {
