@@ -26,16 +26,6 @@ struct Outcome {
   std::string errors;
 };
 
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t count;
-  while ((count = read(fd, buffer, sizeof buffer)) > 0)
-    text.append(buffer, static_cast<std::size_t>(count));
-  close(fd);
-  return text;
-}
-
 // Runs the program in `directory` with no terminal at all: standard input is /dev/null, and
 // standard output goes to a pipe, or to `outputFile` when one is named.
 Outcome RunWithoutTerminal(const std::vector<std::string>& arguments, const std::string& directory,

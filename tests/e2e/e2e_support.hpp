@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -61,6 +62,25 @@ inline bool ShowsText(const PtySession& session, std::string_view text) {
 inline bool ShowsQuitBox(const PtySession& session) {
   return session.Row(6).find("║     QUIT WARNING!    ║") != std::string::npos &&
          session.Row(10).find("║    CONTINUE (Y/N)?   ║") != std::string::npos;
+}
+
+// F12 and Y, then the end of the program.
+inline void Quit(PtySession& session) {
+  session.Send(f12);
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsQuitBox(session); }));
+  session.Send("y");
+  ASSERT_TRUE(session.WaitForExit());
+}
+
+// Everything `fd` gives until its end, which then closes it.
+inline std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t count;
+  while ((count = read(fd, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(count));
+  close(fd);
+  return text;
 }
 
 // Waits for the first frame, so that nothing typed is lost to the switch into raw mode.

@@ -228,10 +228,7 @@ TEST(Terminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   session.Send("e");
   ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("abcde "); }));
 
-  session.Send(f12);
-  ASSERT_TRUE(session.WaitFor([&] { return ShowsQuitBox(session); }));
-  session.Send("y");
-  ASSERT_TRUE(session.WaitForExit());
+  ASSERT_NO_FATAL_FAILURE(Quit(session));
   EXPECT_TRUE(WIFEXITED(session.WaitStatus()) && WEXITSTATUS(session.WaitStatus()) == 0);
   ExpectRestored(session);
 }
@@ -245,10 +242,7 @@ TEST(Terminal, ATerminfoEntryThatIsAFifoHoldsNothingUp) {
   options.adjustMode = UnusualMode;
   PtySession session(program, options);
   WaitForStart(session);
-  session.Send(f12);
-  ASSERT_TRUE(session.WaitFor([&] { return ShowsQuitBox(session); }));
-  session.Send("y");
-  ASSERT_TRUE(session.WaitForExit());
+  ASSERT_NO_FATAL_FAILURE(Quit(session));
   ExpectRestored(session);
 }
 
@@ -538,17 +532,8 @@ TEST(Terminal, RefusesAStandardInputThatIsNoTerminal) {
   }
   close(output[1]);
   close(errors[1]);
-  const auto readAll = [](int fd) {
-    std::string text;
-    char buffer[4096];
-    ssize_t count;
-    while ((count = read(fd, buffer, sizeof buffer)) > 0)
-      text.append(buffer, static_cast<std::size_t>(count));
-    close(fd);
-    return text;
-  };
-  const std::string written = readAll(output[0]);
-  const std::string message = readAll(errors[0]);
+  const std::string written = ReadAll(output[0]);
+  const std::string message = ReadAll(errors[0]);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
@@ -592,12 +577,7 @@ TEST(Terminal, RefusesAStandardOutputThatIsNoTerminal) {
       _exit(127);
     }
     close(errors[1]);
-    std::string message;
-    char buffer[4096];
-    ssize_t count;
-    while ((count = read(errors[0], buffer, sizeof buffer)) > 0)
-      message.append(buffer, static_cast<std::size_t>(count));
-    close(errors[0]);
+    const std::string message = ReadAll(errors[0]);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status)) << status;
@@ -606,6 +586,7 @@ TEST(Terminal, RefusesAStandardOutputThatIsNoTerminal) {
     EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
     // Nothing reached the terminal, its mode is untouched, and no work file was made.
     fcntl(master, F_SETFL, O_NONBLOCK);
+    char buffer[64];
     EXPECT_LE(read(master, buffer, sizeof buffer), 0);
     termios after{};
     tcgetattr(slave, &after);

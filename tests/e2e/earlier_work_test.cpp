@@ -14,10 +14,7 @@
 namespace {
 
 void QuitWithYes(PtySession& session) {
-  session.Send(f12);
-  ASSERT_TRUE(session.WaitFor([&] { return ShowsQuitBox(session); }));
-  session.Send("y");
-  ASSERT_TRUE(session.WaitForExit());
+  ASSERT_NO_FATAL_FAILURE(Quit(session));
   ASSERT_TRUE(WIFEXITED(session.WaitStatus())) << session.WaitStatus();
   EXPECT_EQ(WEXITSTATUS(session.WaitStatus()), 0);
 }

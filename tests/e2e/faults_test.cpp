@@ -15,10 +15,7 @@
 namespace {
 
 void QuitAndExpectCleanEnd(PtySession& session) {
-  session.Send(f12);
-  ASSERT_TRUE(session.WaitFor([&] { return ShowsQuitBox(session); }));
-  session.Send("y");
-  ASSERT_TRUE(session.WaitForExit());
+  ASSERT_NO_FATAL_FAILURE(Quit(session));
   ASSERT_TRUE(WIFEXITED(session.WaitStatus())) << session.WaitStatus();
   EXPECT_EQ(WEXITSTATUS(session.WaitStatus()), 0);
   ExpectSameMode(session.Mode(), session.ModeBeforeStart());

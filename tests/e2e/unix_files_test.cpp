@@ -48,13 +48,6 @@ std::string Words(const std::vector<std::string>& lines, std::size_t from, std::
   return words;
 }
 
-void Quit(PtySession& session) {
-  session.Send(f12);
-  ASSERT_TRUE(session.WaitFor([&] { return ShowsQuitBox(session); }));
-  session.Send("y");
-  ASSERT_TRUE(session.WaitForExit());
-}
-
 TEST(UnixFiles, AnEditedParagraphIsAllThatChanges) {
   const std::string original = LongText();
   SessionOptions options;
