@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "console/cp437.hpp"
@@ -14,30 +15,42 @@
 
 namespace {
 
-// Keeps the loaded file in a backup when this save is the first over it and the document does
-// not hold all of it. Returns whether the save goes over the loaded file.
-bool KeepBackupIfDue(TextFiles& textFiles, Files& files, const std::string& hostName) {
-  LoadedFile& loaded = textFiles.loaded;
-  if (loaded.saved || !loaded.identity || files.IdentityOf(hostName) != loaded.identity) {
-    return false;
-  }
-  if (loaded.whole) return true;
-  const std::string backup = files.KeepBackup(hostName);
+void NoteBackup(TextFiles& textFiles, const std::string& backup) {
   std::string typed = TypedFileName(backup).value_or(backup);
   auto& backups = textFiles.backups;
   if (std::find(backups.begin(), backups.end(), typed) == backups.end()) {
     backups.push_back(std::move(typed));
   }
-  return true;
 }
 
-// Writes the document under `name`, as typed.
-void WriteNamed(Editor& editor, std::string_view name) {
+// Keeps the file about to be replaced in a backup when it is due one: the loaded file, at the
+// first save over it when the document does not hold all of it; and, for a name the user typed,
+// any existing file that is not the document's own, since a slip of the finger must not cost a
+// file. Returns whether the save goes over the loaded file.
+bool KeepBackupIfDue(Editor& editor, const std::string& hostName, bool typed) {
+  TextFiles& textFiles = editor.textFiles;
+  Files& files = editor.platform.files;
+  LoadedFile& loaded = textFiles.loaded;
+  const std::optional<FileIdentity> target = files.IdentityOf(hostName);
+  if (!target) return false;
+  if (!loaded.saved && loaded.identity == target) {
+    if (!loaded.whole) NoteBackup(textFiles, files.KeepBackup(hostName));
+    return true;
+  }
+  if (!typed) return false;
+  const std::string& own = editor.state.fileName;
+  if (own != untitledName && files.IdentityOf(HostFileName(own)) == target) return false;
+  NoteBackup(textFiles, files.KeepBackup(hostName));
+  return false;
+}
+
+// Writes the document under `name`, as typed, or as the document's own name for `typed` false.
+void WriteNamed(Editor& editor, std::string_view name, bool typed) {
   if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
   CheckFileName(name);
   Files& files = editor.platform.files;
   const std::string hostName = HostFileName(name);
-  const bool overLoaded = KeepBackupIfDue(editor.textFiles, files, hostName);
+  const bool overLoaded = KeepBackupIfDue(editor, hostName, typed);
   const std::unique_ptr<TextSink> sink = files.CreateTextFile(hostName);
   WriteDocument(*sink, editor.workFile, editor.state.lineCount, editor.textFiles.format);
   if (overLoaded) editor.textFiles.loaded.saved = true;
@@ -70,13 +83,13 @@ void SaveTextFile(Editor& editor) {
   TrimTrailingEmpty(editor.state, editor.workFile);
   const std::string name = FileNameBar(editor.console, editor.platform, SaveBarTitle());
   DrawBoxLines(editor.console, fileNameBarRow, savingNotice);
-  WriteNamed(editor, name);
+  WriteNamed(editor, name, true);
   editor.state.fileName = name;
   NothingUnsaved(editor.workFile);
 }
 
 void QuickSave(Editor& editor) {
   if (editor.state.fileName == untitledName) return;
-  WriteNamed(editor, editor.state.fileName);
+  WriteNamed(editor, editor.state.fileName, false);
   NothingUnsaved(editor.workFile);
 }

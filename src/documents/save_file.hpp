@@ -17,7 +17,8 @@ void WriteDocument(TextSink& sink, WorkFile& workFile, std::int16_t lineCount,
 // The "Save File" item: drops the empty lines at the end, asks for a name and writes the
 // document under it, which becomes the document's name once the file is complete.
 // The first save of either kind over the loaded file, when the document does not hold all of it,
-// first keeps the file as it was in a backup; a backup that fails fails the save.
+// first keeps the file as it was in a backup, and so does Save File over an existing file that is
+// not the document's own; a backup that fails fails the save.
 void SaveTextFile(Editor& editor);
 
 // F3: writes the document under its own name without a word; nothing for an untitled one.

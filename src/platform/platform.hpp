@@ -127,11 +127,11 @@ class Files {
   // The identity of the file `name` leads to, following symbolic links; empty when there is
   // none. Raises when it cannot be looked at, so that a file is never taken for another.
   virtual std::optional<FileIdentity> IdentityOf(const std::string& name) = 0;
-  // Keeps a whole copy of the regular file `name` leads to beside that file, as `file~`, or as
-  // the first free `file.~1~`, `file.~2~`, ... when something other than a regular file of one
-  // link holds that name. Links are followed as CreateTextFile follows them, raising as it does
-  // for one it may not follow. The copy is complete and on the disk before this returns, or it is
-  // not there at all and the failure is raised. Returns the copy's name.
+  // Keeps a whole copy of the regular file `name` leads to beside that file, under the first of
+  // `file~`, `file.~1~`, `file.~2~`, ... that nothing holds: nothing by these names, an older
+  // backup included, is ever replaced. Links are followed as CreateTextFile follows them, raising
+  // as it does for one it may not follow. The copy is complete and on the disk before this
+  // returns, or it is not there at all and the failure is raised. Returns the copy's name.
   virtual std::string KeepBackup(const std::string& name) = 0;
 };
 

@@ -18,24 +18,16 @@ constexpr int maxNumberedBackups = 1000;
 constexpr int maxNameRaces = 100;
 constexpr std::uint32_t permissionBits = 0777;
 
-struct BackupName {
-  std::string path;
-  // An older backup that is replaced, rather than a name that nothing holds.
-  bool replaces = false;
-};
-
-// `name~` when nothing is there or a regular file of one link, which is replaced; otherwise the
-// first numbered name that nothing holds. Anything else by these names is never touched.
-BackupName ChooseBackupName(SystemCalls& calls, const std::string& name) {
+// The first of `name~`, `name.~1~`, `name.~2~`, ... that nothing holds. Whatever holds one of
+// these names, an older backup included, is never touched: the file as it was before any session
+// survives every later one.
+std::string ChooseBackupName(SystemCalls& calls, const std::string& name) {
   for (int number = 0; number < maxNumberedBackups; ++number) {
     std::string candidate = number == 0 ? name + "~" : name + ".~" + std::to_string(number) + "~";
     FileStatus status;
     if (calls.LStat(candidate, status) != 0) {
-      if (errno == ENOENT) return {std::move(candidate)};
+      if (errno == ENOENT) return candidate;
       RaiseFileError(calls, errno, candidate);
-    }
-    if (number == 0 && status.kind == FileKind::Regular && status.linkCount == 1) {
-      return {std::move(candidate), true};
     }
   }
   Raise(ErrorCode::PathFileAccessError);
@@ -67,36 +59,33 @@ std::string PosixFiles::KeepBackup(const std::string& name) {
   if (status.kind != FileKind::Regular || !status.SameFileAs(*target.status)) {
     Raise(ErrorCode::PathFileAccessError);
   }
+  // The work file is no file to save over, nor to copy.
+  if (IsOpenRecordFile(status)) Raise(ErrorCode::FileAlreadyOpen);
   // What killed backups or saves of the file left beside it goes first.
-  if (!IsOpenRecordFile(status)) TidyAfterKilledSaves(calls_, file, status);
+  TidyAfterKilledSaves(calls_, file, status);
 
-  BackupName backup = ChooseBackupName(calls_, file);
+  std::string backup = ChooseBackupName(calls_, file);
   auto [copy, copyFd] = CreateSibling(calls_, file, privatePermissions);
   std::uint64_t copied = 0;
   if (const int error = CopyContents(calls_, original.get(), copyFd.get(), copied); error != 0) {
-    RaiseFileError(calls_, error, backup.path);
+    RaiseFileError(calls_, error, backup);
   }
   if (const int error =
           CarryOwnership(calls_, copyFd.get(), status, status.permissions & permissionBits);
       error != 0) {
-    RaiseFileError(calls_, error, backup.path);
+    RaiseFileError(calls_, error, backup);
   }
-  if (FlushToDisk(calls_, copyFd.get()) != 0) RaiseFileError(calls_, errno, backup.path);
+  if (FlushToDisk(calls_, copyFd.get()) != 0) RaiseFileError(calls_, errno, backup);
   // Locked until it has its name, so that no tidying takes it for a killed backup's meanwhile.
   const FileDescriptor lock{calls_, calls_.Duplicate(copyFd.get())};
-  if (copyFd.Close() != 0 && errno != EINTR) RaiseFileError(calls_, errno, backup.path);
+  if (copyFd.Close() != 0 && errno != EINTR) RaiseFileError(calls_, errno, backup);
   for (int attempt = 0;; ++attempt) {
-    const int placed = backup.replaces ? calls_.Rename(copy.path(), backup.path)
-                                       : calls_.RenameNoReplace(copy.path(), backup.path);
-    if (placed == 0) break;
-    // Something took the free name since it was looked at: the name is chosen again, so that
-    // nothing but an older backup is ever replaced.
-    if (errno != EEXIST || backup.replaces || attempt == maxNameRaces) {
-      RaiseFileError(calls_, errno, backup.path);
-    }
+    if (calls_.RenameNoReplace(copy.path(), backup) == 0) break;
+    // Something took the free name since it was looked at: the next free one is chosen.
+    if (errno != EEXIST || attempt == maxNameRaces) RaiseFileError(calls_, errno, backup);
     backup = ChooseBackupName(calls_, file);
   }
   copy.Keep();
-  SyncDirectoryOf(calls_, backup.path);
-  return backup.path;
+  SyncDirectoryOf(calls_, backup);
+  return backup;
 }

@@ -43,6 +43,7 @@ TEST(EmergencySave, KeepsUnsavedWorkOnEveryEndNotChosen) {
 }
 
 TEST(EmergencySave, WritesNothingWithoutUnsavedWorkOrOnTheUsersQuit) {
+  const std::string keptOut = "Kept the file as it was before the first save in out.txt~";
   struct Case {
     const char* name;
     std::string keys;
@@ -51,8 +52,9 @@ TEST(EmergencySave, WritesNothingWithoutUnsavedWorkOrOnTheUsersQuit) {
   const Case cases[] = {
       {"nothing typed", "<Hangup>", ""},
       {"only moves", "<Down><Right><Ins><Hangup>", ""},
-      {"saved", std::string(edits) + SaveAs("out.txt") + "<Hangup>", ""},
-      {"quick saved", std::string(edits) + SaveAs("out.txt") + "x<F3><Hangup>", ""},
+      // The file replaced is kept, which the end says.
+      {"saved", std::string(edits) + SaveAs("out.txt") + "<Hangup>", keptOut},
+      {"quick saved", std::string(edits) + SaveAs("out.txt") + "x<F3><Hangup>", keptOut},
       {"loaded", std::string(edits) + LoadFrom("out.txt") + "<F1><Enter><Ctrl+C>", "*Break*"},
       {"started afresh", std::string(edits) + "<F1><Down><Down><Enter>y<Hangup>", ""},
       {"quit with Y", std::string(edits) + "<F12>y", ""},

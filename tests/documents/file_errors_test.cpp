@@ -22,10 +22,15 @@ void PutUserFiles(FakeFiles& files) {
   files.contents["out.txt"] = std::make_shared<std::string>(original);
 }
 
-// Every file but the work file and its marker, by name.
+// Every file but the work file and its marker, by name. A save that failed after it kept the
+// file it was to replace leaves that backup, which must hold the file as it was.
 std::map<std::string, std::string> UserFiles(const FakeFiles& files) {
   std::map<std::string, std::string> user;
   for (const auto& [name, bytes] : files.contents) {
+    if (name == "out.txt~") {
+      EXPECT_EQ(*bytes, original) << "a backup that is not the file as it was";
+      continue;
+    }
     if (name != "document.dat" && name != "document.dat.unsaved") user[name] = *bytes;
   }
   return user;

@@ -62,6 +62,50 @@ TEST(SaveTextFile, ReplacesAFileWithoutAskingAndTakesItsName) {
   ExpectScreen(scenario.console, expected);
 }
 
+// A typed name of an existing file that is not the document's own keeps that file first, under
+// a name no earlier backup has; the document's own file, by any name, is saved over as it is.
+TEST(SaveTextFile, KeepsAnotherExistingFileBeforeReplacingIt) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::vector<std::string> backups;
+  };
+  const Case cases[] = {
+      {"a new document over a file", "new" + SaveAs("out.txt"), {"out.txt~"}},
+      {"kept once, then the document's own",
+       "new" + SaveAs("out.txt") + "x<F3>" + SaveAs("./out.txt"),
+       {"out.txt~"}},
+      {"the loaded file saved back", LoadFrom("in.txt") + "x" + SaveAs("in.txt"), {}},
+      {"another file after a load", LoadFrom("in.txt") + SaveAs("out.txt"), {"out.txt~"}},
+      {"two files, each kept",
+       "new" + SaveAs("out.txt") + SaveAs("in.txt"),
+       {"out.txt~", "in.txt~"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario scenario;
+    PutFile(scenario, "out.txt", "old contents\r\n");
+    PutFile(scenario, "in.txt", "loaded\r\n");
+    scenario.Run(c.keys + "<Hangup>");
+    EXPECT_EQ(scenario.textFiles.backups, c.backups);
+    std::string farewell;
+    for (const std::string& backup : c.backups) {
+      EXPECT_EQ(scenario.fake.files.Bytes(backup),
+                backup.starts_with("out") ? "old contents\r\n" : "loaded\r\n");
+      if (!farewell.empty()) farewell += '\n';
+      farewell += "Kept the file as it was before the first save in " + backup;
+    }
+    EXPECT_TRUE(scenario.farewell.ends_with(farewell)) << scenario.farewell;
+  }
+  // An earlier backup, whatever it is, keeps its name.
+  Scenario scenario;
+  PutFile(scenario, "out.txt", "old contents\r\n");
+  PutFile(scenario, "out.txt~", "the first session's\r\n");
+  scenario.Run("new" + SaveAs("out.txt"));
+  EXPECT_EQ(scenario.fake.files.Bytes("out.txt~"), "the first session's\r\n");
+  EXPECT_EQ(scenario.fake.files.Bytes("out.txt.~1~"), "old contents\r\n");
+}
+
 TEST(SaveTextFile, ShowsTheNoticeBeforeTheNameIsChecked) {
   Scenario scenario;
   // Stopped at the box of an empty name, the notice still stands around the box.

@@ -167,6 +167,30 @@ TEST(TextFormats, OnlyTheFirstSaveOverTheLoadedFileKeepsABackup) {
   EXPECT_EQ(scenario.textFiles.backups, std::vector<std::string>{"f.txt~"});
 }
 
+// A new name after a lossy load is simply written; an existing other file is kept first, and the
+// loaded file still gets its own backup at the first save over it.
+TEST(TextFormats, SaveFileElsewhereAfterALossyLoad) {
+  Scenario scenario;
+  PutFile(scenario, "f.txt", "one\ntwo\n");
+  PutFile(scenario, "other.txt", "another file\r\n");
+  scenario.Run(LoadFrom("f.txt") + SaveAs("new.txt"));
+  EXPECT_EQ(scenario.fake.files.Bytes("new.txt"), "onetwo\n\r\n");
+  EXPECT_FALSE(scenario.fake.files.Exists("new.txt~"));
+  EXPECT_FALSE(scenario.fake.files.Exists("f.txt~"));
+  EXPECT_EQ(scenario.state.fileName, "new.txt");
+  // The editor's screen, no box over it.
+  EXPECT_EQ(scenario.Row(8), Repeat(" ", 79) + "║");
+  Scenario other;
+  PutFile(other, "f.txt", "one\ntwo\n");
+  PutFile(other, "other.txt", "another file\r\n");
+  other.Run(LoadFrom("f.txt") + SaveAs("new.txt") + SaveAs("other.txt") + SaveAs("f.txt") +
+            "<Hangup>");
+  EXPECT_EQ(other.fake.files.Bytes("other.txt~"), "another file\r\n");
+  EXPECT_EQ(other.fake.files.Bytes("f.txt~"), "one\ntwo\n");
+  EXPECT_FALSE(other.fake.files.Exists("new.txt~"));
+  EXPECT_EQ(other.textFiles.backups, (std::vector<std::string>{"other.txt~", "f.txt~"}));
+}
+
 TEST(TextFormats, AFailedBackupFailsTheSaveAndChangesNothing) {
   Scenario scenario;
   PutFile(scenario, "f.txt", "one\ntwo\n");

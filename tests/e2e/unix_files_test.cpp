@@ -2,6 +2,7 @@
 // one under --unix changes in that paragraph only, accented letters come back as they were, and
 // without the option the first save keeps the file as it was beside it.
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@ namespace {
 
 constexpr std::string_view down = "\x1b[B";
 constexpr std::string_view ins = "\x1b[2~";
+constexpr std::string_view f1 = "\x1bOP";
 constexpr std::string_view f3 = "\x1bOR";
 
 // Paragraphs of lines up to 70 characters, an empty line between them, each ending in a short
@@ -115,6 +117,54 @@ TEST(UnixFiles, WithoutTheOptionTheFirstSaveKeepsTheOriginal) {
   EXPECT_EQ(session.FileBytes("GPL-3~"), original);
   EXPECT_NE(session.FileBytes("GPL-3"), original);
   EXPECT_TRUE(ShowsText(session, "Kept the file as it was before the first save in GPL-3~"))
+      << session.Transcript();
+}
+
+// Two sessions each losing a TAB of the same file: the original stays in tabs.c~, and the second
+// session's backup takes the next free name.
+TEST(UnixFiles, TheOriginalSurvivesEverySession) {
+  const TestDirectory directory("sessions");
+  const std::string original = "\tint a;\t/* two TABs */\r\n\tint b;\t/* each */\r\n";
+  { std::ofstream(directory.Path() + "/tabs.c", std::ios::binary) << original; }
+  std::string afterFirst;
+  for (const char* backup : {"tabs.c~", "tabs.c.~1~"}) {
+    SCOPED_TRACE(backup);
+    SessionOptions options;
+    options.arguments = {"tabs.c"};
+    options.directory = directory.Path();
+    PtySession session(program, options);
+    WaitForStart(session);
+    session.Send("x");
+    session.Send(f3);
+    ASSERT_TRUE(session.WaitFor([&] { return session.FileBytes(backup).has_value(); }));
+    Quit(session);
+    EXPECT_EQ(session.FileBytes("tabs.c~"), original);
+    if (afterFirst.empty()) {
+      afterFirst = session.FileBytes("tabs.c").value_or("");
+    } else {
+      EXPECT_EQ(session.FileBytes("tabs.c.~1~"), afterFirst);
+    }
+    EXPECT_TRUE(ShowsText(session, std::string("before the first save in ") + backup));
+  }
+}
+
+// Save File under the name of an unrelated file keeps that file, and the end says where.
+TEST(UnixFiles, SaveFileOverAnotherFileKeepsItFirst) {
+  SessionOptions options;
+  options.files = {{"other.txt", "another file's words\r\n"}};
+  PtySession session(program, options);
+  WaitForStart(session);
+  session.Send("mine");
+  session.Send(f1);
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "File Menu"); }));
+  session.Send(down);
+  session.Send("\r");
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "Save a file"); }));
+  session.Send("other.txt\r");
+  ASSERT_TRUE(session.WaitFor([&] { return session.FileBytes("other.txt") == "mine\r\n"; }));
+  Quit(session);
+  EXPECT_EQ(session.FileBytes("other.txt~"), "another file's words\r\n");
+  EXPECT_TRUE(ShowsText(session, "Kept the file as it was before the first save in other.txt~"))
       << session.Transcript();
 }
 

@@ -1,5 +1,5 @@
 // The backup kept before the first save over a file: its name beside the file, never over
-// anything but an older backup, a whole copy with the file's mode whenever it is killed, and a
+// anything, a whole copy with the file's mode whenever it is killed, and a
 // file's identity by name.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -62,7 +62,7 @@ TEST_F(BackupTest, TakesNameTildeOrTheFirstFreeNumberedName) {
   };
   const Case cases[] = {
       {"nothing there", [] {}, "f~"},
-      {"an older backup is replaced", [] { WriteFile("f~", "older"); }, "f~"},
+      {"an older backup is kept", [] { WriteFile("f~", "older"); }, "f.~1~"},
       {"a directory is left alone", [] { fs::create_directory("f~"); }, "f.~1~"},
       {"a symbolic link is left alone", [] { fs::create_symlink("elsewhere", "f~"); }, "f.~1~"},
       {"a FIFO is left alone", [] { ASSERT_EQ(mkfifo("f~", 0600), 0); }, "f.~1~"},
@@ -112,14 +112,14 @@ TEST_F(BackupTest, KeepsTheFileALinkLeadsToBesideThatFile) {
   WriteFile("real/f", std::string(100000, 'x'));
   fs::create_symlink("real/f", "alias");
   fs::create_symlink("../alias", "real/chain");
-  for (const char* name : {"alias", "real/chain"}) {
+  for (const auto& [name, backup] : {std::pair{"alias", "real/f~"}, {"real/chain", "real/f.~1~"}}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(fs::path(files.KeepBackup(name)).lexically_normal(), "real/f~");
-    EXPECT_EQ(Contents("real/f~"), std::string(100000, 'x'));
+    EXPECT_EQ(fs::path(files.KeepBackup(name)).lexically_normal(), backup);
+    EXPECT_EQ(Contents(backup), std::string(100000, 'x'));
     EXPECT_FALSE(fs::exists("alias~"));
     EXPECT_FALSE(fs::exists("real/chain~"));
   }
-  EXPECT_EQ(TakeSnapshot(".").size(), 5u) << "nothing but the backup was added";
+  EXPECT_EQ(TakeSnapshot(".").size(), 6u) << "nothing but the backups was added";
 }
 
 TEST_F(BackupTest, AFailedBackupLeavesNothingBehind) {
@@ -156,7 +156,7 @@ TEST_F(BackupTest, AKilledBackupLeavesNothingAfterTheNextSave) {
          WriteFile("f", OldText(), 0640);
          WriteFile("f~", olderBackup, 0600);
        },
-       "f", "f~"},
+       "f", "f.~1~"},
       {"a directory by the backup's name",
        [] {
          WriteFile("f", OldText(), 0640);
@@ -256,9 +256,8 @@ class RacedCalls : public PosixSystemCalls {
   }
 };
 
-// A name found free and taken while the copy was written is replaced only if the backup's rule
-// says so, and another editor's save of the file meanwhile leaves the copy alone, as it is still
-// held.
+// A name found free and taken while the copy was written is never replaced, and another editor's
+// save of the file meanwhile leaves the copy alone, as it is still held.
 TEST_F(BackupTest, WhatTakesTheNameMeanwhileIsLeftAlone) {
   struct Case {
     const char* name;
@@ -269,8 +268,8 @@ TEST_F(BackupTest, WhatTakesTheNameMeanwhileIsLeftAlone) {
   const Case cases[] = {
       {"a symbolic link", [] { fs::create_symlink("elsewhere", "f~"); }, "f.~1~"},
       {"a directory", [] { fs::create_directory("f~"); }, "f.~1~"},
-      // Chosen again by the same rule: an older backup is replaced.
-      {"another editor's backup", [&] { otherEditor.KeepBackup("f"); }, "f~"},
+      // Chosen again by the same rule: the other backup keeps its name.
+      {"another editor's backup", [&] { otherEditor.KeepBackup("f"); }, "f.~1~"},
       {"another editor's save", [&] { otherEditor.CreateTextFile("f").reset(); }, "f~"},
   };
   for (const Case& c : cases) {

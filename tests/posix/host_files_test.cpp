@@ -354,6 +354,7 @@ TEST_F(StickyDirectoryTest, LinksTheRuleAllowsAreFollowed) {
   for (const char* name : {"shared/mine.txt", "shared/owners.txt", "open/theirs.txt"}) {
     SCOPED_TRACE(name);
     const std::string old = Contents("private/secret.txt");
+    fs::remove("private/secret.txt~");
     EXPECT_EQ(RaisedAsNobody([&] { files.KeepBackup(name); }), std::nullopt);
     EXPECT_EQ(Contents("private/secret.txt~"), old);
     EXPECT_EQ(RaisedAsNobody([&] { Save(files, name, std::string(name) + "\r\n"); }), std::nullopt);

@@ -288,11 +288,11 @@ std::optional<FileIdentity> FakeFiles::IdentityOf(const std::string& name) {
 
 std::string FakeFiles::KeepBackup(const std::string& name) {
   Strike(backupFailure);
+  RefuseToOpenAsText(name);
   const auto found = contents.find(Canonical(name));
   if (found == contents.end()) Raise(ErrorCode::FileNotFound);
   std::string backup = Canonical(name) + "~";
-  for (int number = 1; directories.contains(backup) || (number > 1 && contents.contains(backup));
-       ++number) {
+  for (int number = 1; directories.contains(backup) || contents.contains(backup); ++number) {
     backup = Canonical(name) + ".~" + std::to_string(number) + "~";
   }
   contents[backup] = std::make_shared<std::string>(*found->second);
