@@ -66,16 +66,31 @@ RecordSurvey SurveyRecords(RecordFile& file) {
 EarlierWork LookAtEarlierWork(Files& files, const TextFormat& format,
                               std::string_view workFilePath) {
   const std::string path(workFilePath);
+  const std::string markerName = MarkerName(path);
+  // Someone else's file by either name (a shared directory) is never read, replaced or removed:
+  // the editor does not start there.
+  const auto untrusted = [](const std::string& name, const UntrustedFile& why) {
+    return EarlierWork{.refusal = name + " is not this user's own file (" + why.why +
+                                  "), so it was left as it is; edit in another directory",
+                       .kept = {}};
+  };
   std::unique_ptr<RecordFile> file;
   try {
     file = files.OpenRecordFile(path);
+  } catch (const UntrustedFile& why) {
+    return untrusted(path, why);
   } catch (const Error&) {
     // Locked by another editor, or out of reach: the start says so in its box, touching nothing.
     return {};
   }
-  const std::string markerName = MarkerName(path);
   if (!file) {
     // Without its work file a marker stands for nothing.
+    try {
+      files.ReadMarker(markerName, 0);
+    } catch (const UntrustedFile& why) {
+      return untrusted(markerName, why);
+    } catch (const Error&) {
+    }
     files.RemoveMarker(markerName);
     return {};
   }
@@ -98,6 +113,8 @@ EarlierWork LookAtEarlierWork(Files& files, const TextFormat& format,
   try {
     marker = files.ReadMarker(markerName, markerLimit);
     marked = marker.has_value();
+  } catch (const UntrustedFile& why) {
+    return untrusted(markerName, why);
   } catch (const Error&) {
     // A marker that cannot be read still says that work was left unsaved.
     marked = true;

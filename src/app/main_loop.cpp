@@ -197,10 +197,18 @@ void RunFromTop(Editor& editor, bool& keyRead) {
 }
 
 // The backups kept this run, so that the user knows where the files are as they were.
-void AddBackupsToFarewell(const TextFiles& textFiles, std::string& farewell) {
+void AddBackupsToFarewell(TextFiles& textFiles, Files& files, std::string& farewell) {
   for (const std::string& backup : textFiles.backups) {
     if (!farewell.empty()) farewell += '\n';
     farewell += "Kept the file as it was before the first save in " + backup;
+  }
+  // Also what a load or save that failed afterwards found.
+  NoteCutShortSaves(textFiles, files);
+  const auto typed = [](const std::string& name) { return TypedFileName(name).value_or(name); };
+  for (const CutShortSave& save : textFiles.cutShort) {
+    if (!farewell.empty()) farewell += '\n';
+    farewell += "A save of " + typed(save.file) + " was cut short: its text from before it is in " +
+                typed(save.backup);
   }
 }
 
@@ -221,7 +229,7 @@ void RunEditor(Editor& editor) {
       keepMarker = !copy.kept;
     }
     if (!keepMarker) DropUnsavedMarker(editor.workFile);
-    AddBackupsToFarewell(editor.textFiles, end.farewell);
+    AddBackupsToFarewell(editor.textFiles, editor.platform.files, end.farewell);
     throw;
   }
 }

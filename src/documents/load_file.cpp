@@ -120,6 +120,7 @@ void LoadNamedFile(Editor& editor, const std::string& name) {
   const int lines = size.lines;
   if (lines > maxLines) Raise(ErrorCode::OutOfMemory);
   const std::unique_ptr<TextSource> source = editor.platform.files.OpenTextFile(hostName);
+  NoteCutShortSaves(editor.textFiles, editor.platform.files);
 
   EditorState& state = editor.state;
   // Not whole until the whole of it is read: a load cut short by a failure leaves less than the

@@ -52,6 +52,7 @@ void WriteNamed(Editor& editor, std::string_view name, bool typed) {
   const std::string hostName = HostFileName(name);
   const bool overLoaded = KeepBackupIfDue(editor, hostName, typed);
   const std::unique_ptr<TextSink> sink = files.CreateTextFile(hostName);
+  NoteCutShortSaves(editor.textFiles, files);
   WriteDocument(*sink, editor.workFile, editor.state.lineCount, editor.textFiles.format);
   if (overLoaded) editor.textFiles.loaded.saved = true;
 }

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.hpp"
@@ -48,4 +49,12 @@ struct TextFiles {
   LoadedFile loaded{};
   // The backups kept this run, as the user would type their names.
   std::vector<std::string> backups{};
+  // The saves cut short by an earlier run's death that this run found, as the host names them.
+  std::vector<CutShortSave> cutShort{};
 };
+
+// Takes what the file layer found of saves cut short, to be told.
+inline void NoteCutShortSaves(TextFiles& textFiles, Files& files) {
+  for (CutShortSave& save : files.TakeCutShortSaves())
+    textFiles.cutShort.push_back(std::move(save));
+}

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/error.hpp"
 #include "platform/keys.hpp"
@@ -70,7 +71,7 @@ class TextSource {
 // destroyed without Commit leaves the target as it was and no temporary file behind. (A target
 // that must keep its inode, such as one of several hard links, may be written in place meanwhile
 // and has its old contents put back; should the program die first, they wait whole in a copy
-// beside it until the next load or save of the file puts them back.) After a Write or Commit
+// beside it, which the next load or save of the file keeps as its backup.) After a Write or Commit
 // raised, every later call raises the same code again, so that a file missing a block is never
 // put in place.
 class TextSink {
@@ -87,6 +88,22 @@ struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   bool operator==(const FileIdentity&) const = default;
+};
+
+// A file found by a name the program would read back or replace, which it cannot take for one
+// of this user's own (another user's, a link, a directory, ...): left as it is. Why, in words.
+struct UntrustedFile : Error {
+  std::string why;
+};
+
+// A save that the program's death cut short while it wrote a file in place: the file's text from
+// before it, found beside the file, was kept as a backup rather than put back, as the file may
+// have changed since.
+struct CutShortSave {
+  // The file, and the backup, as the host names them.
+  std::string file;
+  std::string backup;
+  bool operator==(const CutShortSave&) const = default;
 };
 
 // Names are the host's bytes (UTF-8 on POSIX), relative to the current directory or a path.
@@ -113,14 +130,16 @@ class Files {
   // emergency copy of unsaved work: readable by its owner alone, and under its name only once
   // whole. Commit raises PermissionDenied when something took the name meanwhile, and leaves it.
   virtual std::unique_ptr<TextSink> CreateNewTextFile(const std::string& name) = 0;
-  // Opens the record file an earlier run left, to read, when `name` is a regular file, never
-  // through a symbolic link, and locks it as CreateRecordFile does; empty when there is none.
-  // Raises PermissionDenied while another program holds it.
+  // Opens the record file an earlier run left, to read, never through a symbolic link, and locks
+  // it as CreateRecordFile does; empty when there is none. Raises UntrustedFile for anything by
+  // that name but a regular file of one link of this user's that no one else may write, and
+  // PermissionDenied while another program holds it.
   virtual std::unique_ptr<RecordFile> OpenRecordFile(const std::string& name) = 0;
   // A small file of the program's own beside the work file: created or replaced, never through a
   // symbolic link, and on the disk, name and all, when this returns.
   virtual void WriteMarker(const std::string& name, std::string_view contents) = 0;
-  // Its contents, up to the first `limit` bytes; empty when no regular file has that name.
+  // Its contents, up to the first `limit` bytes; empty when nothing has that name. Raises
+  // UntrustedFile as OpenRecordFile does.
   virtual std::optional<std::string> ReadMarker(const std::string& name, std::size_t limit) = 0;
   // Removes it if it is there. Never raises: a marker left behind costs no work.
   virtual void RemoveMarker(const std::string& name) noexcept = 0;
@@ -133,6 +152,9 @@ class Files {
   // as it does for one it may not follow. The copy is complete and on the disk before this
   // returns, or it is not there at all and the failure is raised. Returns the copy's name.
   virtual std::string KeepBackup(const std::string& name) = 0;
+  // The saves cut short that the loads, saves and backups since the last call found, oldest
+  // first; each is said once.
+  virtual std::vector<CutShortSave> TakeCutShortSaves() { return {}; }
 };
 
 // Each job starts with the first byte sent and ends with Finish, or with Abandon when a failure

@@ -11,7 +11,7 @@
 
 namespace {
 
-// "dir/" for "dir/name", "" for a bare name: what a sibling's name starts with.
+// "dir/" for "dir/name", "" for a bare name: what a sibling's path starts with.
 std::string DirectoryPrefix(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string{} : path.substr(0, slash + 1);
@@ -30,6 +30,10 @@ constexpr std::size_t randomLength = 12;
 constexpr char randomLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::string_view temporaryEnd = ".tmp";
 constexpr std::string_view asideMark = ".before-save.";
+// Numbered backups stop here; a directory holding that many is not one to fill further.
+constexpr int maxNumberedBackups = 1000;
+// Names taken by others between the look and the rename before a backup gives up.
+constexpr int maxNameRaces = 100;
 
 std::string Stem(const std::string& target) {
   return BaseName(target).substr(0, stemLength);
@@ -42,9 +46,9 @@ std::string TemporaryStart(const std::string& target) {
 }
 
 // "doc.txt.before-save.<inode>.<random>": the text the target held before a save that writes it
-// in place, with the inode it belongs to.
-std::string AsideStart(const std::string& target, std::uint64_t inode) {
-  return Stem(target) + std::string(asideMark) + std::to_string(inode) + ".";
+// in place, with the inode it was written into.
+std::string AsideStart(const std::string& target) {
+  return Stem(target) + std::string(asideMark);
 }
 
 bool IsRandomPart(std::string_view part) {
@@ -61,9 +65,16 @@ bool IsTemporaryOf(std::string_view name, const std::string& target) {
   return IsRandomPart(name);
 }
 
-bool IsAsideOf(std::string_view name, const std::string& target, std::uint64_t inode) {
-  const std::string start = AsideStart(target, inode);
-  return name.starts_with(start) && IsRandomPart(name.substr(start.size()));
+// Whatever inode it names: a copy of the text a file by this name held is worth keeping even
+// when another file has the name now.
+bool IsAsideOf(std::string_view name, const std::string& target) {
+  const std::string start = AsideStart(target);
+  if (!name.starts_with(start)) return false;
+  name.remove_prefix(start.size());
+  const std::size_t dot = name.find('.');
+  if (dot == 0 || dot == std::string_view::npos) return false;
+  if (name.substr(0, dot).find_first_not_of("0123456789") != std::string_view::npos) return false;
+  return IsRandomPart(name.substr(dot + 1));
 }
 
 std::string RandomPart() {
@@ -73,18 +84,6 @@ std::string RandomPart() {
   for (std::size_t i = 0; i < randomLength; ++i)
     part += randomLetters[pick(entropy)];
   return part;
-}
-
-// Whether a file beside the target can be what a save of it left: made by this user, or by one
-// who could write the target itself (its owner, which a save by the superuser gives its files,
-// or anyone its mode lets write it). So a planted file puts back nothing its maker could not
-// have written into the target directly.
-bool MadeBySaveOf(const FileStatus& file, const std::optional<FileStatus>& target,
-                  std::uint32_t user) {
-  if (file.owner == user) return true;
-  if (!target) return false;
-  return file.owner == target->owner || (target->permissions & 0002) != 0 ||
-         ((target->permissions & 0020) != 0 && file.group == target->group);
 }
 
 // As many symbolic links as the kernel itself follows before it gives up with ELOOP.
@@ -98,21 +97,57 @@ std::string Joined(const std::string& directory, const std::string& name) {
 
 // The kernel's rule for a link in a sticky directory that everyone may write: followed only by
 // the link's owner, or when the directory's owner made it.
-void CheckMayFollow(SystemCalls& calls, const std::string& directory, const FileStatus& link) {
+void CheckMayFollow(SystemCalls& calls, int directory, const std::string& directoryPath,
+                    const FileStatus& link) {
   constexpr std::uint32_t stickyAndOpen = 01002;
   FileStatus holder;
-  if (calls.Stat(directory.empty() ? "." : directory, holder) != 0) {
-    RaiseFileError(calls, errno, directory);
+  if (calls.FStat(directory, holder) != 0) {
+    RaiseFileError(calls, errno, directoryPath.empty() ? "." : directoryPath);
   }
   if ((holder.permissions & stickyAndOpen) != stickyAndOpen) return;
   if (link.owner == calls.EffectiveUser() || link.owner == holder.owner) return;
   Raise(ErrorCode::PermissionDenied);
 }
 
+FileDescriptor OpenDirectory(SystemCalls& calls, int directory, const std::string& name,
+                             const std::string& path) {
+  const OpenFlags flags{.noFollow = true, .directory = true, .pathOnly = true};
+  const int fd = directory == -1 ? calls.Open(name, flags) : calls.OpenAt(directory, name, flags);
+  if (fd < 0) RaiseFileError(calls, errno, path);
+  return FileDescriptor{calls, fd};
+}
+
 }  // namespace
 
-// One component at a time, so that every link on the way, not only the last, meets the rule.
-SaveTarget ResolveTarget(SystemCalls& calls, const std::string& name) {
+bool Trusted(const FileStatus& status, std::uint32_t user) {
+  constexpr std::uint32_t othersWrite = 0022;
+  return status.kind == FileKind::Regular && status.linkCount == 1 && status.owner == user &&
+         (status.permissions & othersWrite) == 0;
+}
+
+std::string WhyUntrusted(const FileStatus& status, std::uint32_t user) {
+  switch (status.kind) {
+    case FileKind::Regular:
+      break;
+    case FileKind::Directory:
+      return "a directory";
+    case FileKind::SymbolicLink:
+      return "a symbolic link";
+    default:
+      return "not a regular file";
+  }
+  if (status.owner != user) return "a file of user " + std::to_string(status.owner);
+  if (status.linkCount != 1) return "a file of " + std::to_string(status.linkCount) + " links";
+  return "a file that others may write";
+}
+
+std::string SaveTarget::Beside(const std::string& sibling) const {
+  return DirectoryPrefix(path) + sibling;
+}
+
+// One component at a time, so that every link on the way, not only the last, meets the rule, and
+// each directory is the one looked at.
+SaveTarget ResolveTarget(SystemCalls& calls, const std::string& name, bool followLast) {
   // The components still to walk, the next one last.
   std::vector<std::string> pending;
   const auto push = [&pending](const std::string& path) {
@@ -129,41 +164,58 @@ SaveTarget ResolveTarget(SystemCalls& calls, const std::string& name) {
   // "name/" can only be a directory, which a save refuses: never the file "name".
   const bool directoryOnly = name.size() > 1 && name.ends_with('/');
   // Real directories only, so that ".." after it means what the kernel takes it to mean.
-  std::string directory = name.starts_with('/') ? "/" : "";
+  std::string directoryPath = name.starts_with('/') ? "/" : "";
+  FileDescriptor directory =
+      OpenDirectory(calls, -1, name.starts_with('/') ? "/" : ".", directoryPath);
   int hops = 0;
   while (!pending.empty()) {
-    const std::string component = std::move(pending.back());
+    std::string component = std::move(pending.back());
     pending.pop_back();
-    std::string path = Joined(directory, component);
+    std::string path = Joined(directoryPath, component);
     FileStatus status;
-    if (calls.LStat(path, status) != 0) {
+    if (calls.StatAt(directory.get(), component, status) != 0) {
       const int error = errno;
       if (error == ENOENT && (!pending.empty() || directoryOnly)) Raise(ErrorCode::PathNotFound);
       if (error != ENOENT) RaiseFileError(calls, error, path);
-      return {std::move(path), std::nullopt};
+      return {std::move(directory), std::move(component), std::move(path), std::nullopt};
     }
-    if (status.kind == FileKind::SymbolicLink) {
+    const bool last = pending.empty() && !directoryOnly;
+    if (status.kind == FileKind::SymbolicLink && !(last && !followLast)) {
       if (++hops > maxLinkHops) Raise(ErrorCodeForErrno(ELOOP));
-      CheckMayFollow(calls, directory, status);
+      CheckMayFollow(calls, directory.get(), directoryPath, status);
       std::string link;
-      if (calls.ReadLink(path, link) != 0) RaiseFileError(calls, errno, path);
+      if (calls.ReadLinkAt(directory.get(), component, link) != 0) {
+        RaiseFileError(calls, errno, path);
+      }
       if (link.empty()) Raise(ErrorCodeForErrno(ENOENT));
-      // Not `= "/"`, which GCC 12 inlined here takes for an overlapping copy (-Wrestrict).
-      if (link.front() == '/') directory.assign(1, '/');
+      if (link.front() == '/') {
+        // Not `= "/"`, which GCC 12 inlined here takes for an overlapping copy (-Wrestrict).
+        directoryPath.assign(1, '/');
+        directory = OpenDirectory(calls, -1, "/", directoryPath);
+      }
       push(link);
       continue;
     }
     if (status.kind != FileKind::Directory && (!pending.empty() || directoryOnly)) {
       Raise(ErrorCode::PathNotFound);
     }
-    if (pending.empty()) return {std::move(path), status};
-    directory = std::move(path);
+    if (pending.empty()) {
+      if (!directoryOnly) {
+        return {std::move(directory), std::move(component), std::move(path), status};
+      }
+    }
+    // Into the directory looked at, and no other: a link swapped in meanwhile is refused.
+    FileDescriptor inner = OpenDirectory(calls, directory.get(), component, path);
+    FileStatus opened;
+    if (calls.FStat(inner.get(), opened) != 0) RaiseFileError(calls, errno, path);
+    if (!opened.SameFileAs(status)) Raise(ErrorCode::PathFileAccessError);
+    directory = std::move(inner);
+    directoryPath = std::move(path);
   }
-  // Nothing but slashes, or a link to "/": a directory.
+  // Nothing but slashes, a link to "/", or "name/": the directory itself.
   FileStatus status;
-  const std::string path = directory.empty() ? "." : directory;
-  if (calls.Stat(path, status) != 0) RaiseFileError(calls, errno, path);
-  return {path, status};
+  if (calls.FStat(directory.get(), status) != 0) RaiseFileError(calls, errno, directoryPath);
+  return {std::move(directory), ".", directoryPath.empty() ? "." : directoryPath, status};
 }
 
 int WriteAll(SystemCalls& calls, int fd, std::string_view bytes) {
@@ -229,27 +281,27 @@ int CarryOwnership(SystemCalls& calls, int fd, const FileStatus& file, std::uint
   return calls.FChmod(fd, permissions) == 0 ? 0 : errno;
 }
 
-void SyncDirectoryOf(SystemCalls& calls, const std::string& path) {
-  std::string directory = DirectoryPrefix(path);
-  if (directory.empty()) directory = ".";
-  FileDescriptor fd{calls, calls.Open(directory, {.directory = true})};
+void SyncDirectory(SystemCalls& calls, const SaveTarget& target) {
+  // The walk's descriptor names files only; a flush needs the directory opened for reading.
+  FileDescriptor fd{calls, calls.OpenAt(target.directory.get(), ".", {.directory = true})};
   if (fd.IsOpen()) calls.FSync(fd.get());
 }
 
-std::pair<PendingFile, FileDescriptor> CreateSibling(SystemCalls& calls, const std::string& target,
+std::pair<PendingFile, FileDescriptor> CreateSibling(SystemCalls& calls, const SaveTarget& target,
                                                      std::uint32_t permissions) {
-  const std::string stem = DirectoryPrefix(target) + TemporaryStart(target);
+  const std::string start = TemporaryStart(target.name);
   for (int attempt = 0;; ++attempt) {
-    std::string path = stem + RandomPart() + std::string(temporaryEnd);
-    const int fd = calls.Open(
-        path,
+    std::string name = start + RandomPart() + std::string(temporaryEnd);
+    const int fd = calls.OpenAt(
+        target.directory.get(), name,
         {.access = OpenAccess::ReadWrite, .create = true, .exclusive = true, .noFollow = true},
         permissions);
     if (fd >= 0) {
       calls.LockExclusive(fd);
-      return {PendingFile{calls, std::move(path)}, FileDescriptor{calls, fd}};
+      return {PendingFile{calls, target.directory.get(), std::move(name)},
+              FileDescriptor{calls, fd}};
     }
-    if (errno != EEXIST || attempt == 100) RaiseFileError(calls, errno, path);
+    if (errno != EEXIST || attempt == 100) RaiseFileError(calls, errno, target.Beside(name));
   }
 }
 
@@ -260,36 +312,61 @@ bool PutBack(SystemCalls& calls, int aside, int target) {
 }
 
 std::string AsideName(const std::string& target, std::uint64_t inode) {
-  return DirectoryPrefix(target) + AsideStart(target, inode) + RandomPart();
+  return AsideStart(target) + std::to_string(inode) + "." + RandomPart();
 }
 
-void TidyAfterKilledSaves(SystemCalls& calls, const std::string& target,
-                          const std::optional<FileStatus>& targetStatus) {
+std::string FreeBackupName(SystemCalls& calls, const SaveTarget& target) {
+  for (int number = 0; number < maxNumberedBackups; ++number) {
+    std::string candidate = target.name + (number == 0 ? "~" : ".~" + std::to_string(number) + "~");
+    FileStatus status;
+    if (calls.StatAt(target.directory.get(), candidate, status) != 0) {
+      if (errno == ENOENT) return candidate;
+      RaiseFileError(calls, errno, target.Beside(candidate));
+    }
+  }
+  Raise(ErrorCode::PathFileAccessError);
+}
+
+std::string TakeBackupName(SystemCalls& calls, const SaveTarget& target, const std::string& from) {
+  for (int attempt = 0;; ++attempt) {
+    std::string backup = FreeBackupName(calls, target);
+    const int directory = target.directory.get();
+    if (calls.RenameAt(directory, from, directory, backup, true) == 0) return backup;
+    // Something took the free name since it was looked at: the next free one is chosen.
+    if (errno != EEXIST || attempt == maxNameRaces) {
+      RaiseFileError(calls, errno, target.Beside(backup));
+    }
+  }
+}
+
+std::vector<std::string> TidyAfterKilledSaves(SystemCalls& calls, const SaveTarget& target) {
+  std::vector<std::string> kept;
   std::vector<std::string> names;
-  const std::string prefix = DirectoryPrefix(target);
-  if (calls.ListDirectory(prefix.empty() ? "." : prefix, names) != 0) return;
+  const int directory = target.directory.get();
+  if (calls.ListDirectoryAt(directory, names) != 0) return kept;
   const std::uint32_t user = calls.EffectiveUser();
   for (const std::string& name : names) {
-    const bool temporary = IsTemporaryOf(name, target);
-    const bool aside = targetStatus && IsAsideOf(name, target, targetStatus->inode);
+    const bool temporary = IsTemporaryOf(name, target.name);
+    const bool aside = IsAsideOf(name, target.name);
     if (!temporary && !aside) continue;
-    const std::string path = prefix + name;
-    FileDescriptor fd{calls, calls.Open(path, {.noFollow = true, .nonBlocking = true})};
+    FileDescriptor fd{calls,
+                      calls.OpenAt(directory, name, {.noFollow = true, .nonBlocking = true})};
     FileStatus status;
-    if (!fd.IsOpen() || calls.FStat(fd.get(), status) != 0) continue;
-    if (status.kind != FileKind::Regular || !MadeBySaveOf(status, targetStatus, user)) continue;
+    if (!fd.IsOpen() || calls.FStat(fd.get(), status) != 0 || !Trusted(status, user)) continue;
     if (calls.LockExclusive(fd.get()) != 0) continue;
-    if (aside) {
-      FileDescriptor into{calls, calls.Open(target, {.access = OpenAccess::WriteOnly,
-                                                     .noFollow = true,
-                                                     .nonBlocking = true})};
-      FileStatus intoStatus;
-      if (!into.IsOpen() || calls.FStat(into.get(), intoStatus) != 0 ||
-          intoStatus.kind != FileKind::Regular || !intoStatus.SameFileAs(*targetStatus) ||
-          !PutBack(calls, fd.get(), into.get())) {
-        continue;
-      }
+    if (temporary) {
+      calls.UnlinkAt(directory, name);
+      continue;
     }
-    calls.Unlink(path);
+    // The old text as a backup, readable as the file is, as far as that can be given.
+    if (target.status && target.status->kind == FileKind::Regular) {
+      CarryOwnership(calls, fd.get(), *target.status, target.status->permissions & 0777);
+    }
+    try {
+      kept.push_back(target.Beside(TakeBackupName(calls, target, name)));
+    } catch (const Error&) {
+    }
   }
+  if (!kept.empty()) SyncDirectory(calls, target);
+  return kept;
 }

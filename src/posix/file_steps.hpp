@@ -1,6 +1,7 @@
-// The steps that saving a file and keeping a backup of one share: descriptors and files that are
-// closed or removed on every way out, checked writes and flushes, the files left beside a target
-// while it is saved, and the tidying of what a killed save left there.
+// The steps that saving a file and keeping a backup of one share: names resolved one directory
+// at a time, descriptors and files that are closed or removed on every way out, checked writes
+// and flushes, the files left beside a target while it is saved, and what becomes of those a
+// killed save left there.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "posix/file_descriptor.hpp"
 #include "posix/system_calls.hpp"
@@ -19,41 +21,64 @@ inline constexpr std::size_t writeBlock = 64 * 1024;
 // text is the user's alone until it is given the mode it is to have.
 inline constexpr std::uint32_t privatePermissions = 0600;
 
-// A file this program created and will remove again unless told to keep it.
+// Whether a file the program found by a name, and would read back, rename or replace, can be
+// taken for one of its own: a regular file of one link, owned by `user`, that no one else may
+// write. Anything else may have been planted, or be shared with someone who could change it.
+bool Trusted(const FileStatus& status, std::uint32_t user);
+// Why a file is not trusted, in a few words: "a directory", "a file of user 1001", ...
+std::string WhyUntrusted(const FileStatus& status, std::uint32_t user);
+
+// The directory a file is in, opened by walking the name one component at a time, and the file's
+// own name in it: every later step names the file relative to that directory, so that nothing
+// swapped on the way after the walk can send it elsewhere.
+struct SaveTarget {
+  // Opened without read access, only to name files in.
+  FileDescriptor directory;
+  // The last component, the file's name in `directory`.
+  std::string name;
+  // The path it was found by, every symbolic link on the way resolved: for messages, and for the
+  // names of the files made beside it as the user would see them.
+  std::string path;
+  // What `name` is in `directory`, a symbolic link not followed; empty when nothing is there yet.
+  std::optional<FileStatus> status;
+
+  // The path of another name in the same directory.
+  std::string Beside(const std::string& sibling) const;
+};
+
+// Walks `name` one component at a time, each directory opened without following a link and
+// checked to be the one looked at. A link on the way is followed as the kernel would, but in a
+// sticky directory that everyone may write (such as the shared temporary directory) only when
+// this user or the directory's owner made it, the kernel's protection of such links whatever the
+// host's setting: anything else raises PermissionDenied, since a link that someone else planted
+// there would send a save, or a backup, to a file of their choosing. With `followLast` false the
+// last component is taken as it is, link or not.
+SaveTarget ResolveTarget(SystemCalls& calls, const std::string& name, bool followLast = true);
+
+// A file this program created in a directory and will remove again unless told to keep it. The
+// directory's descriptor must outlive it.
 class PendingFile {
  public:
   PendingFile() = default;
-  PendingFile(SystemCalls& calls, std::string path) : calls_(&calls), path_(std::move(path)) {}
+  PendingFile(SystemCalls& calls, int directory, std::string name)
+      : calls_(&calls), directory_(directory), name_(std::move(name)) {}
   PendingFile(PendingFile&& other) noexcept
-      : calls_(other.calls_), path_(std::exchange(other.path_, {})) {}
+      : calls_(other.calls_), directory_(other.directory_), name_(std::exchange(other.name_, {})) {}
   PendingFile& operator=(PendingFile&&) = delete;
   ~PendingFile() { Remove(); }
-  const std::string& path() const { return path_; }
-  void Keep() { path_.clear(); }
+  const std::string& name() const { return name_; }
+  void Keep() { name_.clear(); }
   // Removes the file now; a file that cannot be removed stays, as there is nothing more to try.
   void Remove() {
-    if (!path_.empty()) calls_->Unlink(path_);
-    path_.clear();
+    if (!name_.empty()) calls_->UnlinkAt(directory_, name_);
+    name_.clear();
   }
 
  private:
   SystemCalls* calls_ = nullptr;
-  std::string path_;
+  int directory_ = -1;
+  std::string name_;
 };
-
-// The file a name leads to, every symbolic link on the way followed as the kernel would;
-// `status` is empty when no file is there yet.
-struct SaveTarget {
-  std::string path;
-  std::optional<FileStatus> status;
-};
-
-// Walks `name` one component at a time and returns a path that holds no symbolic link. A link in
-// a sticky directory that everyone may write (such as the shared temporary directory) is
-// followed only when this user or the directory's owner made it, the kernel's protection of such
-// links, whatever the host's setting: anything else raises PermissionDenied, since a link that
-// someone else planted there would send a save, or a backup, to a file of their choosing.
-SaveTarget ResolveTarget(SystemCalls& calls, const std::string& name);
 
 // Writes all of `bytes` at the descriptor's offset, retrying short writes; the errno of the
 // failure, or 0 when every byte went.
@@ -79,26 +104,31 @@ bool PutBack(SystemCalls& calls, int aside, int target);
 // Returns errno, or 0.
 int CarryOwnership(SystemCalls& calls, int fd, const FileStatus& file, std::uint32_t permissions);
 
-// Makes the names in the directory of `path` last, as far as the host lets it: a failure has
+// Makes the names in `target`'s directory last, as far as the host lets it: a failure has
 // nothing to undo and is not reported.
-void SyncDirectoryOf(SystemCalls& calls, const std::string& path);
+void SyncDirectory(SystemCalls& calls, const SaveTarget& target);
 
-// Creates a file beside `target`, named after it as the tidying below knows, under a name nobody
-// can guess or have taken, never through a symbolic link, and locks it for as long as it is open:
-// a later save removes only what no running save holds. A file system without locks leaves it
-// unlocked, and so never removed.
-std::pair<PendingFile, FileDescriptor> CreateSibling(SystemCalls& calls, const std::string& target,
+// Creates a file beside the target, named after it as the tidying below knows, under a name
+// nobody can guess or have taken, never through a symbolic link, and locks it for as long as it
+// is open: a later save removes only what no running save holds. A file system without locks
+// leaves it unlocked, and so never removed.
+std::pair<PendingFile, FileDescriptor> CreateSibling(SystemCalls& calls, const SaveTarget& target,
                                                      std::uint32_t permissions);
 
 // A new name beside `target` for a whole copy of its text as it was while the save that writes
 // over it runs, naming the inode it belongs to.
 std::string AsideName(const std::string& target, std::uint64_t inode);
 
-// What a killed save of `target` left beside it: the files CreateSibling made for it are removed,
-// and the old text it had copied aside is put back into the target it belongs to (same inode,
-// `targetStatus`), since a save killed while writing in place leaves the target part new, part
-// old. Only files of this program's names, made by a save of the target, and that no running
-// save holds locked. Nothing here is reported: what cannot be tidied stays as it is, under a name
-// that says what it holds.
-void TidyAfterKilledSaves(SystemCalls& calls, const std::string& target,
-                          const std::optional<FileStatus>& targetStatus);
+// The first of `name~`, `name.~1~`, `name.~2~`, ... beside the target that nothing holds.
+std::string FreeBackupName(SystemCalls& calls, const SaveTarget& target);
+
+// Gives the file `from` of the target's directory the first free backup name without replacing
+// anything, choosing again when another takes a name meanwhile; returns that name.
+std::string TakeBackupName(SystemCalls& calls, const SaveTarget& target, const std::string& from);
+
+// What killed saves of the target left beside it, as far as this user made it and no running
+// save holds it: their temporary files are removed, and a copy of the target's text from before
+// a save that was killed while writing it in place is kept as the target's next free backup,
+// never put back, since the target may have changed since. Returns the paths of those backups.
+// Nothing here raises: what cannot be tidied stays as it is, under a name that says what it holds.
+std::vector<std::string> TidyAfterKilledSaves(SystemCalls& calls, const SaveTarget& target);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -20,9 +21,11 @@ constexpr std::uint32_t anyWriteBit = 0222;
 
 // Whether this process may write the file: the host's own answer, and never a file that nobody
 // may write, which its owner marked read-only even where the superuser could write it.
-void CheckMayWrite(SystemCalls& calls, const std::string& path, const FileStatus& status) {
-  if ((status.permissions & anyWriteBit) == 0) Raise(ErrorCode::PathFileAccessError);
-  if (calls.AccessWrite(path) != 0) RaiseFileError(calls, errno, path);
+void CheckMayWrite(SystemCalls& calls, const SaveTarget& target) {
+  if ((target.status->permissions & anyWriteBit) == 0) Raise(ErrorCode::PathFileAccessError);
+  if (calls.AccessWriteAt(target.directory.get(), target.name) != 0) {
+    RaiseFileError(calls, errno, target.path);
+  }
 }
 
 // Gives a file just created exactly `permissions`, whatever the umask took from them.
@@ -114,21 +117,28 @@ enum class SaveRoad {
 
 class PosixTextSink : public TextSink {
  public:
-  // `written` is the descriptor the bytes go to and `writtenFile` the temporary file to remove
-  // if the save does not complete; `aside` and `asideFd` the copy of the old text and `old` the
-  // target's status, for writing in place; `target` the name the file ends up under.
-  PosixTextSink(SystemCalls& calls, SaveRoad road, std::string target, FileDescriptor written,
-                PendingFile writtenFile, PendingFile aside = {}, FileDescriptor asideFd = {},
-                FileStatus old = {})
+  // `target` is where the file ends up, its directory held for every later step; `written` the
+  // descriptor the bytes go to and `writtenFile` the temporary file to remove if the save does not
+  // complete, given `permissions` once whole; `aside` and `asideFd` the copy of the old text for
+  // writing in place.
+  PosixTextSink(SystemCalls& calls, SaveRoad road, SaveTarget target, FileDescriptor written,
+                std::uint32_t permissions)
       : calls_(calls),
         road_(road),
         target_(std::move(target)),
         fd_(std::move(written)),
-        writtenFile_(std::move(writtenFile)),
-        aside_(std::move(aside)),
-        asideFd_(std::move(asideFd)),
-        old_(old) {
+        permissions_(permissions) {
     buffer_.reserve(writeBlock);
+  }
+
+  // The temporary file, named in the target's directory.
+  void WritesInto(const std::string& temporary) {
+    writtenFile_ = std::make_unique<PendingFile>(calls_, target_.directory.get(), temporary);
+  }
+  // The copy of the old text, named in the target's directory.
+  void KeepsAside(const std::string& aside, FileDescriptor asideFd) {
+    aside_ = std::make_unique<PendingFile>(calls_, target_.directory.get(), aside);
+    asideFd_ = std::move(asideFd);
   }
 
   ~PosixTextSink() override {
@@ -151,6 +161,9 @@ class PosixTextSink : public TextSink {
     // Written over the old text, the target is cut to the new length only now that all of it
     // is there.
     if (road_ == SaveRoad::InPlace && calls_.FTruncate(fd_.get(), written_) != 0) Fail(errno);
+    // Private while it is written, so that a killed save's file is one the next may trust; the
+    // mode it is to have only now.
+    if (road_ != SaveRoad::InPlace && calls_.FChmod(fd_.get(), permissions_) != 0) Fail(errno);
     if (FlushToDisk(calls_, fd_.get()) != 0) Fail(errno);
     // The lock of a temporary file lasts until it has its name, so that no other save takes it
     // for a killed one's; without a second descriptor it ends at the close.
@@ -159,18 +172,17 @@ class PosixTextSink : public TextSink {
     // An interrupted close has released the descriptor all the same, and the bytes are on the
     // disk since the flush.
     if (fd_.Close() != 0 && errno != EINTR) Fail(errno);
-    if (road_ == SaveRoad::Replace && calls_.Rename(writtenFile_.path(), target_) != 0) {
-      Fail(errno);
-    }
-    if (road_ == SaveRoad::Fresh && calls_.RenameNoReplace(writtenFile_.path(), target_) != 0) {
+    const int directory = target_.directory.get();
+    if (road_ != SaveRoad::InPlace &&
+        calls_.RenameAt(directory, writtenFile_->name(), directory, target_.name,
+                        road_ == SaveRoad::Fresh) != 0) {
       Fail(errno);
     }
     committed_ = true;
-    writtenFile_.Keep();
-    // The old text is no longer needed once the new one is on the disk: a save killed before
-    // this has its old text put back by the next one.
-    aside_.Remove();
-    SyncDirectoryOf(calls_, target_);
+    if (writtenFile_) writtenFile_->Keep();
+    // The old text is no longer needed once the new one is on the disk.
+    if (aside_) aside_->Remove();
+    SyncDirectory(calls_, target_);
   }
 
  private:
@@ -207,42 +219,48 @@ class PosixTextSink : public TextSink {
       return;
     }
     if (fd_.IsOpen()) fd_.Close();
-    writtenFile_.Remove();
+    if (writtenFile_) writtenFile_->Remove();
   }
 
-  // Puts the old text back into the target from the copy. When that cannot be done (a disk that
-  // takes nothing more), the copy itself takes the target's name, so that the name the user
-  // knows keeps the old text, though the other links no longer share it.
+  // Puts the old text back into the target from the copy, which this run made and holds. When
+  // that cannot be done (a disk that takes nothing more), the copy itself takes the target's
+  // name, so that the name the user knows keeps the old text, though the other links no longer
+  // share it.
   void Restore() {
+    const int directory = target_.directory.get();
     if (!fd_.IsOpen()) {
-      fd_ = FileDescriptor{calls_, calls_.Open(target_, {.access = OpenAccess::WriteOnly,
-                                                         .noFollow = true,
-                                                         .nonBlocking = true})};
+      fd_ = FileDescriptor{
+          calls_,
+          calls_.OpenAt(directory, target_.name,
+                        {.access = OpenAccess::WriteOnly, .noFollow = true, .nonBlocking = true})};
     }
     const bool restored = fd_.IsOpen() && PutBack(calls_, asideFd_.get(), fd_.get());
     if (fd_.IsOpen()) fd_.Close();
     if (restored) {
-      aside_.Remove();
+      aside_->Remove();
       return;
     }
     // Owner and mode as far as they can be given back, set-id bits included; failing the rename
     // too, the copy stays where it is, as it holds the only whole version, and the next save of
-    // the target puts it back.
-    CarryOwnership(calls_, asideFd_.get(), old_, old_.permissions);
-    if (calls_.Rename(aside_.path(), target_) == 0) SyncDirectoryOf(calls_, target_);
-    aside_.Keep();
+    // the target keeps it as a backup.
+    const FileStatus& old = *target_.status;
+    CarryOwnership(calls_, asideFd_.get(), old, old.permissions);
+    if (calls_.RenameAt(directory, aside_->name(), directory, target_.name, false) == 0) {
+      SyncDirectory(calls_, target_);
+    }
+    aside_->Keep();
   }
 
   SystemCalls& calls_;
   SaveRoad road_;
-  std::string target_;
+  // First, so that its directory outlives the pending files named in it.
+  SaveTarget target_;
   FileDescriptor fd_;
-  PendingFile writtenFile_;
-  PendingFile aside_;
+  std::uint32_t permissions_;
+  std::unique_ptr<PendingFile> writtenFile_;
+  std::unique_ptr<PendingFile> aside_;
   // Holds the copy's lock until the save is over.
   FileDescriptor asideFd_;
-  // The target as it was, for the road that writes in place.
-  FileStatus old_;
   std::string buffer_;
   std::uint64_t written_ = 0;
   std::optional<ErrorCode> failure_;
@@ -300,20 +318,38 @@ void PosixFiles::DeleteIfExists(const std::string& name) {
     if (calls_.LockExclusive(fd.get()) != 0 && errno == EWOULDBLOCK) {
       Raise(ErrorCode::PermissionDenied);
     }
-    CheckMayWrite(calls_, name, status);
+    if ((status.permissions & anyWriteBit) == 0) Raise(ErrorCode::PathFileAccessError);
+    if (calls_.AccessWrite(name) != 0) RaiseFileError(calls_, errno, name);
   }
   if (calls_.Unlink(name) != 0) RaiseFileError(calls_, errno, name);
 }
 
+void PosixFiles::NoteCutShortSaves(const SaveTarget& target,
+                                   const std::vector<std::string>& backups) {
+  for (const std::string& backup : backups)
+    cutShort_.push_back({.file = target.path, .backup = backup});
+}
+
+std::vector<CutShortSave> PosixFiles::TakeCutShortSaves() {
+  return std::exchange(cutShort_, {});
+}
+
+void PosixFiles::CheckTrusted(const SaveTarget& target) const {
+  const std::uint32_t user = calls_.EffectiveUser();
+  if (target.status && !Trusted(*target.status, user)) {
+    throw UntrustedFile{{ErrorCode::PermissionDenied}, WhyUntrusted(*target.status, user)};
+  }
+}
+
 std::unique_ptr<TextSource> PosixFiles::OpenTextFile(const std::string& name) {
   if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
-  // A file that a killed save left part new, part old gets its old text back before it is read.
-  // Only a help: where the name cannot be walked, the open below says why.
+  // What killed saves of the file left beside it, before it is read. Only a help: where the name
+  // cannot be walked, the open below says why.
   try {
     const SaveTarget target = ResolveTarget(calls_, name);
     if (target.status && target.status->kind == FileKind::Regular &&
         !IsOpenRecordFile(*target.status)) {
-      TidyAfterKilledSaves(calls_, target.path, target.status);
+      NoteCutShortSaves(target, TidyAfterKilledSaves(calls_, target));
     }
   } catch (const Error&) {
   }
@@ -332,19 +368,23 @@ std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const std::string& name) {
   if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
   SaveTarget target = ResolveTarget(calls_, name);
   if (!target.status) {
-    TidyAfterKilledSaves(calls_, target.path, std::nullopt);
-    auto [file, fd] = CreateSibling(calls_, target.path, 0666);
-    return std::make_unique<PosixTextSink>(calls_, SaveRoad::Replace, std::move(target.path),
-                                           std::move(fd), std::move(file));
+    NoteCutShortSaves(target, TidyAfterKilledSaves(calls_, target));
+    auto [file, fd] = CreateSibling(calls_, target, privatePermissions);
+    const std::string temporary = file.name();
+    file.Keep();
+    auto sink = std::make_unique<PosixTextSink>(calls_, SaveRoad::Replace, std::move(target),
+                                                std::move(fd), 0666 & ~calls_.CreationMask());
+    sink->WritesInto(temporary);
+    return sink;
   }
-  const FileStatus& old = *target.status;
+  const FileStatus old = *target.status;
   if (old.kind != FileKind::Regular) Raise(ErrorCode::PathFileAccessError);
   if (IsOpenRecordFile(old)) Raise(ErrorCode::FileAlreadyOpen);
-  CheckMayWrite(calls_, target.path, old);
-  TidyAfterKilledSaves(calls_, target.path, old);
+  CheckMayWrite(calls_, target);
+  NoteCutShortSaves(target, TidyAfterKilledSaves(calls_, target));
 
   if (old.linkCount == 1) {
-    auto [file, fd] = CreateSibling(calls_, target.path, privatePermissions);
+    auto [file, fd] = CreateSibling(calls_, target, privatePermissions);
     FileStatus created;
     if (calls_.FStat(fd.get(), created) != 0) RaiseErrno(errno);
     bool ownerKept = true;
@@ -355,19 +395,23 @@ std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const std::string& name) {
       }
     }
     if (ownerKept) {
-      // After the owner, which would clear set-id bits given before it.
-      if (calls_.FChmod(fd.get(), old.permissions) != 0) RaiseErrno(errno);
-      return std::make_unique<PosixTextSink>(calls_, SaveRoad::Replace, std::move(target.path),
-                                             std::move(fd), std::move(file));
+      const std::string temporary = file.name();
+      file.Keep();
+      // The mode at Commit, after the owner, which would clear set-id bits given before it.
+      auto sink = std::make_unique<PosixTextSink>(calls_, SaveRoad::Replace, std::move(target),
+                                                  std::move(fd), old.permissions);
+      sink->WritesInto(temporary);
+      return sink;
     }
   }
 
   // Written in place, so that every link and the owner stay. The old text goes first to a copy
   // aside that is whole on the disk, under a name that says what it holds, before the target's
-  // first byte changes: a save killed at any point leaves it there for the next one to put back.
-  FileDescriptor fd{calls_, calls_.Open(target.path, {.access = OpenAccess::ReadWrite,
-                                                      .noFollow = true,
-                                                      .nonBlocking = true})};
+  // first byte changes: a save killed at any point leaves it there for the next one to keep.
+  FileDescriptor fd{
+      calls_,
+      calls_.OpenAt(target.directory.get(), target.name,
+                    {.access = OpenAccess::ReadWrite, .noFollow = true, .nonBlocking = true})};
   if (!fd.IsOpen()) RaiseFileError(calls_, errno, target.path, {.regularFileOnly = true});
   FileStatus opened;
   if (calls_.FStat(fd.get(), opened) != 0) RaiseErrno(errno);
@@ -375,52 +419,50 @@ std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const std::string& name) {
     Raise(ErrorCode::PathFileAccessError);
   }
   if (calls_.ClearNonBlocking(fd.get()) != 0) RaiseErrno(errno);
-  auto [copy, copyFd] = CreateSibling(calls_, target.path, privatePermissions);
-  // Readable by whoever may read the target, as far as the owner and group can be given: a
-  // non-root user cannot give the copy away, which the superuser does.
-  if (const int error = CarryOwnership(calls_, copyFd.get(), old, old.permissions & 0777);
-      error != 0) {
-    RaiseErrno(error);
-  }
+  // The user's alone, as a file the next save can trust: readable by no more people than the
+  // target either way.
+  auto [copy, copyFd] = CreateSibling(calls_, target, privatePermissions);
   std::uint64_t copied = 0;
   if (const int error = CopyContents(calls_, fd.get(), copyFd.get(), copied); error != 0) {
     RaiseErrno(error);
   }
   if (FlushToDisk(calls_, copyFd.get()) != 0) RaiseErrno(errno);
-  // Only a whole copy has the name that a later save puts back.
-  const std::string asidePath = AsideName(target.path, old.inode);
-  if (calls_.RenameNoReplace(copy.path(), asidePath) != 0) RaiseErrno(errno);
+  // Only a whole copy has the name that a later save keeps.
+  const std::string aside = AsideName(target.name, old.inode);
+  const int directory = target.directory.get();
+  if (calls_.RenameAt(directory, copy.name(), directory, aside, true) != 0) RaiseErrno(errno);
   copy.Keep();
-  PendingFile aside{calls_, asidePath};
-  SyncDirectoryOf(calls_, target.path);
-  return std::make_unique<PosixTextSink>(calls_, SaveRoad::InPlace, std::move(target.path),
-                                         std::move(fd), PendingFile{}, std::move(aside),
-                                         std::move(copyFd), old);
+  PendingFile asideFile{calls_, directory, aside};
+  SyncDirectory(calls_, target);
+  asideFile.Keep();
+  auto sink = std::make_unique<PosixTextSink>(calls_, SaveRoad::InPlace, std::move(target),
+                                              std::move(fd), old.permissions);
+  sink->KeepsAside(aside, std::move(copyFd));
+  return sink;
 }
 
 std::unique_ptr<TextSink> PosixFiles::CreateNewTextFile(const std::string& name) {
   if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
-  FileStatus existing;
-  if (calls_.LStat(name, existing) == 0) return nullptr;
-  if (errno != ENOENT) RaiseFileError(calls_, errno, name);
-  if (DirectoryPartMissing(calls_, name)) Raise(ErrorCode::PathNotFound);
-  TidyAfterKilledSaves(calls_, name, std::nullopt);
+  SaveTarget target = ResolveTarget(calls_, name, false);
+  if (target.status) return nullptr;
+  NoteCutShortSaves(target, TidyAfterKilledSaves(calls_, target));
   // Written whole under a temporary name first, so that a copy under its own name is complete.
-  auto [file, fd] = CreateSibling(calls_, name, privatePermissions);
+  auto [file, fd] = CreateSibling(calls_, target, privatePermissions);
   SetExactPermissions(calls_, fd.get(), privatePermissions);
-  return std::make_unique<PosixTextSink>(calls_, SaveRoad::Fresh, name, std::move(fd),
-                                         std::move(file));
+  const std::string temporary = file.name();
+  file.Keep();
+  auto sink = std::make_unique<PosixTextSink>(calls_, SaveRoad::Fresh, std::move(target),
+                                              std::move(fd), privatePermissions);
+  sink->WritesInto(temporary);
+  return sink;
 }
 
 std::unique_ptr<RecordFile> PosixFiles::OpenRecordFile(const std::string& name) {
-  FileStatus status;
-  if (calls_.LStat(name, status) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return nullptr;
-    RaiseFileError(calls_, errno, name);
-  }
-  // Anything but a regular file is no earlier run's work; a link is never followed.
-  if (status.kind != FileKind::Regular) return nullptr;
-  FileDescriptor fd{calls_, calls_.Open(name, {.noFollow = true, .nonBlocking = true})};
+  const SaveTarget target = ResolveTarget(calls_, name, false);
+  if (!target.status) return nullptr;
+  CheckTrusted(target);
+  FileDescriptor fd{calls_, calls_.OpenAt(target.directory.get(), target.name,
+                                          {.noFollow = true, .nonBlocking = true})};
   if (!fd.IsOpen()) {
     const int error = errno;
     if (error == ENOENT) return nullptr;
@@ -430,7 +472,11 @@ std::unique_ptr<RecordFile> PosixFiles::OpenRecordFile(const std::string& name) 
   }
   FileStatus opened;
   if (calls_.FStat(fd.get(), opened) != 0) RaiseErrno(errno);
-  if (opened.kind != FileKind::Regular || !opened.SameFileAs(status)) return nullptr;
+  // Judged again by what was opened, whatever took the name since the look.
+  if (!opened.SameFileAs(*target.status)) {
+    throw UntrustedFile{{ErrorCode::PermissionDenied}, "replaced while it was looked at"};
+  }
+  CheckTrusted({FileDescriptor{}, target.name, target.path, opened});
   if (calls_.LockExclusive(fd.get()) != 0 && errno == EWOULDBLOCK) {
     Raise(ErrorCode::PermissionDenied);
   }
@@ -438,32 +484,37 @@ std::unique_ptr<RecordFile> PosixFiles::OpenRecordFile(const std::string& name) 
 }
 
 void PosixFiles::WriteMarker(const std::string& name, std::string_view contents) {
-  auto [file, fd] = CreateSibling(calls_, name, privatePermissions);
+  const SaveTarget target = ResolveTarget(calls_, name, false);
+  auto [file, fd] = CreateSibling(calls_, target, privatePermissions);
   SetExactPermissions(calls_, fd.get(), privatePermissions);
   if (const int error = WriteAll(calls_, fd.get(), contents); error != 0) RaiseErrno(error);
   if (FlushToDisk(calls_, fd.get()) != 0) RaiseErrno(errno);
   if (fd.Close() != 0 && errno != EINTR) RaiseErrno(errno);
-  if (calls_.Rename(file.path(), name) != 0) RaiseFileError(calls_, errno, name);
+  const int directory = target.directory.get();
+  if (calls_.RenameAt(directory, file.name(), directory, target.name, false) != 0) {
+    RaiseFileError(calls_, errno, name);
+  }
   file.Keep();
   // So that the marker outlives a power cut with the changes it stands for.
-  SyncDirectoryOf(calls_, name);
+  SyncDirectory(calls_, target);
 }
 
 std::optional<std::string> PosixFiles::ReadMarker(const std::string& name, std::size_t limit) {
-  FileStatus status;
-  if (calls_.LStat(name, status) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    RaiseFileError(calls_, errno, name);
-  }
-  if (status.kind != FileKind::Regular) return std::nullopt;
-  FileDescriptor fd{calls_, calls_.Open(name, {.noFollow = true, .nonBlocking = true})};
+  const SaveTarget target = ResolveTarget(calls_, name, false);
+  if (!target.status) return std::nullopt;
+  CheckTrusted(target);
+  FileDescriptor fd{calls_, calls_.OpenAt(target.directory.get(), target.name,
+                                          {.noFollow = true, .nonBlocking = true})};
   if (!fd.IsOpen()) {
-    if (errno == ENOENT || errno == ELOOP) return std::nullopt;
+    if (errno == ENOENT) return std::nullopt;
     RaiseFileError(calls_, errno, name);
   }
   FileStatus opened;
   if (calls_.FStat(fd.get(), opened) != 0) RaiseErrno(errno);
-  if (opened.kind != FileKind::Regular) return std::nullopt;
+  if (!opened.SameFileAs(*target.status)) {
+    throw UntrustedFile{{ErrorCode::PermissionDenied}, "replaced while it was looked at"};
+  }
+  CheckTrusted({FileDescriptor{}, target.name, target.path, opened});
   std::string contents(limit, '\0');
   std::size_t got = 0;
   while (got < limit) {

@@ -31,6 +31,7 @@ int OpenFlagBits(OpenFlags flags) {
   if (flags.noFollow) bits |= O_NOFOLLOW;
   if (flags.nonBlocking) bits |= O_NONBLOCK;
   if (flags.directory) bits |= O_DIRECTORY;
+  if (flags.pathOnly) bits = (bits & ~O_ACCMODE) | O_PATH;
   return bits;
 }
 
@@ -136,18 +137,7 @@ int PosixSystemCalls::LStat(const std::string& path, FileStatus& status) {
 }
 
 int PosixSystemCalls::ReadLink(const std::string& path, std::string& target) {
-  std::string buffer(256, '\0');
-  for (;;) {
-    const ssize_t length = readlink(path.c_str(), buffer.data(), buffer.size());
-    if (length < 0) return -1;
-    // A result that fills the buffer may have been cut: try again with more room.
-    if (static_cast<std::size_t>(length) < buffer.size()) {
-      buffer.resize(static_cast<std::size_t>(length));
-      target = std::move(buffer);
-      return 0;
-    }
-    buffer.resize(buffer.size() * 2);
-  }
+  return ReadLinkAt(AT_FDCWD, path, target);
 }
 
 int PosixSystemCalls::AccessWrite(const std::string& path) {
@@ -159,13 +149,7 @@ int PosixSystemCalls::Rename(const std::string& from, const std::string& to) {
 }
 
 int PosixSystemCalls::RenameNoReplace(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  // A file system (or kernel) without the flag says so with EINVAL; a link then takes the name
-  // as exclusively, and the old name goes after it.
-  if (errno != EINVAL && errno != ENOSYS) return -1;
-  if (link(from.c_str(), to.c_str()) != 0) return -1;
-  unlink(from.c_str());
-  return 0;
+  return RenameAt(AT_FDCWD, from, AT_FDCWD, to, true);
 }
 
 int PosixSystemCalls::Unlink(const std::string& path) {
@@ -201,20 +185,93 @@ int PosixSystemCalls::Duplicate(int fd) {
 }
 
 int PosixSystemCalls::ListDirectory(const std::string& path, std::vector<std::string>& names) {
-  DIR* directory = opendir(path.c_str());
-  if (directory == nullptr) return -1;
-  names.clear();
-  errno = 0;
-  while (const dirent* entry = readdir(directory)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  const int result = ListDirectoryAt(fd, names);
   const int error = errno;
-  closedir(directory);
+  close(fd);
   errno = error;
-  return error == 0 ? 0 : -1;
+  return result;
 }
 
 std::uint32_t PosixSystemCalls::EffectiveUser() {
   return static_cast<std::uint32_t>(geteuid());
+}
+
+std::uint32_t PosixSystemCalls::CreationMask() {
+  // Read by setting it, and set back at once: the program has no other thread to see it change.
+  const mode_t mask = umask(077);
+  umask(mask);
+  return static_cast<std::uint32_t>(mask);
+}
+
+int PosixSystemCalls::OpenAt(int directory, const std::string& name, OpenFlags flags,
+                             std::uint32_t permissions) {
+  return openat(directory, name.c_str(), OpenFlagBits(flags) | O_NOFOLLOW,
+                static_cast<mode_t>(permissions));
+}
+
+int PosixSystemCalls::StatAt(int directory, const std::string& name, FileStatus& status) {
+  struct stat raw {};
+  return Convert(fstatat(directory, name.c_str(), &raw, AT_SYMLINK_NOFOLLOW), raw, status);
+}
+
+int PosixSystemCalls::ReadLinkAt(int directory, const std::string& name, std::string& target) {
+  std::string buffer(256, '\0');
+  for (;;) {
+    const ssize_t length = readlinkat(directory, name.c_str(), buffer.data(), buffer.size());
+    if (length < 0) return -1;
+    // A result that fills the buffer may have been cut: try again with more room.
+    if (static_cast<std::size_t>(length) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(length));
+      target = std::move(buffer);
+      return 0;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+int PosixSystemCalls::AccessWriteAt(int directory, const std::string& name) {
+  return faccessat(directory, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW);
+}
+
+int PosixSystemCalls::RenameAt(int fromDirectory, const std::string& from, int toDirectory,
+                               const std::string& to, bool noReplace) {
+  if (!noReplace) return renameat(fromDirectory, from.c_str(), toDirectory, to.c_str());
+  if (renameat2(fromDirectory, from.c_str(), toDirectory, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  // A file system (or kernel) without the flag says so with EINVAL; a link then takes the name
+  // as exclusively, and the old name goes after it.
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  if (linkat(fromDirectory, from.c_str(), toDirectory, to.c_str(), 0) != 0) return -1;
+  unlinkat(fromDirectory, from.c_str(), 0);
+  return 0;
+}
+
+int PosixSystemCalls::UnlinkAt(int directory, const std::string& name) {
+  return unlinkat(directory, name.c_str(), 0);
+}
+
+int PosixSystemCalls::ListDirectoryAt(int directory, std::vector<std::string>& names) {
+  // A descriptor of its own, which closedir closes, read from the start.
+  const int fd = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  DIR* listing = fdopendir(fd);
+  if (listing == nullptr) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  names.clear();
+  errno = 0;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  const int error = errno;
+  closedir(listing);
+  errno = error;
+  return error == 0 ? 0 : -1;
 }

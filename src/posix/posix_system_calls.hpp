@@ -38,6 +38,16 @@ class PosixSystemCalls : public SystemCalls {
   int Duplicate(int fd) override;
   int ListDirectory(const std::string& path, std::vector<std::string>& names) override;
   std::uint32_t EffectiveUser() override;
+  std::uint32_t CreationMask() override;
+  int OpenAt(int directory, const std::string& name, OpenFlags flags,
+             std::uint32_t permissions) override;
+  int StatAt(int directory, const std::string& name, FileStatus& status) override;
+  int ReadLinkAt(int directory, const std::string& name, std::string& target) override;
+  int AccessWriteAt(int directory, const std::string& name) override;
+  int RenameAt(int fromDirectory, const std::string& from, int toDirectory, const std::string& to,
+               bool noReplace) override;
+  int UnlinkAt(int directory, const std::string& name) override;
+  int ListDirectoryAt(int directory, std::vector<std::string>& names) override;
 
  private:
   struct sigaction previousFileSizeAction_ {};

@@ -18,6 +18,8 @@ struct OpenFlags {
   bool noFollow = false;     // O_NOFOLLOW
   bool nonBlocking = false;  // O_NONBLOCK
   bool directory = false;    // O_DIRECTORY
+  // O_PATH: a directory to name files in, which needs no permission to read it.
+  bool pathOnly = false;
 };
 
 enum class FileKind {
@@ -89,4 +91,24 @@ class SystemCalls {
   virtual int ListDirectory(const std::string& path, std::vector<std::string>& names) = 0;
   // geteuid(2); never fails.
   virtual std::uint32_t EffectiveUser() = 0;
+  // The permission bits the umask takes from a file created; never fails.
+  virtual std::uint32_t CreationMask() = 0;
+
+  // The same calls on a name in the directory open as `directory`, so that nothing looked at
+  // before can be swapped for something else between the look and the use. `name` is one
+  // component; none of them follows a symbolic link that `name` itself is.
+  // openat(2), with O_NOFOLLOW whatever `flags` say.
+  virtual int OpenAt(int directory, const std::string& name, OpenFlags flags,
+                     std::uint32_t permissions = 0) = 0;
+  // fstatat(2) with AT_SYMLINK_NOFOLLOW.
+  virtual int StatAt(int directory, const std::string& name, FileStatus& status) = 0;
+  virtual int ReadLinkAt(int directory, const std::string& name, std::string& target) = 0;
+  // faccessat(2) for writing, by the effective ids.
+  virtual int AccessWriteAt(int directory, const std::string& name) = 0;
+  // renameat(2); with `noReplace`, as RenameNoReplace.
+  virtual int RenameAt(int fromDirectory, const std::string& from, int toDirectory,
+                       const std::string& to, bool noReplace) = 0;
+  virtual int UnlinkAt(int directory, const std::string& name) = 0;
+  // The names in the directory open as `directory`, "." and ".." left out.
+  virtual int ListDirectoryAt(int directory, std::vector<std::string>& names) = 0;
 };

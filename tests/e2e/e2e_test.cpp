@@ -474,13 +474,15 @@ TEST(Terminal, LoadsEditsSavesUnderANewNameAndQuickSavesARealFile) {
 // A save killed while it wrote a file of two links in place left the file part new, part old,
 // and the old text beside it: loading the file puts the old text back before it is shown. What
 // the editor writes of the document itself is readable by the user alone.
-TEST(Terminal, LoadingAFileOfAKilledSaveShowsItsOldTextAndKeepsTheTextPrivate) {
+// The copy of the old text a killed save left is never put back, which would undo whatever
+// changed the file since: it becomes the file's backup, and the end says so.
+TEST(Terminal, LoadingAFileOfAKilledSaveKeepsItsOldTextAsABackupAndTheTextPrivate) {
   PtySession session(program);
   WaitForStart(session);
   const std::string directory = session.Directory();
   const std::string old = "the old text\r\nits second line\r\n";
-  std::ofstream(directory + "/doc.txt", std::ios::binary)
-      << "THE NEW TEXT, HALF WRITTEN\r\nond line\r\n";
+  const std::string left = "THE NEW TEXT, HALF WRITTEN\r\nond line\r\n";
+  std::ofstream(directory + "/doc.txt", std::ios::binary) << left;
   ASSERT_EQ(link((directory + "/doc.txt").c_str(), (directory + "/alias.txt").c_str()), 0);
   struct stat status {};
   ASSERT_EQ(stat((directory + "/doc.txt").c_str(), &status), 0);
@@ -498,16 +500,20 @@ TEST(Terminal, LoadingAFileOfAKilledSaveShowsItsOldTextAndKeepsTheTextPrivate) {
   session.Send("doc.txt\r");
   ASSERT_TRUE(shows(6, "WARNING!"));
   session.Send("y");
-  ASSERT_TRUE(shows(4, "the old text"));
-  ASSERT_TRUE(shows(5, "its second line"));
-  EXPECT_EQ(session.FileBytes("alias.txt"), old);
+  ASSERT_TRUE(shows(4, "THE NEW TEXT, HALF WRITTEN"));
+  EXPECT_EQ(session.FileBytes("alias.txt"), left);
+  EXPECT_EQ(session.FileBytes("doc.txt~"), old);
   EXPECT_FALSE(session.FileBytes(aside));
 
   session.Send("X");
-  ASSERT_TRUE(shows(4, "Xhe old text"));
+  ASSERT_TRUE(shows(4, "XHE NEW TEXT"));
   session.Signal(SIGTERM);
   ASSERT_TRUE(session.WaitForExit());
-  EXPECT_EQ(session.FileBytes("doc.txt.save"), "Xhe old text\r\nits second line\r\n");
+  EXPECT_EQ(session.FileBytes("doc.txt.save"), "X" + left.substr(1));
+  EXPECT_TRUE(ShowsText(session,
+                        "A save of doc.txt was cut short: its text from before it is in "
+                        "doc.txt~"))
+      << session.Transcript();
   for (const char* name : {"document.dat", "doc.txt.save"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(stat((directory + "/" + name).c_str(), &status), 0);

@@ -241,13 +241,10 @@ class RacedCalls : public PosixSystemCalls {
  public:
   std::function<void()> meanwhile;
 
-  int Rename(const std::string& from, const std::string& to) override {
+  int RenameAt(int fromDirectory, const std::string& from, int toDirectory, const std::string& to,
+               bool noReplace) override {
     Interfere(to);
-    return PosixSystemCalls::Rename(from, to);
-  }
-  int RenameNoReplace(const std::string& from, const std::string& to) override {
-    Interfere(to);
-    return PosixSystemCalls::RenameNoReplace(from, to);
+    return PosixSystemCalls::RenameAt(fromDirectory, from, toDirectory, to, noReplace);
   }
 
  private:

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "app/earlier_work.hpp"
@@ -30,20 +32,107 @@ class EarlierWorkFilesTest : public TempDirectoryTest {
   PosixFiles files{calls};
 };
 
-TEST_F(EarlierWorkFilesTest, OpensOnlyARegularFileAndNeverThroughALink) {
-  WriteFile("work.dat", workBytes);
-  ASSERT_EQ(symlink("work.dat", "link.dat"), 0);
-  fs::create_directory("directory.dat");
-  ASSERT_EQ(mkfifo("fifo.dat", 0600), 0);
-  for (const char* name : {"missing.dat", "link.dat", "directory.dat", "fifo.dat"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(files.OpenRecordFile(name), nullptr);
+// The why of the file the work file's or the marker's name holds, as the refusal says it; none
+// for a file this user can trust.
+std::optional<std::string> Distrust(const std::function<void()>& open) {
+  try {
+    open();
+  } catch (const UntrustedFile& untrusted) {
+    return untrusted.why;
   }
+  return std::nullopt;
+}
+
+// Both are read back only when they are a regular file of one link of this user's that no one
+// else may write; nothing else by those names is opened or changed.
+TEST_F(EarlierWorkFilesTest, ReadsBackOnlyAFileThisUserCanTrust) {
+  WriteFile("work.dat", workBytes, 0600);
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    std::optional<std::string> why;
+  };
+  const Case cases[] = {
+      {"a symbolic link", [] { ASSERT_EQ(symlink("work.dat", "x"), 0); }, "a symbolic link"},
+      {"a directory", [] { fs::create_directory("x"); }, "a directory"},
+      {"a FIFO", [] { ASSERT_EQ(mkfifo("x", 0600), 0); }, "not a regular file"},
+      {"a hard link", [] { fs::create_hard_link("work.dat", "x"); }, "a file of 2 links"},
+      {"writable by its group", [] { WriteFile("x", workBytes, 0620); },
+       "a file that others may write"},
+      {"writable by all", [] { WriteFile("x", workBytes, 0606); }, "a file that others may write"},
+      {"another user's",
+       [] {
+         WriteFile("x", workBytes, 0644);
+         ASSERT_EQ(chown("x", nobody, nobody), 0);
+       },
+       geteuid() == 0 ? "a file of user 65534" : "a file of user 0"},
+      {"this user's own", [] { WriteFile("x", workBytes, 0644); }, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all("x");
+    c.plant();
+    if (geteuid() != 0 && std::string(c.name) == "another user's") continue;
+    const Snapshot before = TakeSnapshot(".");
+    EXPECT_EQ(Distrust([&] { files.OpenRecordFile("x"); }), c.why);
+    EXPECT_EQ(Distrust([&] { files.ReadMarker("x", markerLimit); }), c.why);
+    EXPECT_EQ(TakeSnapshot("."), before);
+  }
+  EXPECT_EQ(files.OpenRecordFile("missing.dat"), nullptr);
+  EXPECT_EQ(files.ReadMarker("missing.dat", markerLimit), std::nullopt);
   const auto file = files.OpenRecordFile("work.dat");
   ASSERT_NE(file, nullptr);
   std::array<char, 128> record{};
   EXPECT_EQ(file->ReadAt(0, record), workBytes.size());
   EXPECT_EQ(std::string(record.data(), workBytes.size()), workBytes);
+}
+
+// A work file or marker another user planted in a shared directory stops the start with one
+// line, touching nothing: no error at the first key, no copy of their text anywhere.
+TEST_F(EarlierWorkFilesTest, AnotherUsersWorkFileOrMarkerIsRefusedAndLeftAlone) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs a second user";
+  constexpr uid_t attacker = 1001;
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    std::string refusal;
+  };
+  const auto planted = [](const char* name, const std::string& bytes) {
+    WriteFile(name, bytes, 0644);
+    ASSERT_EQ(chown(name, attacker, attacker), 0);
+  };
+  const Case cases[] = {
+      {"a marker alone", [&] { planted("document.dat.unsaved", markerBytes); },
+       "document.dat.unsaved is not this user's own file (a file of user 1001), so it was left "
+       "as it is; edit in another directory"},
+      {"a directory by the marker's name", [] { fs::create_directory("document.dat.unsaved"); },
+       "document.dat.unsaved is not this user's own file (a directory), so it was left as it is; "
+       "edit in another directory"},
+      // Naming a file elsewhere, whose .save names the start would otherwise fill here.
+      {"a work file and marker",
+       [&] {
+         planted("document.dat", workBytes);
+         planted("document.dat.unsaved", "QuillNote unsaved work\ncr cp437\n/etc/cron.d/evil\n");
+       },
+       "document.dat is not this user's own file (a file of user 1001), so it was left as it is; "
+       "edit in another directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& item : fs::directory_iterator("."))
+      fs::remove_all(item.path());
+    c.plant();
+    // Sticky and open to all, as the shared temporary directory.
+    ASSERT_EQ(chmod(".", 01777), 0);
+    const Snapshot before = TakeSnapshot(".");
+    EXPECT_EQ(LookAtEarlierWork(files).refusal, c.refusal);
+    EXPECT_EQ(RaisedAsNobody([&] {
+                if (LookAtEarlierWork(files).refusal != c.refusal) Raise(ErrorCode::DeviceIoError);
+              }),
+              std::nullopt);
+    EXPECT_EQ(TakeSnapshot("."), before);
+    ASSERT_EQ(chmod(".", 0755), 0);
+  }
 }
 
 TEST_F(EarlierWorkFilesTest, AWorkFileInUseIsNeitherOpenedNorTouched) {
@@ -78,7 +167,8 @@ TEST_F(EarlierWorkFilesTest, HoldsTheLockWhileItReadsTheEarlierWork) {
 TEST_F(EarlierWorkFilesTest, TheMarkerIsPrivateWholeAndReplacesALinkNotItsTarget) {
   WriteFile("target.txt", "private");
   ASSERT_EQ(symlink("target.txt", "document.dat.unsaved"), 0);
-  EXPECT_EQ(files.ReadMarker("document.dat.unsaved", markerLimit), std::nullopt);
+  EXPECT_EQ(Distrust([&] { files.ReadMarker("document.dat.unsaved", markerLimit); }),
+            "a symbolic link");
 
   const mode_t umaskBefore = umask(022);
   files.WriteMarker("document.dat.unsaved", markerBytes);

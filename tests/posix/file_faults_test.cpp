@@ -225,7 +225,7 @@ TEST_F(FileFaultsTest, ASaveKilledAtAnyCallLosesNoText) {
       ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
       ++deaths;
 
-      const Snapshot killed = TakeSnapshot(".", false);
+      Snapshot killed = TakeSnapshot(".", false);
       for (const auto& [name, entry] : killed) {
         SCOPED_TRACE(name);
         // The target is never cut short before the new text is in it, and an emergency copy
@@ -236,10 +236,10 @@ TEST_F(FileFaultsTest, ASaveKilledAtAnyCallLosesNoText) {
         if (name == "doc.txt.save.1") {
           EXPECT_EQ(entry.data, NewText());
         }
-        // A copy of the old text carries the target's mode.
+        // A copy of the old text is whole, and the user's alone.
         if (name.starts_with("doc.txt.before-save.")) {
           EXPECT_EQ(entry.data, oldText);
-          EXPECT_EQ(entry.permissions, before.at("doc.txt").permissions);
+          EXPECT_EQ(entry.permissions, 0600u);
         }
       }
       const auto holdsOldText = [](const auto& item) {
@@ -254,24 +254,47 @@ TEST_F(FileFaultsTest, ASaveKilledAtAnyCallLosesNoText) {
             << "the old text is nowhere";
       }
 
-      // The next load puts the old text back; the next save (here abandoned) removes the rest.
+      // The next load reads the file as the killed save left it and keeps the copy of its old
+      // text as its backup, never putting it back; the next save (here abandoned) removes the
+      // rest.
+      const bool aside = std::any_of(killed.begin(), killed.end(), [](const auto& item) {
+        return item.first.starts_with("doc.txt.before-save.");
+      });
       PosixFiles files{real};
       if (before.contains("doc.txt")) {
         auto source = files.OpenTextFile("doc.txt");
-        std::string text(NewText().size() + 1, '\0');
+        std::string text(2 * oldText.size() + NewText().size(), '\0');
         std::size_t length = 0;
         while (const std::size_t got = source->Read(std::span(text).subspan(length)))
           length += got;
         text.resize(length);
-        EXPECT_TRUE(text == oldText || text == NewText());
+        if (killed.at("doc.txt").kind == 'f') {
+          EXPECT_EQ(text, killed.at("doc.txt").data);
+        } else {
+          EXPECT_TRUE(text == oldText || text == NewText());
+        }
+        std::vector<CutShortSave> expected;
+        if (aside) expected.push_back({.file = "doc.txt", .backup = "doc.txt~"});
+        EXPECT_EQ(files.TakeCutShortSaves(), expected);
       }
       if (emergency) {
         files.CreateNewTextFile("doc.txt.save.1").reset();
       } else {
         files.CreateTextFile("doc.txt").reset();
       }
-      const Snapshot after = TakeSnapshot(".", false);
-      EXPECT_TRUE(after == before || after == completed) << ::testing::PrintToString(after);
+      Snapshot after = TakeSnapshot(".", false);
+      if (!aside) {
+        EXPECT_TRUE(after == before || after == completed) << ::testing::PrintToString(after);
+        continue;
+      }
+      ASSERT_TRUE(after.contains("doc.txt~"));
+      EXPECT_EQ(after.at("doc.txt~").data, oldText);
+      EXPECT_EQ(after.at("doc.txt~").permissions, before.at("doc.txt").permissions);
+      after.erase("doc.txt~");
+      std::erase_if(killed, [](const auto& item) {
+        return item.first.starts_with("doc.txt.before-save.") || item.first.starts_with('.');
+      });
+      EXPECT_EQ(after, killed);
     }
   }
   EXPECT_GT(deaths, 50);
@@ -380,14 +403,15 @@ TEST_F(FileFaultsTest, EachFailingCallRaisesItsCode) {
     file->ReadAt(0, record);
   };
   const Case cases[] = {
-      {"missing text file", [] {}, load, CallKind::Open, 1, ENOENT, ErrorCode::FileNotFound},
-      {"unreadable text file", existing, load, CallKind::Open, 1, EACCES,
+      // The first open is the directory's, for the tidying before a load.
+      {"missing text file", [] {}, load, CallKind::Open, 2, ENOENT, ErrorCode::FileNotFound},
+      {"unreadable text file", existing, load, CallKind::Open, 2, EACCES,
        ErrorCode::PathFileAccessError},
-      {"process out of files", existing, load, CallKind::Open, 1, EMFILE, ErrorCode::TooManyFiles},
-      {"system out of files", existing, load, CallKind::Open, 1, ENFILE, ErrorCode::TooManyFiles},
-      {"device without driver", existing, load, CallKind::Open, 1, ENXIO,
+      {"process out of files", existing, load, CallKind::Open, 2, EMFILE, ErrorCode::TooManyFiles},
+      {"system out of files", existing, load, CallKind::Open, 2, ENFILE, ErrorCode::TooManyFiles},
+      {"device without driver", existing, load, CallKind::Open, 2, ENXIO,
        ErrorCode::PathFileAccessError},
-      {"name too long", existing, load, CallKind::Open, 1, ENAMETOOLONG, ErrorCode::BadFileName},
+      {"name too long", existing, load, CallKind::Open, 2, ENAMETOOLONG, ErrorCode::BadFileName},
       {"unreadable disk", existing, load, CallKind::Read, 1, EIO, ErrorCode::DiskMediaError},
       {"a read interrupted", existing, load, CallKind::Read, 1, EINTR, std::nullopt},
       {"a write interrupted", existing, save, CallKind::Write, 2, EINTR, std::nullopt},
@@ -417,9 +441,7 @@ TEST_F(FileFaultsTest, EachFailingCallRaisesItsCode) {
        ErrorCode::DiskFull},
       {"in-place write finds the disk full", twoLinks, save, CallKind::Write, 3, ENOSPC,
        ErrorCode::DiskFull},
-      {"the copy aside refuses the target's mode", twoLinks, save, CallKind::Change, 3, EPERM,
-       ErrorCode::PermissionDenied},
-      {"cutting the target to its new length fails", twoLinks, save, CallKind::Change, 4, EIO,
+      {"cutting the target to its new length fails", twoLinks, save, CallKind::Change, 2, EIO,
        ErrorCode::DiskMediaError},
       {"the copy aside cannot take its name", twoLinks, save, CallKind::Rename, 1, EEXIST,
        ErrorCode::PermissionDenied},
@@ -533,6 +555,35 @@ class CallLog : public SystemCalls {
     return next_.ListDirectory(path, names);
   }
   std::uint32_t EffectiveUser() override { return next_.EffectiveUser(); }
+  std::uint32_t CreationMask() override { return next_.CreationMask(); }
+  int OpenAt(int directory, const std::string& name, OpenFlags flags,
+             std::uint32_t permissions) override {
+    const int fd = next_.OpenAt(directory, name, flags, permissions);
+    FileStatus status;
+    if (fd >= 0 && flags.directory && next_.FStat(fd, status) == 0) directories_[fd] = status.inode;
+    return fd;
+  }
+  int StatAt(int directory, const std::string& name, FileStatus& status) override {
+    return next_.StatAt(directory, name, status);
+  }
+  int ReadLinkAt(int directory, const std::string& name, std::string& target) override {
+    return next_.ReadLinkAt(directory, name, target);
+  }
+  int AccessWriteAt(int directory, const std::string& name) override {
+    return next_.AccessWriteAt(directory, name);
+  }
+  // The name in its directory.
+  int RenameAt(int fromDirectory, const std::string& from, int toDirectory, const std::string& to,
+               bool noReplace) override {
+    events.push_back("rename to " + to);
+    return next_.RenameAt(fromDirectory, from, toDirectory, to, noReplace);
+  }
+  int UnlinkAt(int directory, const std::string& name) override {
+    return next_.UnlinkAt(directory, name);
+  }
+  int ListDirectoryAt(int directory, std::vector<std::string>& names) override {
+    return next_.ListDirectoryAt(directory, names);
+  }
 
  private:
   SystemCalls& next_;
@@ -566,7 +617,8 @@ TEST_F(FileFaultsTest, TheDirectoryIsFlushedAfterAFileIsRenamedIntoPlace) {
     PosixFiles files{log};
     SaveNewText(files, c.target);
     EXPECT_EQ(Contents(c.target), NewText());
-    const auto renamed = std::find(log.events.begin(), log.events.end(), "rename to " + c.target);
+    const auto renamed = std::find(log.events.begin(), log.events.end(),
+                                   "rename to " + fs::path(c.target).filename().string());
     ASSERT_NE(renamed, log.events.end()) << testing::PrintToString(log.events);
     const auto flushed = std::find(renamed, log.events.end(), DirectoryFlush(c.directory));
     ASSERT_NE(flushed, log.events.end()) << testing::PrintToString(log.events);

@@ -140,10 +140,10 @@ TEST_F(HostFilesTest, AnOwnerThatCannotBeGivenBackIsKeptByWritingInPlace) {
   EXPECT_EQ(status.st_uid, 0u);
 }
 
-// The user cannot give a copy of the old text to the file's owner or group, so the copy carries
-// the file's mode for others: whoever else could read the file can read the copy that a killed
-// save leaves, but not the saver's own group for being that.
-TEST_F(HostFilesTest, AnotherOwnersFileKilledWhileWrittenInPlaceKeepsItsOldTextReadable) {
+// A copy of the old text that a user who cannot give it the file's owner leaves when killed is
+// that user's alone: the file's owner never reads it back, and the saver's next load keeps it as
+// the file's backup, leaving the file as the killed save left it.
+TEST_F(HostFilesTest, AnotherOwnersFileKilledWhileWrittenInPlaceLeavesTheCopyToTheSaver) {
   int deaths = 0;
   for (int nth = 1;; ++nth) {
     SCOPED_TRACE("killed at call " + std::to_string(nth));
@@ -171,23 +171,44 @@ TEST_F(HostFilesTest, AnotherOwnersFileKilledWhileWrittenInPlaceKeepsItsOldTextR
       break;
     }
     ++deaths;
+    bool aside = false;
     for (const auto& [name, entry] : TakeSnapshot(".")) {
-      if (name == "shared.txt") continue;
       SCOPED_TRACE(name);
       if (name.starts_with("shared.txt.before-save.")) {
+        aside = true;
         EXPECT_EQ(entry.data, "old\r\n");
-        EXPECT_EQ(entry.permissions, 0606u);
+        EXPECT_EQ(entry.permissions, 0600u);
       }
     }
-    // The owner's next load finds the old text or the whole new one, and nothing left beside it.
+    // The owner's load reads the file as it is and leaves the saver's copy alone.
+    const std::string left = Contents("shared.txt");
     auto source = files.OpenTextFile("shared.txt");
     std::string text(10000, '\0');
     text.resize(source->Read(text));
     source.reset();
-    EXPECT_TRUE(text == "old\r\n" || text == std::string(9000, 'n'));
-    files.CreateTextFile("shared.txt").reset();
-    EXPECT_EQ(TakeSnapshot(".").size(), 1u);
-    EXPECT_EQ(TakeSnapshot(".").at("shared.txt").inode, before.at("shared.txt").inode);
+    EXPECT_EQ(text, left);
+    EXPECT_TRUE(files.TakeCutShortSaves().empty());
+    const Snapshot looked = TakeSnapshot(".");
+    // The saver's own next load keeps it, and its next save leaves nothing else beside the file.
+    EXPECT_EQ(RaisedAsNobody([&] {
+                PosixFiles saver{calls};
+                saver.OpenTextFile("shared.txt").reset();
+                if (saver.TakeCutShortSaves().size() != (aside ? 1u : 0u)) {
+                  Raise(ErrorCode::DeviceIoError);
+                }
+                saver.CreateTextFile("shared.txt").reset();
+              }),
+              std::nullopt);
+    Snapshot after = TakeSnapshot(".");
+    EXPECT_EQ(after.at("shared.txt").inode, before.at("shared.txt").inode);
+    EXPECT_EQ(after.at("shared.txt").data, left);
+    if (aside) {
+      ASSERT_TRUE(after.contains("shared.txt~"));
+      EXPECT_EQ(after.at("shared.txt~").data, "old\r\n");
+      after.erase("shared.txt~");
+    }
+    EXPECT_EQ(after.size(), 1u) << ::testing::PrintToString(after) << "\nafter the owner's load "
+                                << ::testing::PrintToString(looked);
   }
   EXPECT_GT(deaths, 10);
 }
@@ -206,9 +227,10 @@ TEST_F(HostFilesTest, TheSuperuserGivesBackTheOwner) {
   EXPECT_EQ(status.st_gid, nobody);
 }
 
-// The backup and the copy aside of a file shared through its group, made by a user who cannot give
-// them the file's owner: a member of the group gives them the group; anyone else keeps them
-// from their own group, and from the file's group's members where the file kept them out.
+// The backup of a file shared through its group, made by a user who cannot give it the file's
+// owner: a member of the group gives it the group; anyone else keeps it from their own group,
+// and from the file's group's members where the file kept them out. The copy aside is the
+// saver's alone.
 TEST_F(HostFilesTest, CopiesOfAGroupsFileAreReadByNoMoreThanTheFile) {
   constexpr gid_t shared = 4321;
   struct Case {
@@ -230,17 +252,17 @@ TEST_F(HostFilesTest, CopiesOfAGroupsFileAreReadByNoMoreThanTheFile) {
     WriteFile("shared.txt", "group's\r\n");
     ASSERT_EQ(chown("shared.txt", 0, shared), 0);
     ASSERT_EQ(chmod("shared.txt", c.mode), 0);
-    const auto expectCopy = [&](const std::string& path) {
+    const auto expectCopy = [&](const std::string& path, gid_t group, unsigned mode) {
       SCOPED_TRACE(path);
       struct stat status {};
       ASSERT_EQ(stat(path.c_str(), &status), 0);
       EXPECT_EQ(status.st_uid, nobody);
-      EXPECT_EQ(status.st_gid, c.copyGroup);
-      EXPECT_EQ(status.st_mode & 07777, c.copyMode);
+      EXPECT_EQ(status.st_gid, group);
+      EXPECT_EQ(status.st_mode & 07777, mode);
       EXPECT_EQ(Contents(path), "group's\r\n");
     };
     EXPECT_EQ(RaisedAsNobody([&] { files.KeepBackup("shared.txt"); }, c.saverGroups), std::nullopt);
-    expectCopy("shared.txt~");
+    expectCopy("shared.txt~", c.copyGroup, c.copyMode);
     // Ended once the copy aside is made, before a byte of the file changes, to leave the copy.
     EXPECT_EQ(RaisedAsNobody(
                   [&] {
@@ -253,7 +275,7 @@ TEST_F(HostFilesTest, CopiesOfAGroupsFileAreReadByNoMoreThanTheFile) {
     for (const auto& item : fs::directory_iterator(".")) {
       if (!item.path().filename().string().starts_with("shared.txt.before-save.")) continue;
       ++asides;
-      expectCopy(item.path());
+      expectCopy(item.path(), nobody, 0600);
     }
     EXPECT_EQ(asides, 1);
   }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -212,7 +213,7 @@ TEST_F(TextFilesTest, WritingInPlaceKeepsTheOldTextInANamedCopyUntilTheNewIsWhol
   sink->Write(shorter);
 
   // Part of the new text is in, over the old, and nothing is cut yet; the old text waits whole
-  // beside it with the target's mode, under a name that tells what it is and whose it is.
+  // beside it, the user's alone, under a name that tells what it is and whose it is.
   const Snapshot during = TakeSnapshot(".");
   ASSERT_EQ(during.size(), 3u);
   EXPECT_EQ(during.at("doc.txt").data.size(), LargeText().size());
@@ -221,7 +222,7 @@ TEST_F(TextFilesTest, WritingInPlaceKeepsTheOldTextInANamedCopyUntilTheNewIsWhol
   });
   ASSERT_NE(copy, during.end());
   EXPECT_EQ(copy->second.data, LargeText());
-  EXPECT_EQ(copy->second.permissions, 0604u);
+  EXPECT_EQ(copy->second.permissions, 0600u);
 
   sink->Commit();
   const Snapshot after = TakeSnapshot(".");
@@ -230,31 +231,40 @@ TEST_F(TextFilesTest, WritingInPlaceKeepsTheOldTextInANamedCopyUntilTheNewIsWhol
   EXPECT_EQ(after.at("doc.txt").inode, target.st_ino);
 }
 
-// What killed saves left beside a file: the next save removes its temporary files and the next
-// load or save puts back the old text it had copied aside; a file another save is writing (it
-// holds the lock) and every other name stay.
+// What killed saves left beside a file: the next load or save removes its temporary files and
+// keeps each copy of old text it had made aside as the file's next free backup, leaving the file
+// as it is; only files this user made, of one link, that no one else may write and no running
+// save holds. Every other name stays.
 TEST_F(TextFilesTest, TheNextSaveTidiesOnlyWhatAKilledSaveLeft) {
   WriteFile("doc.txt", "new half, old hal", 0640);
   fs::create_hard_link("doc.txt", "alias.txt");
   struct stat target {};
   ASSERT_EQ(stat("doc.txt", &target), 0);
   const std::string aside = "doc.txt.before-save." + std::to_string(target.st_ino) + ".";
-  WriteFile(aside + "abcdefghijkl", "the old text\r\n", 0640);
-  WriteFile(".doc.txt.abcdefghijkl.tmp", "a killed save's new text");
-  WriteFile(".doc.txt.0123456789ab.tmp", "another killed save's");
-  // Not this program's, or not of this file, or not from a killed save.
+  WriteFile(aside + "abcdefghijkl", "the old text\r\n", 0600);
+  // Of the file that had the name before, which is worth keeping too.
+  WriteFile("doc.txt.before-save.1.abcdefghijkl", "an earlier file's", 0600);
+  WriteFile(".doc.txt.abcdefghijkl.tmp", "a killed save's new text", 0600);
+  WriteFile(".doc.txt.0123456789ab.tmp", "another killed save's", 0600);
+  // Not this program's, or not of this file, or not from a killed save, or not to be trusted.
   WriteFile(aside + "running12345", "a running save's copy");
   WriteFile(".doc.txt.running12345.tmp", "a running save's new text");
-  WriteFile("doc.txt.before-save.1.abcdefghijkl", "a copy of another file's");
   WriteFile(".doc.txt.ABCDEFGHIJKL.tmp", "someone's");
   WriteFile(".doc.txt.short.tmp", "someone's");
   WriteFile(".other.txt.abcdefghijkl.tmp", "another file's");
   WriteFile("doc.txt.tmp", "someone's");
+  WriteFile(aside + "groupwrites1", "a copy the group may change", 0660);
+  WriteFile(".doc.txt.allwrites123.tmp", "a file all may change", 0606);
+  WriteFile("private", "a private file", 0600);
+  fs::create_hard_link("private", aside + "hardlink1234");
   fs::create_directory(".doc.txt.directory12.tmp");
   fs::create_symlink("doc.txt", ".doc.txt.symlink12345.tmp");
+  fs::create_symlink("private", aside + "symlink12345");
   if (geteuid() == 0) {
-    WriteFile(".doc.txt.stranger1234.tmp", "another user's");
+    WriteFile(".doc.txt.stranger1234.tmp", "another user's", 0600);
     ASSERT_EQ(chown(".doc.txt.stranger1234.tmp", 4321, 4321), 0);
+    WriteFile(aside + "stranger1234", "another user's copy", 0600);
+    ASSERT_EQ(chown((aside + "stranger1234").c_str(), 4321, 4321), 0);
   }
   std::vector<int> held;
   for (const std::string& running :
@@ -264,22 +274,45 @@ TEST_F(TextFilesTest, TheNextSaveTidiesOnlyWhatAKilledSaveLeft) {
   }
   Snapshot expected = TakeSnapshot(".");
   expected.erase(aside + "abcdefghijkl");
+  expected.erase("doc.txt.before-save.1.abcdefghijkl");
   expected.erase(".doc.txt.abcdefghijkl.tmp");
   expected.erase(".doc.txt.0123456789ab.tmp");
-  expected["doc.txt"].data = "the old text\r\n";
-  expected["alias.txt"].data = "the old text\r\n";
 
-  // Loaded: the text read is the old one, whole.
-  EXPECT_EQ(ReadAll(*files.OpenTextFile("doc.txt"), 64), "the old text\r\n");
-  EXPECT_EQ(TakeSnapshot("."), expected);
+  // Loaded: the text read is the file as it is; the copies are its backups, with its mode, in
+  // the order the directory lists them.
+  EXPECT_EQ(ReadAll(*files.OpenTextFile("doc.txt"), 64), "new half, old hal");
+  Snapshot after = TakeSnapshot(".");
+  const std::vector<CutShortSave> told = files.TakeCutShortSaves();
+  ASSERT_EQ(told.size(), 2u);
+  std::set<std::string> kept;
+  for (const CutShortSave& save : told) {
+    EXPECT_EQ(save.file, "doc.txt");
+    ASSERT_TRUE(after.contains(save.backup)) << save.backup;
+    EXPECT_EQ(after.at(save.backup).permissions, 0640u);
+    kept.insert(after.at(save.backup).data);
+    after.erase(save.backup);
+  }
+  EXPECT_EQ(std::set<std::string>({told[0].backup, told[1].backup}),
+            std::set<std::string>({"doc.txt~", "doc.txt.~1~"}));
+  EXPECT_EQ(kept, std::set<std::string>({"the old text\r\n", "an earlier file's"}));
+  EXPECT_EQ(after, expected);
 
-  // A load tidies the temporaries too; a save does the same for a file not there yet.
-  WriteFile(".new.txt.abcdefghijkl.tmp", "a killed save's");
+  // A save does the same, also for a file not there yet.
+  WriteFile(".new.txt.abcdefghijkl.tmp", "a killed save's", 0600);
+  WriteFile("new.txt.before-save.7.abcdefghijkl", "what new.txt held", 0600);
   expected["doc.txt"].data = expected["alias.txt"].data = "saved\r\n";
   Save(files, "doc.txt", "saved\r\n");
   Save(files, "new.txt", "first\r\n");
-  expected["new.txt"] = TakeSnapshot(".").at("new.txt");
-  EXPECT_EQ(TakeSnapshot("."), expected);
+  EXPECT_EQ(files.TakeCutShortSaves(),
+            std::vector<CutShortSave>({{.file = "new.txt", .backup = "new.txt~"}}));
+  after = TakeSnapshot(".");
+  EXPECT_EQ(after.at("new.txt~").data, "what new.txt held");
+  EXPECT_EQ(after.at("new.txt").data, "first\r\n");
+  after.erase("new.txt~");
+  after.erase("new.txt");
+  after.erase("doc.txt~");
+  after.erase("doc.txt.~1~");
+  EXPECT_EQ(after, expected);
   for (const int fd : held)
     close(fd);
 }

@@ -83,6 +83,16 @@ class TracedFaults : public FaultySystemCalls {
     }
     return result;
   }
+  // Every scenario's files are in the current directory.
+  int UnlinkAt(int directory, const std::string& name) override {
+    const bool before = FaultReached();
+    const int result = FaultySystemCalls::UnlinkAt(directory, name);
+    if (!before && FaultReached()) {
+      failedCall = "delete " + name;
+      failedDelete = name;
+    }
+    return result;
+  }
 
   std::string failedCall;
   std::string failedDelete;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -77,6 +78,10 @@ class FakeFiles : public Files {
   // Names that may be read but not written, and names of directories.
   std::set<std::string> readOnly;
   std::set<std::string> directories;
+  // Names of files another user made, which the work file and its marker may not be.
+  std::set<std::string> foreign;
+  // Saves cut short that a load or save "finds", told once.
+  std::vector<CutShortSave> cutShort;
   // The work file's failures.
   std::optional<InjectedFailure> createFailure;
   std::optional<InjectedFailure> deleteFailure;
@@ -105,8 +110,9 @@ class FakeFiles : public Files {
   void RemoveMarker(const std::string& name) noexcept override;
   // A file's identity is where its bytes are: another name for the same bytes is a link.
   std::optional<FileIdentity> IdentityOf(const std::string& name) override;
-  // `name~`, unless a directory holds that name; then the first free `name.~N~`.
+  // The first free of `name~`, `name.~1~`, ...
   std::string KeepBackup(const std::string& name) override;
+  std::vector<CutShortSave> TakeCutShortSaves() override { return std::exchange(cutShort, {}); }
   // The bytes of a file, or an empty text when there is none.
   std::string Bytes(const std::string& name) const;
   bool Exists(const std::string& name) const { return contents.contains(name); }

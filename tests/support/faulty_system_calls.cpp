@@ -179,3 +179,40 @@ int FaultySystemCalls::ListDirectory(const std::string& path, std::vector<std::s
   if (Fails(CallKind::Stat)) return -1;
   return real_.ListDirectory(path, names);
 }
+
+int FaultySystemCalls::OpenAt(int directory, const std::string& name, OpenFlags flags,
+                              std::uint32_t permissions) {
+  if (Fails(CallKind::Open)) return -1;
+  return real_.OpenAt(directory, name, flags, permissions);
+}
+
+int FaultySystemCalls::StatAt(int directory, const std::string& name, FileStatus& status) {
+  if (Fails(CallKind::Stat)) return -1;
+  return real_.StatAt(directory, name, status);
+}
+
+int FaultySystemCalls::ReadLinkAt(int directory, const std::string& name, std::string& target) {
+  if (Fails(CallKind::Stat)) return -1;
+  return real_.ReadLinkAt(directory, name, target);
+}
+
+int FaultySystemCalls::AccessWriteAt(int directory, const std::string& name) {
+  if (Fails(CallKind::Stat)) return -1;
+  return real_.AccessWriteAt(directory, name);
+}
+
+int FaultySystemCalls::RenameAt(int fromDirectory, const std::string& from, int toDirectory,
+                                const std::string& to, bool noReplace) {
+  if (Fails(CallKind::Rename)) return -1;
+  return real_.RenameAt(fromDirectory, from, toDirectory, to, noReplace);
+}
+
+int FaultySystemCalls::UnlinkAt(int directory, const std::string& name) {
+  if (Fails(CallKind::Delete)) return -1;
+  return real_.UnlinkAt(directory, name);
+}
+
+int FaultySystemCalls::ListDirectoryAt(int directory, std::vector<std::string>& names) {
+  if (Fails(CallKind::Stat)) return -1;
+  return real_.ListDirectoryAt(directory, names);
+}

@@ -14,14 +14,14 @@
 #include "support/injected_failure.hpp"
 
 enum class CallKind {
-  Open,    // open, fcntl(F_DUPFD)
+  Open,    // open, openat, fcntl(F_DUPFD)
   Read,    // read, pread
   Write,   // write, pwrite
   Flush,   // fsync
-  Rename,  // rename, rename without replacing
-  Delete,  // unlink
+  Rename,  // rename, renameat, rename without replacing
+  Delete,  // unlink, unlinkat
   Lock,    // flock
-  Stat,    // fstat, stat, lstat, readlink, access, directory listing
+  Stat,    // fstat, stat, lstat, fstatat, readlink, access, directory listing
   Change,  // ftruncate, fchown, fchmod, fcntl
   Close,
 };
@@ -87,6 +87,16 @@ class FaultySystemCalls : public SystemCalls {
   int Duplicate(int fd) override;
   int ListDirectory(const std::string& path, std::vector<std::string>& names) override;
   std::uint32_t EffectiveUser() override { return real_.EffectiveUser(); }
+  std::uint32_t CreationMask() override { return real_.CreationMask(); }
+  int OpenAt(int directory, const std::string& name, OpenFlags flags,
+             std::uint32_t permissions) override;
+  int StatAt(int directory, const std::string& name, FileStatus& status) override;
+  int ReadLinkAt(int directory, const std::string& name, std::string& target) override;
+  int AccessWriteAt(int directory, const std::string& name) override;
+  int RenameAt(int fromDirectory, const std::string& from, int toDirectory, const std::string& to,
+               bool noReplace) override;
+  int UnlinkAt(int directory, const std::string& name) override;
+  int ListDirectoryAt(int directory, std::vector<std::string>& names) override;
 
  private:
   // Counts the call; true when it is to fail, with errno already set.
