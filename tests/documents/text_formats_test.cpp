@@ -110,6 +110,13 @@ TEST(TextFormats, UnixFilesLoadAsCodesAndComeBackByteForByte) {
             "b",
             "c"},
            true},
+          {"Ctrl+Z at the start of a line",
+           "a\n\x1a"
+           "b\n",
+           {"a",
+            "\x1a"
+            "b"},
+           true},
           {"control codes keep their bytes", "a\x01\x1b\x7f\n", {"a\x01\x1b\x7f"}, true},
           {"CR LF lines", "one\r\ntwo\r\n", {"one", "two"}, false},
           {"mixed line ends", "one\ntwo\r\nthree\rfour\n", {"one", "two", "three", "four"}, false},
@@ -189,6 +196,23 @@ TEST(TextFormats, SaveFileElsewhereAfterALossyLoad) {
   EXPECT_EQ(other.fake.files.Bytes("f.txt~"), "one\ntwo\n");
   EXPECT_FALSE(other.fake.files.Exists("new.txt~"));
   EXPECT_EQ(other.textFiles.backups, (std::vector<std::string>{"other.txt~", "f.txt~"}));
+}
+
+// A load cut short holds less than the file, whatever the file was: the next save over it keeps
+// it first.
+TEST(TextFormats, ALoadThatFailedHalfWayIsNotWhole) {
+  Scenario scenario;
+  const std::string bytes = "one\r\ntwo\r\nthree\r\n";
+  PutFile(scenario, "f.txt", bytes);
+  scenario.fake.files.textReadLimit = 4;
+  // Through the first pass, which counts the lines in five reads and one at the end, and a read
+  // into the second.
+  scenario.fake.files.textReadFailure =
+      InjectedFailure{.code = ErrorCode::DiskNotReady, .after = 7, .times = 1};
+  scenario.Run(LoadFrom("f.txt") + "<Enter>" + SaveAs("f.txt") + "<Hangup>");
+  EXPECT_TRUE(Struck(scenario.fake.files.textReadFailure));
+  EXPECT_EQ(scenario.fake.files.Bytes("f.txt~"), bytes);
+  EXPECT_EQ(scenario.textFiles.backups, std::vector<std::string>{"f.txt~"});
 }
 
 TEST(TextFormats, AFailedBackupFailsTheSaveAndChangesNothing) {

@@ -13,12 +13,15 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "posix/file_test_support.hpp"
 #include "posix/posix_files.hpp"
 #include "posix/posix_system_calls.hpp"
+#include "support/fake_platform.hpp"
 #include "support/faulty_system_calls.hpp"
 #include "support/raised.hpp"
+#include "support/scenario.hpp"
 
 namespace {
 
@@ -293,6 +296,49 @@ TEST_F(BackupTest, WhatTakesTheNameMeanwhileIsLeftAlone) {
     expected.erase(c.expected);
     EXPECT_EQ(after, expected);
   }
+}
+
+// A save killed while it wrote the file in place left the old text aside; the first backup of
+// the file, made before the next save over it, finds that copy still there and keeps it as the
+// backup of the old text, not only the half-written file.
+TEST_F(BackupTest, AKilledSavesCopyAsideIsKeptBeforeTheFirstBackup) {
+  WriteFile("f.txt", "THE NEW TEXT, HALF", 0640);
+  fs::create_hard_link("f.txt", "alias.txt");
+  struct stat status {};
+  ASSERT_EQ(stat("f.txt", &status), 0);
+  WriteFile("f.txt.before-save." + std::to_string(status.st_ino) + ".abcdefghijkl",
+            "the old text\r\n", 0600);
+  EXPECT_EQ(files.KeepBackup("f.txt"), "f.txt.~1~");
+  EXPECT_EQ(Contents("f.txt~"), "the old text\r\n");
+  EXPECT_EQ(Contents("f.txt.~1~"), "THE NEW TEXT, HALF");
+  EXPECT_EQ(files.TakeCutShortSaves(),
+            std::vector<CutShortSave>({{.file = "f.txt", .backup = "f.txt~"}}));
+  EXPECT_EQ(TakeSnapshot(".").size(), 4u) << "the copy aside has become the backup";
+}
+
+// The whole editor over the real files: a file of two links is written in place and keeps its
+// inode, so that it is still the loaded file at the second F3, which keeps no second backup; the
+// end names the one.
+TEST_F(BackupTest, AFileWrittenInPlaceKeepsItsIdentityForTheNextSave) {
+  WriteFile("f.txt", "one\ntwo\n", 0644);
+  fs::create_hard_link("f.txt", "alias.txt");
+  const ino_t inode = [] {
+    struct stat status {};
+    EXPECT_EQ(stat("f.txt", &status), 0);
+    return status.st_ino;
+  }();
+  FakePrinter printer;
+  HostScenario scenario{files, printer};
+  scenario.startFile = "f.txt";
+  scenario.Run("x<F3>y<F3><Hangup>");
+  EXPECT_TRUE(scenario.terminal.boxes.empty());
+  EXPECT_EQ(Contents("f.txt~"), "one\ntwo\n");
+  EXPECT_FALSE(fs::exists("f.txt.~1~"));
+  EXPECT_EQ(Contents("alias.txt"), "xyetwo\n\r\n");
+  struct stat status {};
+  ASSERT_EQ(stat("f.txt", &status), 0);
+  EXPECT_EQ(status.st_ino, inode);
+  EXPECT_EQ(scenario.farewell, "Kept the file as it was before the first save in f.txt~");
 }
 
 TEST_F(BackupTest, IdentityIsTheFileThroughAnyName) {

@@ -367,13 +367,18 @@ TEST_F(StickyDirectoryTest, ARefusedFirstSaveKeepsNoBackup) {
 TEST_F(StickyDirectoryTest, LinksTheRuleAllowsAreFollowed) {
   const fs::path secret = directory_ / "private/secret.txt";
   // The saver's own link, the directory owner's link, and any link in a directory that is not
-  // sticky.
+  // sticky or that others may not write.
   Plant("shared/mine.txt", secret, nobody);
   Plant("shared/owners.txt", secret, 0);
   fs::create_directory("open");
   Own("open", 0, 0777);
   Plant("open/theirs.txt", secret, stranger);
-  for (const char* name : {"shared/mine.txt", "shared/owners.txt", "open/theirs.txt"}) {
+  // Sticky, but others may not write it: only its owner and group could have put a link there.
+  fs::create_directory("team");
+  Own("team", 0, 01775);
+  Plant("team/theirs.txt", secret, stranger);
+  for (const char* name :
+       {"shared/mine.txt", "shared/owners.txt", "open/theirs.txt", "team/theirs.txt"}) {
     SCOPED_TRACE(name);
     const std::string old = Contents("private/secret.txt");
     fs::remove("private/secret.txt~");
