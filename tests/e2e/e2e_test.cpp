@@ -8,12 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e_support.hpp"
@@ -180,6 +182,21 @@ TEST(Terminal, EndSignalsRestoreTheTerminal) {
   }
 }
 
+// Started with SIGTERM ignored, the editor still answers it as the end it asks for, and ends by
+// it once the terminal is restored: status 143 to a shell.
+TEST(Terminal, SigtermEndsTheEditorEvenWhenItWasStartedIgnored) {
+  SessionOptions options;
+  options.adjustMode = UnusualMode;
+  options.ignoredSignals = {SIGTERM};
+  PtySession session(program, options);
+  WaitForStart(session);
+  session.Signal(SIGTERM);
+  ASSERT_TRUE(session.WaitForExit());
+  ASSERT_TRUE(WIFSIGNALED(session.WaitStatus())) << session.WaitStatus();
+  EXPECT_EQ(WTERMSIG(session.WaitStatus()), SIGTERM);
+  ExpectRestored(session);
+}
+
 TEST(Terminal, FatalSignalsStillRestoreTheTerminal) {
   for (const int signalNumber : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGQUIT, SIGUSR1}) {
     SCOPED_TRACE(strsignal(signalNumber));
@@ -233,17 +250,56 @@ TEST(Terminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   ExpectRestored(session);
 }
 
+// The entry is never opened: a writer that waits for a reader of the FIFO waits on through the
+// whole start and run.
 TEST(Terminal, ATerminfoEntryThatIsAFifoHoldsNothingUp) {
   const TestDirectory terminfo("terminfo");
   ASSERT_EQ(mkdir((terminfo.Path() + "/x").c_str(), 0700), 0);
-  ASSERT_EQ(mkfifo((terminfo.Path() + "/x/x").c_str(), 0600), 0);
+  const std::string fifo = terminfo.Path() + "/x/x";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::fflush(nullptr);
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    // Blocks until someone opens the FIFO to read it.
+    const int fd = open(fifo.c_str(), O_WRONLY);
+    _exit(fd >= 0 ? 0 : 1);
+  }
+  // Asleep in the open before the editor starts.
+  for (const auto deadline = std::chrono::steady_clock::now() + 2s;
+       ProcessState(writer) != 'S' && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::yield();
+  }
+  ASSERT_EQ(ProcessState(writer), 'S');
   SessionOptions options;
   options.environment = {{"TERMINFO", terminfo.Path()}, {"TERM", "x"}, {"COLORTERM", std::nullopt}};
   options.adjustMode = UnusualMode;
   PtySession session(program, options);
   WaitForStart(session);
+  session.Send("abc");
+  ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("abc "); }));
   ASSERT_NO_FATAL_FAILURE(Quit(session));
   ExpectRestored(session);
+  int status = 0;
+  EXPECT_EQ(waitpid(writer, &status, WNOHANG), 0) << "the FIFO was opened";
+  kill(writer, SIGKILL);
+  waitpid(writer, &status, 0);
+}
+
+// Some terminals report 0 x 0 when they do not know their size: the editor goes on as in a
+// window large enough, and keys typed meanwhile reach the document.
+TEST(Terminal, AWindowOfNoSizeStillTakesKeys) {
+  PtySession session(program);
+  WaitForStart(session);
+  session.Resize(0, 0);
+  // Until the editor has answered the resize, so that the keys come after it.
+  session.WaitQuiet(100ms, 2s);
+  session.Send("abc");
+  session.WaitQuiet(100ms, 2s);
+  session.Resize(25, 80);
+  ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("abc "); }))
+      << session.Row(4);
+  EXPECT_FALSE(ShowsText(session, "at least 80 x 25"));
 }
 
 TEST(Terminal, TooSmallAWindowShowsAMessageUntilItGrowsAgain) {

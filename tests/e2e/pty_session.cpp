@@ -219,6 +219,11 @@ PtySession::PtySession(const std::string& program, SessionOptions options) {
       const rlimit limit{.rlim_cur = value, .rlim_max = value};
       setrlimit(static_cast<__rlimit_resource>(resource), &limit);
     }
+    for (const int ignored : options.ignoredSignals) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigaction(ignored, &ignore, nullptr);
+    }
     if (options.jobControl) RunAsShell(argv.data(), envp.data(), report[1]);
     execve(program.c_str(), argv.data(), envp.data());
     _exit(127);

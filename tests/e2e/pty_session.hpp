@@ -35,6 +35,8 @@ struct SessionOptions {
   std::vector<std::pair<int, rlim_t>> limits;
   // Descriptors the program finds open from 3 on, to use up a limit on them.
   int heldDescriptors = 0;
+  // Signals the program is started with ignored, as `nohup` and some service managers start it.
+  std::vector<int> ignoredSignals;
   // The command line after the program's name.
   std::vector<std::string> arguments;
   // Files put into the program's directory before it starts: name and contents.
