@@ -160,21 +160,21 @@ int BreakColumn(std::string_view text) {
   return column;
 }
 
-// What a line broken after `breakColumn` carries into the next: the rest of it, always ending in
-// a blank; empty when the rest is blanks only.
+// What a line broken after `breakColumn` carries into the next: the rest of it, or nothing when
+// the rest is blanks only.
 std::string CarriedText(std::string_view text, int breakColumn) {
   std::string carried(text.substr(static_cast<std::size_t>(breakColumn)));
   if (carried.find_first_not_of(' ') == std::string::npos) return {};
-  if (carried.back() != ' ') carried.push_back(' ');
   return carried;
 }
 
 // The cursor follows its character when `line` is broken: a character typed into column 79 goes
-// down behind the carried text, and a cursor right of the break goes down with the text.
-void FollowCursor(EditorState& state, int line, int breakColumn, int carriedLength) {
+// down just behind the carried text's last character, or onto the blank that ends it, and a cursor
+// right of the break goes down with the text.
+void FollowCursor(EditorState& state, int line, int breakColumn, std::string_view carried) {
   if (state.cursorLine != line) return;
   if (state.cursorColumn == typedPastEnd) {
-    state.cursorColumn = Narrow(carriedLength);
+    state.cursorColumn = Narrow(Length(carried) + (carried.back() == ' ' ? 0 : 1));
   } else if (state.cursorColumn > breakColumn) {
     state.cursorColumn = Narrow(state.cursorColumn - breakColumn);
   } else {
@@ -204,9 +204,9 @@ void Wrap(EditorState& state, PlannedDocument& document) {
         document.Write(line, Substring(text, 1, breakColumn));
         return;
       }
-      carried = " ";
+      carried.push_back(' ');
     }
-    FollowCursor(state, line, breakColumn, Length(carried));
+    FollowCursor(state, line, breakColumn, carried);
     // The broken line keeps the blank it was broken at as its last character.
     document.Write(line, Substring(text, 1, breakColumn));
 
@@ -222,7 +222,10 @@ void Wrap(EditorState& state, PlannedDocument& document) {
       document.InsertEmptyLine(line);
       document.SetMark(line, 0);
     }
-    text = carried + document.Text(line);
+    const std::string below = document.Text(line);
+    // The carried text ends in a blank, unless the line it goes in front of begins with one.
+    if (carried.back() != ' ' && !below.starts_with(' ')) carried.push_back(' ');
+    text = carried + below;
     document.Write(line, text);
   }
 }
@@ -328,6 +331,9 @@ void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& mark
     MoveRecords(workFile, line + 1, lineCount + 1, MoveDirection::Up);
   };
 
+  // Only a line that ended its paragraph before the deletion can join the next paragraph: one
+  // that the reflow made the last line would otherwise take the next paragraph's end with it.
+  const bool endedParagraph = marks[state.cursorLine] == 1;
   int line = state.cursorLine;
   while (marks[line] != 1 && line != lineCount) {
     std::string upper = ReadRecord(workFile, line);
@@ -362,7 +368,7 @@ void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& mark
     }
   }
 
-  if (key != DeletionKey::Delete) return;
+  if (key != DeletionKey::Delete || !endedParagraph) return;
   // Delete past the end of a paragraph's last line makes it run on, so that the next deletion
   // there pulls the following paragraph up.
   const std::string cursorText = ReadRecord(workFile, state.cursorLine);
