@@ -266,6 +266,7 @@ void CheckRecordLengths(const WrapPlan& plan) {
   if (longText != nullptr) Raise(ErrorCode::BadRecordLength);
 }
 
+// Inserts the plan's lines and sets its marks, in the plan's order, before any text is written.
 // The document grows before each move, so a move that fails half-way leaves a line twice rather
 // than the last line outside the document.
 void InsertLines(EditorState& state, WorkFile& workFile, ParagraphMarks& marks,
