@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "e2e_support.hpp"
 
@@ -54,6 +59,62 @@ TEST(EarlierWork, ADocumentDatThatIsNoWorkFileStopsTheStartAndIsKept) {
     EXPECT_EQ(session.Transcript(), c.refusal + "\r\n");
     ExpectSameMode(session.Mode(), session.ModeBeforeStart());
     EXPECT_EQ(session.FileBytes("document.dat"), c.bytes);
+  }
+}
+
+// Another user's work file or marker in a shared directory: the start says so in one line and
+// touches nothing, rather than failing at the first key or keeping their text under names of
+// their choosing.
+TEST(EarlierWork, AnotherUsersWorkFileOrMarkerStopsTheStart) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser, to plant another user's files";
+  const std::string marker = "QuillNote unsaved work\ncr cp437\n/etc/cron.d/evil\n";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    bool directory;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"a marker",
+       {{"document.dat.unsaved", marker}},
+       false,
+       "quillnote: document.dat.unsaved is not this user's own file (a file of user 1001), so it "
+       "was left as it is; edit in another directory"},
+      {"a directory by the marker's name",
+       {},
+       true,
+       "quillnote: document.dat.unsaved is not this user's own file (a directory), so it was left "
+       "as it is; edit in another directory"},
+      {"a work file and a marker naming a file elsewhere",
+       {{"document.dat", std::string("\3\0abc", 5)}, {"document.dat.unsaved", marker}},
+       false,
+       "quillnote: document.dat is not this user's own file (a file of user 1001), so it was left "
+       "as it is; edit in another directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TestDirectory directory("planted");
+    for (const auto& [name, bytes] : c.files) {
+      const std::string path = directory.Path() + "/" + name;
+      std::ofstream(path, std::ios::binary) << bytes;
+      ASSERT_EQ(chown(path.c_str(), 1001, 1001), 0);
+    }
+    if (c.directory) {
+      ASSERT_EQ(mkdir((directory.Path() + "/document.dat.unsaved").c_str(), 0755), 0);
+      ASSERT_EQ(chown((directory.Path() + "/document.dat.unsaved").c_str(), 1001, 1001), 0);
+    }
+    ASSERT_EQ(chmod(directory.Path().c_str(), 01777), 0);
+    const std::set<std::string> before = directory.Entries();
+    SessionOptions options;
+    options.directory = directory.Path();
+    PtySession session(program, options);
+    ASSERT_TRUE(session.WaitForExit());
+    ASSERT_TRUE(WIFEXITED(session.WaitStatus())) << session.WaitStatus();
+    EXPECT_EQ(WEXITSTATUS(session.WaitStatus()), 1);
+    EXPECT_EQ(session.Transcript(), c.refusal + "\r\n");
+    EXPECT_EQ(directory.Entries(), before);
+    for (const auto& [name, bytes] : c.files)
+      EXPECT_EQ(session.FileBytes(name), bytes);
   }
 }
 
