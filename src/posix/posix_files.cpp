@@ -28,6 +28,14 @@ void CheckMayWrite(SystemCalls& calls, const SaveTarget& target) {
   }
 }
 
+// Raises UntrustedFile for a file found by a name that this user cannot take for their own.
+void CheckTrusted(SystemCalls& calls, const FileStatus& status) {
+  const std::uint32_t user = calls.EffectiveUser();
+  if (!Trusted(status, user)) {
+    throw UntrustedFile{{ErrorCode::PermissionDenied}, WhyUntrusted(status, user)};
+  }
+}
+
 // Gives a file just created exactly `permissions`, whatever the umask took from them.
 void SetExactPermissions(SystemCalls& calls, int fd, std::uint32_t permissions) {
   FileStatus status;
@@ -118,9 +126,7 @@ enum class SaveRoad {
 class PosixTextSink : public TextSink {
  public:
   // `target` is where the file ends up, its directory held for every later step; `written` the
-  // descriptor the bytes go to and `writtenFile` the temporary file to remove if the save does not
-  // complete, given `permissions` once whole; `aside` and `asideFd` the copy of the old text for
-  // writing in place.
+  // descriptor the bytes go to; `permissions` the mode a temporary file gets once it is whole.
   PosixTextSink(SystemCalls& calls, SaveRoad road, SaveTarget target, FileDescriptor written,
                 std::uint32_t permissions)
       : calls_(calls),
@@ -334,13 +340,6 @@ std::vector<CutShortSave> PosixFiles::TakeCutShortSaves() {
   return std::exchange(cutShort_, {});
 }
 
-void PosixFiles::CheckTrusted(const SaveTarget& target) const {
-  const std::uint32_t user = calls_.EffectiveUser();
-  if (target.status && !Trusted(*target.status, user)) {
-    throw UntrustedFile{{ErrorCode::PermissionDenied}, WhyUntrusted(*target.status, user)};
-  }
-}
-
 std::unique_ptr<TextSource> PosixFiles::OpenTextFile(const std::string& name) {
   if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
   // What killed saves of the file left beside it, before it is read. Only a help: where the name
@@ -432,9 +431,7 @@ std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const std::string& name) {
   const int directory = target.directory.get();
   if (calls_.RenameAt(directory, copy.name(), directory, aside, true) != 0) RaiseErrno(errno);
   copy.Keep();
-  PendingFile asideFile{calls_, directory, aside};
   SyncDirectory(calls_, target);
-  asideFile.Keep();
   auto sink = std::make_unique<PosixTextSink>(calls_, SaveRoad::InPlace, std::move(target),
                                               std::move(fd), old.permissions);
   sink->KeepsAside(aside, std::move(copyFd));
@@ -460,7 +457,7 @@ std::unique_ptr<TextSink> PosixFiles::CreateNewTextFile(const std::string& name)
 std::unique_ptr<RecordFile> PosixFiles::OpenRecordFile(const std::string& name) {
   const SaveTarget target = ResolveTarget(calls_, name, false);
   if (!target.status) return nullptr;
-  CheckTrusted(target);
+  CheckTrusted(calls_, *target.status);
   FileDescriptor fd{calls_, calls_.OpenAt(target.directory.get(), target.name,
                                           {.noFollow = true, .nonBlocking = true})};
   if (!fd.IsOpen()) {
@@ -476,7 +473,7 @@ std::unique_ptr<RecordFile> PosixFiles::OpenRecordFile(const std::string& name) 
   if (!opened.SameFileAs(*target.status)) {
     throw UntrustedFile{{ErrorCode::PermissionDenied}, "replaced while it was looked at"};
   }
-  CheckTrusted({FileDescriptor{}, target.name, target.path, opened});
+  CheckTrusted(calls_, opened);
   if (calls_.LockExclusive(fd.get()) != 0 && errno == EWOULDBLOCK) {
     Raise(ErrorCode::PermissionDenied);
   }
@@ -502,7 +499,7 @@ void PosixFiles::WriteMarker(const std::string& name, std::string_view contents)
 std::optional<std::string> PosixFiles::ReadMarker(const std::string& name, std::size_t limit) {
   const SaveTarget target = ResolveTarget(calls_, name, false);
   if (!target.status) return std::nullopt;
-  CheckTrusted(target);
+  CheckTrusted(calls_, *target.status);
   FileDescriptor fd{calls_, calls_.OpenAt(target.directory.get(), target.name,
                                           {.noFollow = true, .nonBlocking = true})};
   if (!fd.IsOpen()) {
@@ -514,7 +511,7 @@ std::optional<std::string> PosixFiles::ReadMarker(const std::string& name, std::
   if (!opened.SameFileAs(*target.status)) {
     throw UntrustedFile{{ErrorCode::PermissionDenied}, "replaced while it was looked at"};
   }
-  CheckTrusted({FileDescriptor{}, target.name, target.path, opened});
+  CheckTrusted(calls_, opened);
   std::string contents(limit, '\0');
   std::size_t got = 0;
   while (got < limit) {

@@ -57,9 +57,6 @@ class PosixFiles : public Files {
 
   // What the tidying beside `target` kept of saves cut short, to be said.
   void NoteCutShortSaves(const SaveTarget& target, const std::vector<std::string>& backups);
-  // The file by `name`, not followed if a link, when it is there: raises UntrustedFile unless it
-  // can be trusted.
-  void CheckTrusted(const SaveTarget& target) const;
 
   // The record files open now, by device and inode, so that no text file can be one of them.
   bool IsOpenRecordFile(const FileStatus& status) const;
