@@ -267,3 +267,23 @@ TEST(LoadTextFile, ShowsTheLoadedDocumentUnderItsName) {
   ExpectScreen(scenario.console, expected);
   EXPECT_FALSE(scenario.workFile.unsavedChanges);
 }
+
+// What the file layer found of a save cut short is said at the end, with the names as typed,
+// also when the load that found it failed afterwards.
+TEST(LoadTextFile, ASaveCutShortIsToldAtTheEnd) {
+  Scenario scenario;
+  scenario.fake.files.contents["in.txt"] = std::make_shared<std::string>("text\r\n");
+  scenario.fake.files.cutShort = {{.file = "in.txt", .backup = "in.txt~"}};
+  scenario.fake.files.textReadFailure = InjectedFailure{.code = ErrorCode::DiskNotReady};
+  scenario.Run(std::string(loadScript) + "<Enter><Hangup>");
+  EXPECT_EQ(scenario.farewell,
+            "A save of in.txt was cut short: its text from before it is in in.txt~");
+  Scenario loaded;
+  loaded.fake.files.contents["in.txt"] = std::make_shared<std::string>("text\r\n");
+  loaded.fake.files.cutShort = {{.file = "r\xc3\xa9sum\xc3\xa9.txt", .backup = "x~"}};
+  loaded.Run(std::string(loadScript) + "<Hangup>");
+  EXPECT_EQ(loaded.textFiles.cutShort.size(), 1u) << "taken by the load";
+  EXPECT_EQ(loaded.farewell,
+            "A save of r\x82sum\x82.txt was cut short: its text from before it "
+            "is in x~");
+}

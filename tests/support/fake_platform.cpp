@@ -307,8 +307,6 @@ void FakeFiles::DeleteIfExists(const std::string& name) {
 
 std::unique_ptr<RecordFile> FakeFiles::OpenRecordFile(const std::string& name) {
   if (lockedElsewhere.contains(name)) Raise(ErrorCode::PermissionDenied);
-  if (foreign.contains(name))
-    throw UntrustedFile{{ErrorCode::PermissionDenied}, "a file of user 1001"};
   const auto found = contents.find(name);
   if (found == contents.end() || directories.contains(name)) return nullptr;
   return std::make_unique<FakeRecordFile>(name, found->second, *this);
@@ -321,8 +319,6 @@ void FakeFiles::WriteMarker(const std::string& name, std::string_view bytes) {
 }
 
 std::optional<std::string> FakeFiles::ReadMarker(const std::string& name, std::size_t limit) {
-  if (foreign.contains(name))
-    throw UntrustedFile{{ErrorCode::PermissionDenied}, "a file of user 1001"};
   const auto found = contents.find(name);
   if (found == contents.end() || directories.contains(name)) return std::nullopt;
   return found->second->substr(0, limit);

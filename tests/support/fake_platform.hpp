@@ -78,9 +78,7 @@ class FakeFiles : public Files {
   // Names that may be read but not written, and names of directories.
   std::set<std::string> readOnly;
   std::set<std::string> directories;
-  // Names of files another user made, which the work file and its marker may not be.
-  std::set<std::string> foreign;
-  // Saves cut short that a load or save "finds", told once.
+  // Saves cut short that the next load or save "finds", told once.
   std::vector<CutShortSave> cutShort;
   // The work file's failures.
   std::optional<InjectedFailure> createFailure;
