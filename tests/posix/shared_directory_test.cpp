@@ -306,15 +306,22 @@ class SwappedCalls : public PosixSystemCalls {
 
   int OpenAt(int directory, const std::string& name, OpenFlags flags,
              std::uint32_t permissions) override {
-    if (flags.create && !swapped_) {
-      swapped_ = true;
-      char byte = 's';
-      if (write(request_, &byte, 1) != 1 || read(done_, &byte, 1) != 1) _exit(252);
-    }
+    if (flags.create) Swap();
     return PosixSystemCalls::OpenAt(directory, name, flags, permissions);
+  }
+  int Open(const std::string& path, OpenFlags flags, std::uint32_t permissions) override {
+    if (flags.create) Swap();
+    return PosixSystemCalls::Open(path, flags, permissions);
   }
 
  private:
+  void Swap() {
+    if (swapped_) return;
+    swapped_ = true;
+    char byte = 's';
+    if (write(request_, &byte, 1) != 1 || read(done_, &byte, 1) != 1) _exit(252);
+  }
+
   int request_;
   int done_;
   bool swapped_ = false;
