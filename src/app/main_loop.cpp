@@ -19,6 +19,7 @@
 #include "editor/editing_keys.hpp"
 #include "editor/screen.hpp"
 #include "editor/settings.hpp"
+#include "editor/unsaved_marker.hpp"
 #include "platform/check.hpp"
 #include "platform/keys.hpp"
 #include "platform/program_end.hpp"
@@ -136,7 +137,14 @@ void CheckWindow(const EditorState& state) {
 // One pass from the full redraw until a command that returns to it. `keyRead` tells the caller
 // that the editor got as far as a key since it last resumed.
 void RunFromTop(Editor& editor, bool& keyRead) {
-  DrawFrame(editor.console, editor.state, noticeText);
+  if (editor.notices.empty()) {
+    DrawFrame(editor.console, editor.state, noticeText);
+  } else {
+    // Shown once: the next full redraw brings the next notice or the usual line back.
+    const std::string notice = std::move(editor.notices.front());
+    editor.notices.erase(editor.notices.begin());
+    DrawFrame(editor.console, editor.state, notice);
+  }
   std::uint32_t bellsShown = editor.console.bells;
   for (;;) {
     CheckWindow(editor.state);
@@ -204,6 +212,17 @@ void AddBackupsToFarewell(const TextFiles& textFiles, std::string& farewell) {
   }
 }
 
+// The next start in this directory tells where the work went on its screen: this end may have
+// come with no terminal left to read the farewell on.
+void RecordKeptWork(WorkFile& workFile, const std::string& copyName) {
+  try {
+    workFile.files.WriteMarker(KeptRecordName(workFile.name), KeptRecordContents(copyName));
+  } catch (const Error&) {
+    // The farewell still says it; the record only repeats it.
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 }  // namespace
 
 void RunEditor(Editor& editor) {
@@ -219,6 +238,7 @@ void RunEditor(Editor& editor) {
       if (!end.farewell.empty()) end.farewell += '\n';
       end.farewell += copy.line;
       keepMarker = !copy.kept;
+      if (copy.kept) RecordKeptWork(editor.workFile, copy.name);
     }
     if (!keepMarker) DropUnsavedMarker(editor.workFile);
     AddBackupsToFarewell(editor.textFiles, end.farewell);

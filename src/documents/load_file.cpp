@@ -13,6 +13,7 @@
 #include "dialogs/file_name_bar.hpp"
 #include "dialogs/warning_box.hpp"
 #include "documents/file_name.hpp"
+#include "documents/load_report.hpp"
 #include "documents/text_reader.hpp"
 
 namespace {
@@ -25,8 +26,8 @@ constexpr std::string_view loadingNotice[] = {
 
 struct TextSize {
   int lines = 0;
-  // Whether the document takes the text whole, so that saving it gives the text back.
-  bool whole = true;
+  // What the document does not take of the text, so that saving it would not give it back.
+  LoadReport report;
 };
 
 // The number of document lines the text holds: up to its last line that is not empty. Stops
@@ -36,14 +37,16 @@ TextSize MeasureText(TextSource& source, const TextFormat& format) {
   std::string line;
   std::int64_t count = 0;
   std::int64_t lastFilled = 0;
-  bool whole = true;
+  LoadReport removals;
   while (lastFilled <= maxLines && reader.NextLine(line)) {
     ++count;
     if (!IsEmptyDocumentLine(line)) lastFilled = count;
-    if (whole && LosesCharacters(line)) whole = false;
+    NoteRemovals(line, removals);
   }
-  return {static_cast<int>(std::min<std::int64_t>(lastFilled, maxLines + 1)),
-          whole && reader.Whole()};
+  LoadReport report = reader.Report();
+  report.tabsDropped += removals.tabsDropped;
+  report.controlsDropped += removals.controlsDropped;
+  return {static_cast<int>(std::min<std::int64_t>(lastFilled, maxLines + 1)), report};
 }
 
 // The lines of a load on their way to the work file, gathered into blocks of records. A line
@@ -142,5 +145,6 @@ void LoadNamedFile(Editor& editor, const std::string& name) {
   editor.marks.Set(state.lineCount, 1);
   state.fileName = name;
   NothingUnsaved(editor.workFile);
-  editor.textFiles.loaded.whole = size.whole;
+  editor.textFiles.loaded.whole = size.report.Whole();
+  if (!size.report.Whole()) LeaveNotice(editor, LoadNotice(size.report, format, name + "~"));
 }

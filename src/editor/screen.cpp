@@ -34,13 +34,21 @@ void CenterText(Console& console, int row, std::string_view text) {
   PrintText(console, text, LineEnd::Yes);
 }
 
+std::string KeepEnd(std::string_view name, int width) {
+  if (static_cast<int>(name.size()) <= width) return std::string(name);
+  return std::string(shortenedMark) +
+         RightPart(name, width - static_cast<int>(shortenedMark.size()));
+}
+
+std::string FitNotice(std::string_view text) {
+  if (static_cast<int>(text.size()) <= longestCentredText) return std::string(text);
+  return std::string(
+             text.substr(0, static_cast<std::size_t>(longestCentredText) - shortenedMark.size())) +
+         std::string(shortenedMark);
+}
+
 std::string TitleBar(std::string_view fileName) {
-  std::string name(fileName);
-  if (static_cast<int>(name.size()) > longestTitleName) {
-    // The end of a path names the file, so that is the part kept.
-    name = std::string(shortenedMark) +
-           RightPart(fileName, longestTitleName - static_cast<int>(shortenedMark.size()));
-  }
+  const std::string name = KeepEnd(fileName, longestTitleName);
   const int lead = RoundToInteger(38 - static_cast<double>(name.size()) / 2.0);
   std::string left = std::string("╓"_cp) + RepeatChar(lead, horizontal) + " " + name + " ";
   return left + RepeatChar(consoleColumns - 1 - static_cast<int>(left.size()), horizontal) +
