@@ -52,13 +52,19 @@ const std::vector<DispatchRow>& DispatchTable() {
       {ExtendedKey(scanF1), FileMenu, After::Top},
       {ExtendedKey(scanF2),
        [](Editor& e) {
-         PrintDocument(e.console, e.platform, e.state, e.workFile, e.textFiles.format);
+         Concerning("printing", {}, [&] {
+           PrintDocument(e.console, e.platform, e.state, e.workFile, e.textFiles.format);
+         });
        },
        After::Top},
       {ExtendedKey(scanF5), Nothing, After::Cycle},
       {ExtendedKey(scanF3), QuickSave, After::Top},
       {ExtendedKey(scanF4),
-       [](Editor& e) { OptionsMenu(e.console, e.platform, e.state.lineSpacing); }, After::Top},
+       [](Editor& e) {
+         Concerning("setting the colours", {},
+                    [&] { OptionsMenu(e.console, e.platform, e.state.lineSpacing); });
+       },
+       After::Top},
       {ExtendedKey(scanF6), Nothing, After::Cycle},
       {ExtendedKey(scanF7), Nothing, After::Cycle},
       {ExtendedKey(scanF8), Nothing, After::Cycle},
@@ -72,7 +78,8 @@ const std::vector<DispatchRow>& DispatchTable() {
 
 void DrawCycle(Editor& editor) {
   DrawStatusLine(editor.console, editor.state, editor.platform);
-  DrawTextWindow(editor.console, editor.state, editor.workFile);
+  Concerning("reading the work file ", editor.workFile.name,
+             [&] { DrawTextWindow(editor.console, editor.state, editor.workFile); });
   PlaceCursor(editor.console, editor.state);
 }
 
@@ -85,16 +92,19 @@ After Dispatch(Editor& editor, const ConsoleKey& key, bool drawn) {
     row.action(editor);
     return row.after;
   }
-  BeepUnless(editor, HandleEditingKey(editor.state, editor.workFile, editor.marks, key));
+  BeepUnless(editor, Concerning("editing the work file ", editor.workFile.name, [&] {
+               return HandleEditingKey(editor.state, editor.workFile, editor.marks, key);
+             }));
   return After::Cycle;
 }
 
 void StartUp(Editor& editor) {
   editor.workFile.marker.documentName = &editor.state.fileName;
   editor.workFile.marker.format = &editor.textFiles.format;
-  ApplyColourScheme(editor.console, defaultScheme);
+  Concerning("setting the colours", {}, [&] { ApplyColourScheme(editor.console, defaultScheme); });
   CreateParagraphMarks(editor.marks);
-  NewDocument(editor.state, editor.marks, editor.workFile);
+  Concerning("making the work file ", editor.workFile.name,
+             [&] { NewDocument(editor.state, editor.marks, editor.workFile); });
 }
 
 // The file named at start is loaded as Load File loads it, with no question since nothing could be
@@ -108,7 +118,7 @@ void LoadStartFile(Editor& editor, const std::string& hostName) {
   const std::optional<std::string> name = TypedFileName(hostName);
   if (!name) Raise(ErrorCode::BadFileName);
   try {
-    LoadNamedFile(editor, *name);
+    Concerning("reading ", *name, [&] { LoadNamedFile(editor, *name); });
   } catch (const Error& error) {
     if (error.code != ErrorCode::FileNotFound) throw;
     editor.state.fileName = *name;
@@ -175,7 +185,7 @@ void RunFromTop(Editor& editor, bool& keyRead) {
   // showing its box again and again would hold the user for ever.
   bool keyRead = true;
   for (;;) {
-    std::optional<ErrorCode> failure;
+    std::optional<Error> failure;
     try {
       if (!startedUp) {
         StartUp(editor);
@@ -188,9 +198,9 @@ void RunFromTop(Editor& editor, bool& keyRead) {
       }
       RunFromTop(editor, keyRead);
     } catch (const Error& error) {
-      failure = error.code;
+      failure = error;
     } catch (const std::bad_alloc&) {
-      failure = ErrorCode::OutOfMemory;
+      failure = Error{.code = ErrorCode::OutOfMemory};
     }
     if (!failure) continue;
     const bool endAfterBox = !startedUp || !editor.workFile.IsOpen() || !keyRead;

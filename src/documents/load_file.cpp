@@ -110,7 +110,7 @@ void LoadTextFile(Editor& editor) {
   if (name.empty()) return;
   if (!WarningBox(editor.console, editor.platform, WarningTitle())) return;
   DrawBoxLines(editor.console, fileNameBarRow, loadingNotice);
-  LoadNamedFile(editor, name);
+  Concerning("reading ", name, [&] { LoadNamedFile(editor, name); });
 }
 
 void LoadNamedFile(Editor& editor, const std::string& name) {
