@@ -111,7 +111,8 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
 std::string HelpText() {
   return std::string(usage) +
          "\n"
-         "A full-screen word processor for plain text files, in an 80 x 25 terminal.\n"
+         "A full-screen word processor for plain text files, in a terminal of at\n"
+         "least 80 x 24 (80 x 25 shows the notice line on its own row).\n"
          "\n"
          "  quillnote notes.txt          edit notes.txt (CR LF line ends, code page 437)\n"
          "  quillnote --unix notes.txt   edit an ordinary Linux text file (LF, UTF-8)\n"
