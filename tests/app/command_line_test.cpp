@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <string>
+
+#include "editor/settings.hpp"
 
 namespace {
 
@@ -142,6 +145,9 @@ TEST(CommandLineTexts, ARefusalSpellsEveryOptionAndPointsToTheHelp) {
 TEST(CommandLineTexts, VersionIsOneLineWithTheProgramName) {
   EXPECT_TRUE(std::regex_match(VersionText(), std::regex("quillnote [0-9]+\\.[0-9]+\\.[0-9]+\n")))
       << VersionText();
+  // The notice line of the editor screen names the same version.
+  const std::string version = VersionText().substr(10, VersionText().size() - 11);
+  EXPECT_TRUE(noticeText.starts_with("QuillNote " + version + " ")) << noticeText;
 }
 
 TEST(CommandLineTexts, HelpStartsWithTheUsageAndFitsAnOldTerminal) {

@@ -308,6 +308,25 @@ TEST(Terminal, AWindowOf80x24ShowsTheNoticeLineOnRow24) {
   ExpectRestored(session);
 }
 
+// Keys that arrive in one write are drawn once; the status line then holds no digit of the line
+// number the screen showed before them.
+TEST(Terminal, KeysInOneWriteLeaveTheStatusLineAsEachKeyDrawnWould) {
+  PtySession session(program);
+  WaitForStart(session);
+  session.Send(Repeat("\r", 114));
+  ASSERT_TRUE(session.WaitFor([&] { return session.Row(2).starts_with("║Line: 115 "); }))
+      << session.Row(2);
+  std::string ups;
+  for (int key = 0; key < 110; ++key)
+    ups += "\x1b[A";
+  session.Send(ups);
+  ASSERT_TRUE(session.WaitFor([&] { return session.Row(2).starts_with("║Line: 5 "); }))
+      << session.Row(2);
+  session.WaitQuiet(50ms, 2s);
+  EXPECT_TRUE(session.Row(2).starts_with("║Line: 5    Column: 1  ")) << session.Row(2);
+  ASSERT_NO_FATAL_FAILURE(Quit(session));
+}
+
 TEST(Terminal, KeysTypedIntoATooSmallWindowChangeNothing) {
   // Started small, and made small once the editor was seen.
   for (const bool startSmall : {true, false}) {
