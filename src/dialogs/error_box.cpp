@@ -141,7 +141,10 @@ void ShowErrorBox(Console& console, Platform& platform, ErrorCode code, std::str
   CenterText(console, codeRow, codeText);
   WaitForKey(platform, console);
   std::string farewell = Farewell(std::span(undefinedError).first(1)) + " Error Code:" + codeText;
-  if (!why.empty()) farewell += "\n" + std::string(why);
+  if (!why.empty()) {
+    farewell += '\n';
+    farewell += why;
+  }
   EndProgram(std::move(farewell));
 }
 
