@@ -95,6 +95,18 @@ class LoadedLines : public TextSource {
   std::vector<std::int16_t> pendingMarks_;
 };
 
+// `name~` as the notice names the backup that the first save keeps, while nothing has that name;
+// otherwise empty, as the save chooses another then.
+std::string FreeBackupName(Files& files, const std::string& name) {
+  const std::string backup = name + "~";
+  try {
+    if (!files.IdentityOf(HostFileName(backup))) return backup;
+  } catch (const Error&) {
+    // Only the notice's wording depends on it.
+  }
+  return {};
+}
+
 }  // namespace
 
 std::int16_t EndsParagraph(std::string_view line, std::string_view next) {
@@ -146,5 +158,8 @@ void LoadNamedFile(Editor& editor, const std::string& name) {
   state.fileName = name;
   NothingUnsaved(editor.workFile);
   editor.textFiles.loaded.whole = size.report.Whole();
-  if (!size.report.Whole()) LeaveNotice(editor, LoadNotice(size.report, format, name + "~"));
+  if (!size.report.Whole()) {
+    LeaveNotice(editor,
+                LoadNotice(size.report, format, FreeBackupName(editor.platform.files, name)));
+  }
 }

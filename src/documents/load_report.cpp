@@ -72,8 +72,10 @@ std::string LoadNotice(const LoadReport& report, const TextFormat& format,
   }
   const std::vector<std::string> causes = Causes(report);
   // The backup's name with as many causes as fit, else the causes with no name.
-  for (const std::string& tail : {": the first save keeps " + std::string(backupName),
-                                  std::string(": the first save keeps a backup")}) {
+  const std::string unnamed = ": the first save keeps a backup";
+  for (const std::string& tail :
+       {backupName.empty() ? unnamed : ": the first save keeps " + std::string(backupName),
+        unnamed}) {
     for (std::size_t count = causes.size(); count > 0; --count) {
       const std::string text =
           Joined(causes, count) + (count < causes.size() ? ", ..." : "") + tail;

@@ -35,6 +35,6 @@ struct LoadReport {
 
 // The notice line after a load that was not whole, at most 78 characters: what changed and the
 // backup the first save keeps, as "12 long lines cut, 3 characters replaced: the first save keeps
-// notes.txt~". Empty for a whole load.
+// notes.txt~". Empty for a whole load. An empty `backupName` names no backup.
 std::string LoadNotice(const LoadReport& report, const TextFormat& format,
                        std::string_view backupName);

@@ -90,8 +90,10 @@ std::string KeptRecordContents(std::string_view copyName) {
 }
 
 std::optional<std::string> ReadKeptRecord(std::string_view contents) {
-  if (!contents.starts_with(keptHeading) || !contents.ends_with('\n')) return std::nullopt;
+  if (!contents.starts_with(keptHeading)) return std::nullopt;
   contents.remove_prefix(keptHeading.size());
+  // The heading's own line end is no name's.
+  if (!contents.ends_with('\n')) return std::nullopt;
   contents.remove_suffix(1);
   if (contents.empty() || contents.find('\n') != std::string_view::npos) return std::nullopt;
   return std::string(contents);
