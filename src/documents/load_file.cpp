@@ -13,6 +13,8 @@
 #include "dialogs/file_name_bar.hpp"
 #include "dialogs/warning_box.hpp"
 #include "documents/file_name.hpp"
+#include "documents/load_report.hpp"
+#include "documents/save_file.hpp"
 #include "documents/text_reader.hpp"
 
 namespace {
@@ -25,8 +27,8 @@ constexpr std::string_view loadingNotice[] = {
 
 struct TextSize {
   int lines = 0;
-  // Whether the document takes the text whole, so that saving it gives the text back.
-  bool whole = true;
+  // What the document does not take of the text, so that saving it would not give it back.
+  LoadReport report;
 };
 
 // The number of document lines the text holds: up to its last line that is not empty. Stops
@@ -36,14 +38,16 @@ TextSize MeasureText(TextSource& source, const TextFormat& format) {
   std::string line;
   std::int64_t count = 0;
   std::int64_t lastFilled = 0;
-  bool whole = true;
+  LoadReport removals;
   while (lastFilled <= maxLines && reader.NextLine(line)) {
     ++count;
     if (!IsEmptyDocumentLine(line)) lastFilled = count;
-    if (whole && LosesCharacters(line)) whole = false;
+    NoteRemovals(line, removals);
   }
-  return {static_cast<int>(std::min<std::int64_t>(lastFilled, maxLines + 1)),
-          whole && reader.Whole()};
+  LoadReport report = reader.Report();
+  report.tabsDropped += removals.tabsDropped;
+  report.controlsDropped += removals.controlsDropped;
+  return {static_cast<int>(std::min<std::int64_t>(lastFilled, maxLines + 1)), report};
 }
 
 // The lines of a load on their way to the work file, gathered into blocks of records. A line
@@ -92,6 +96,18 @@ class LoadedLines : public TextSource {
   std::vector<std::int16_t> pendingMarks_;
 };
 
+// `name~` as the notice names the backup that the first save keeps, while nothing has that name;
+// otherwise empty, as the save chooses another then.
+std::string FreeBackupName(Files& files, const std::string& name) {
+  const std::string backup = name + "~";
+  try {
+    if (!files.IdentityOf(HostFileName(backup))) return backup;
+  } catch (const Error&) {
+    // Only the notice's wording depends on it.
+  }
+  return {};
+}
+
 }  // namespace
 
 std::int16_t EndsParagraph(std::string_view line, std::string_view next) {
@@ -107,7 +123,7 @@ void LoadTextFile(Editor& editor) {
   if (name.empty()) return;
   if (!WarningBox(editor.console, editor.platform, WarningTitle())) return;
   DrawBoxLines(editor.console, fileNameBarRow, loadingNotice);
-  LoadNamedFile(editor, name);
+  Concerning("reading ", name, [&] { LoadNamedFile(editor, name); });
 }
 
 void LoadNamedFile(Editor& editor, const std::string& name) {
@@ -120,7 +136,7 @@ void LoadNamedFile(Editor& editor, const std::string& name) {
   const int lines = size.lines;
   if (lines > maxLines) Raise(ErrorCode::OutOfMemory);
   const std::unique_ptr<TextSource> source = editor.platform.files.OpenTextFile(hostName);
-  NoteCutShortSaves(editor.textFiles, editor.platform.files);
+  TellCutShortSaves(editor);
 
   EditorState& state = editor.state;
   // Not whole until the whole of it is read: a load cut short by a failure leaves less than the
@@ -143,5 +159,9 @@ void LoadNamedFile(Editor& editor, const std::string& name) {
   editor.marks.Set(state.lineCount, 1);
   state.fileName = name;
   NothingUnsaved(editor.workFile);
-  editor.textFiles.loaded.whole = size.whole;
+  editor.textFiles.loaded.whole = size.report.Whole();
+  if (!size.report.Whole()) {
+    LeaveNotice(editor,
+                LoadNotice(size.report, format, FreeBackupName(editor.platform.files, name)));
+  }
 }

@@ -5,12 +5,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/cp437.hpp"
 #include "dialogs/box_lines.hpp"
 #include "dialogs/file_name_bar.hpp"
 #include "documents/file_name.hpp"
 #include "documents/text_format.hpp"
+#include "editor/screen.hpp"
 #include "editor/word_wrap.hpp"
 
 namespace {
@@ -52,7 +54,7 @@ void WriteNamed(Editor& editor, std::string_view name, bool typed) {
   const std::string hostName = HostFileName(name);
   const bool overLoaded = KeepBackupIfDue(editor, hostName, typed);
   const std::unique_ptr<TextSink> sink = files.CreateTextFile(hostName);
-  NoteCutShortSaves(editor.textFiles, files);
+  TellCutShortSaves(editor);
   WriteDocument(*sink, editor.workFile, editor.state.lineCount, editor.textFiles.format);
   if (overLoaded) editor.textFiles.loaded.saved = true;
 }
@@ -80,17 +82,31 @@ void WriteDocument(TextSink& sink, WorkFile& workFile, std::int16_t lineCount,
   sink.Commit();
 }
 
+void TellCutShortSaves(Editor& editor) {
+  constexpr std::string_view lead = "A save was cut short: the text from before it is in ";
+  std::vector<CutShortSave>& told = editor.textFiles.cutShort;
+  const std::size_t first = told.size();
+  NoteCutShortSaves(editor.textFiles, editor.platform.files);
+  for (std::size_t at = first; at < told.size(); ++at) {
+    const std::string& backup = told[at].backup;
+    LeaveNotice(editor,
+                std::string(lead) + KeepEnd(TypedFileName(backup).value_or(backup),
+                                            longestCentredText - static_cast<int>(lead.size())));
+  }
+}
+
 void SaveTextFile(Editor& editor) {
   TrimTrailingEmpty(editor.state, editor.workFile);
   const std::string name = FileNameBar(editor.console, editor.platform, SaveBarTitle());
   DrawBoxLines(editor.console, fileNameBarRow, savingNotice);
-  WriteNamed(editor, name, true);
+  Concerning("writing ", name, [&] { WriteNamed(editor, name, true); });
   editor.state.fileName = name;
   NothingUnsaved(editor.workFile);
 }
 
 void QuickSave(Editor& editor) {
   if (editor.state.fileName == untitledName) return;
-  WriteNamed(editor, editor.state.fileName, false);
+  Concerning("writing ", editor.state.fileName,
+             [&] { WriteNamed(editor, editor.state.fileName, false); });
   NothingUnsaved(editor.workFile);
 }

@@ -21,5 +21,9 @@ void WriteDocument(TextSink& sink, WorkFile& workFile, std::int16_t lineCount,
 // not the document's own; a backup that fails fails the save.
 void SaveTextFile(Editor& editor);
 
+// Takes what the file layer found of saves cut short since it was last asked: each is said at
+// once on the notice line and again at the end.
+void TellCutShortSaves(Editor& editor);
+
 // F3: writes the document under its own name without a word; nothing for an untitled one.
 void QuickSave(Editor& editor);

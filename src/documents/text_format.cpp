@@ -16,33 +16,33 @@ int Cp437CodeOfCharacter(char32_t character) {
   return code >= 0x80 ? code : -1;
 }
 
-void Utf8Decoder::Emit(char32_t character, char& code, bool& lost) {
+void Utf8Decoder::Emit(char32_t character, char& code, int& replaced) {
   const int found = Cp437CodeOfCharacter(character);
   if (found < 0) {
-    lost = true;
+    ++replaced;
     code = standInCode;
     return;
   }
   code = static_cast<char>(found);
 }
 
-int Utf8Decoder::Feed(unsigned char byte, char codes[2], bool& lost) {
+int Utf8Decoder::Feed(unsigned char byte, char codes[2], int& replaced) {
   int done = 0;
   Utf8Step step = reader_.Feed(byte);
   if (step.status == Utf8Status::Invalid && step.again) {
     // Cut short: the sequence so far is one stand-in, and the byte starts afresh.
-    Emit(replacementCharacter, codes[done++], lost);
+    Emit(replacementCharacter, codes[done++], replaced);
     step = reader_.Feed(byte);
   }
-  if (step.status == Utf8Status::Character) Emit(step.character, codes[done++], lost);
-  if (step.status == Utf8Status::Invalid) Emit(replacementCharacter, codes[done++], lost);
+  if (step.status == Utf8Status::Character) Emit(step.character, codes[done++], replaced);
+  if (step.status == Utf8Status::Invalid) Emit(replacementCharacter, codes[done++], replaced);
   return done;
 }
 
-int Utf8Decoder::Finish(char codes[1], bool& lost) {
+int Utf8Decoder::Finish(char codes[1], int& replaced) {
   if (!reader_.Pending()) return 0;
   reader_.Reset();
-  Emit(replacementCharacter, codes[0], lost);
+  Emit(replacementCharacter, codes[0], replaced);
   return 1;
 }
 

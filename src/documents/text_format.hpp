@@ -20,14 +20,14 @@ class Utf8Decoder {
  public:
   // Takes one byte and returns how many codes are now done (0, 1 or 2), in `codes`. A sequence
   // that is cut short or not UTF-8, and a character outside code page 437, give the stand-in
-  // and set `lost`.
-  int Feed(unsigned char byte, char codes[2], bool& lost);
+  // and count in `replaced`.
+  int Feed(unsigned char byte, char codes[2], int& replaced);
   // Ends the text: a sequence still open gives the stand-in. Returns 0 or 1 code.
-  int Finish(char codes[1], bool& lost);
+  int Finish(char codes[1], int& replaced);
 
  private:
   // Puts the character or the stand-in into `code`.
-  static void Emit(char32_t character, char& code, bool& lost);
+  static void Emit(char32_t character, char& code, int& replaced);
 
   Utf8Reader reader_;
 };

@@ -2,6 +2,7 @@
 #include "documents/text_reader.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -41,12 +42,12 @@ int TextLineReader::PeekByte() {
   while (Fill()) {
     const auto byte = static_cast<unsigned char>(buffer_[at_]);
     if (byte == endOfText && format_.lineEnds == TextFormat::LineEnds::Cr) {
-      ended_ = true;
-      lost_ = true;
+      ++at_;
+      EndAtCtrlZ();
       return -1;
     }
     if (byte != 0) return byte;
-    lost_ = true;
+    ++report_.nulsDropped;
     ++at_;
   }
   return -1;
@@ -55,29 +56,46 @@ int TextLineReader::PeekByte() {
 void TextLineReader::Keep(std::string& line, const char* bytes, std::size_t count) {
   if (format_.encoding == TextFormat::Encoding::Cp437) {
     const std::size_t room = static_cast<std::size_t>(textColumns) - line.size();
-    if (count > room) lost_ = true;
+    if (count > room) lineCut_ = true;
     line.append(bytes, std::min(count, room));
     return;
   }
   char codes[2];
   for (std::size_t at = 0; at < count; ++at) {
-    const int done = decoder_.Feed(static_cast<unsigned char>(bytes[at]), codes, lost_);
+    int replaced = 0;
+    const int done = decoder_.Feed(static_cast<unsigned char>(bytes[at]), codes, replaced);
+    // Of two codes, only the first can stand in for a sequence cut short.
     for (int code = 0; code < done; ++code)
-      KeepCode(line, codes[code]);
+      KeepCode(line, codes[code], code < replaced);
   }
 }
 
-void TextLineReader::KeepCode(std::string& line, char code) {
+void TextLineReader::KeepCode(std::string& line, char code, bool standsIn) {
   if (line.size() < static_cast<std::size_t>(textColumns)) {
     line += code;
+    if (standsIn) ++report_.charactersReplaced;
   } else {
-    lost_ = true;
+    lineCut_ = true;
   }
 }
 
 void TextLineReader::EndLine(std::string& line) {
   char code[1];
-  if (decoder_.Finish(code, lost_) == 1) KeepCode(line, code[0]);
+  int replaced = 0;
+  if (decoder_.Finish(code, replaced) == 1) KeepCode(line, code[0], replaced > 0);
+  ++report_.linesRead;
+  if (std::exchange(lineCut_, false)) ++report_.linesCut;
+}
+
+void TextLineReader::EndAtCtrlZ() {
+  ended_ = true;
+  report_.endedAtCtrlZ = true;
+  // One more look tells a closing mark from text that is left out.
+  if (at_ >= filled_) {
+    filled_ = source_.Read(buffer_);
+    at_ = 0;
+  }
+  report_.dataAfterCtrlZ = at_ < filled_;
 }
 
 bool TextLineReader::NextLine(std::string& line) {
@@ -89,7 +107,7 @@ bool TextLineReader::NextLine(std::string& line) {
       ++at_;
     } else if (!lfEnds) {
       // A lone CR, which comes back as CR LF.
-      lost_ = true;
+      ++report_.lineEndsChanged;
     }
   }
   if (PeekByte() < 0) return false;
@@ -112,15 +130,15 @@ bool TextLineReader::NextLine(std::string& line) {
     switch (static_cast<unsigned char>(*special)) {
       case endOfText:
         // Only with CR line ends: the rest of the file is not read.
-        ended_ = true;
-        lost_ = true;
+        EndAtCtrlZ();
         EndLine(line);
         return true;
       case carriageReturn:
         if (lfEnds || !afterOrdinaryLineFeed) {
           // With LF line ends, every CR ends a line but none comes back.
-          if (lfEnds) lost_ = true;
+          if (lfEnds) ++report_.lineEndsChanged;
           afterLineEnd_ = true;
+          ++report_.lineEndsRead;
           EndLine(line);
           return true;
         }
@@ -128,15 +146,16 @@ bool TextLineReader::NextLine(std::string& line) {
         break;
       case lineFeed:
         if (lfEnds) {
+          ++report_.lineEndsRead;
           EndLine(line);
           return true;
         }
-        lost_ = true;
+        ++report_.lineFeedsInLines;
         afterOrdinaryLineFeed = true;
         break;
       default:
         // NUL, dropped: the bytes around it meet as if it were not there.
-        lost_ = true;
+        ++report_.nulsDropped;
         continue;
     }
     Keep(line, special, 1);
@@ -154,14 +173,15 @@ std::string DocumentLine(std::string line) {
   return line;
 }
 
-bool LosesCharacters(std::string_view line) {
-  if (line.size() > static_cast<std::size_t>(textColumns)) return true;
+void NoteRemovals(std::string_view line, LoadReport& report) {
+  line = line.substr(0, std::min(line.size(), static_cast<std::size_t>(textColumns)));
   // One search for each character: find_first_of searches its set for every character of the
-  // line, which made this the most costly step of a load.
-  for (const char removed : {'\t', '\n', '\f', '\r'}) {
-    if (line.find(removed) != std::string_view::npos) return true;
+  // line, which made this the most costly step of a load. The LF's removal is counted as the
+  // LF inside the line it is.
+  if (line.find('\t') != std::string_view::npos) ++report.tabsDropped;
+  for (const char removed : {'\f', '\r'}) {
+    if (line.find(removed) != std::string_view::npos) ++report.controlsDropped;
   }
-  return false;
 }
 
 bool IsEmptyDocumentLine(std::string_view line) {

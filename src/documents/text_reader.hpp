@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "documents/load_report.hpp"
 #include "documents/text_format.hpp"
 #include "editor/editor_state.hpp"
 #include "editor/text_files.hpp"
@@ -23,10 +24,10 @@ class TextLineReader {
 
   // The next line without its line end, cut to 79 characters; false once no data is left.
   bool NextLine(std::string& line);
-  // Whether writing the lines read so far back would give the bytes read: nothing was cut,
-  // dropped or stood in for, and every line end is the one written. (TAB and FF are the
-  // caller's: DocumentLine removes them.)
-  bool Whole() const { return !lost_; }
+  // What writing the lines read so far back would not give back: lines cut, bytes dropped or
+  // stood in for, line ends written otherwise. (TAB, FF and CR inside lines are the caller's:
+  // DocumentLine removes them.)
+  const LoadReport& Report() const { return report_; }
 
  private:
   // Whether bytes are left in the buffer, reading more when it is used up.
@@ -35,14 +36,19 @@ class TextLineReader {
   int PeekByte();
   // Appends as many of `count` bytes as the line has room for.
   void Keep(std::string& line, const char* bytes, std::size_t count);
-  void KeepCode(std::string& line, char code);
+  // A code that stands in for a character is counted as replaced once it is kept.
+  void KeepCode(std::string& line, char code, bool standsIn = false);
   // Ends the line: a character left open there is not whole.
   void EndLine(std::string& line);
+  // The data ends at a Ctrl-Z just read.
+  void EndAtCtrlZ();
 
   TextSource& source_;
   TextFormat format_;
   Utf8Decoder decoder_;
-  bool lost_ = false;
+  LoadReport report_;
+  // The line being read lost its end.
+  bool lineCut_ = false;
   std::array<char, 16384> buffer_{};
   std::size_t filled_ = 0;
   std::size_t at_ = 0;
@@ -54,7 +60,7 @@ class TextLineReader {
 // A text line as the document holds it: its first 79 characters without the first TAB, then the
 // first LF, the first FF and the first CR.
 std::string DocumentLine(std::string line);
-// Whether DocumentLine would change the line.
-bool LosesCharacters(std::string_view line);
+// Counts in `report` what DocumentLine would take out of the line.
+void NoteRemovals(std::string_view line, LoadReport& report);
 // Whether DocumentLine of the line, cut to 79 characters already, is empty.
 bool IsEmptyDocumentLine(std::string_view line);

@@ -508,6 +508,8 @@ std::optional<std::string> PosixFiles::ReadMarker(const std::string& name, std::
   }
   FileStatus opened;
   if (calls_.FStat(fd.get(), opened) != 0) RaiseErrno(errno);
+  // Believed only when no one but this user can have written it: a marker someone else made, or
+  // a link to another's file, would tell of work that is not there.
   if (!opened.SameFileAs(*target.status)) {
     throw UntrustedFile{{ErrorCode::PermissionDenied}, "replaced while it was looked at"};
   }

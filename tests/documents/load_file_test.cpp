@@ -278,12 +278,17 @@ TEST(LoadTextFile, ASaveCutShortIsToldAtTheEnd) {
   scenario.Run(std::string(loadScript) + "<Enter><Hangup>");
   EXPECT_EQ(scenario.farewell,
             "A save of in.txt was cut short: its text from before it is in in.txt~");
+  // Said at once on the notice line too, after the load, in the name as typed.
   Scenario loaded;
   loaded.fake.files.contents["in.txt"] = std::make_shared<std::string>("text\r\n");
-  loaded.fake.files.cutShort = {{.file = "r\xc3\xa9sum\xc3\xa9.txt", .backup = "x~"}};
-  loaded.Run(std::string(loadScript) + "<Hangup>");
-  EXPECT_EQ(loaded.textFiles.cutShort.size(), 1u) << "taken by the load";
+  loaded.fake.files.cutShort = {
+      {.file = "r\xc3\xa9sum\xc3\xa9.txt", .backup = "r\xc3\xa9sum\xc3\xa9.txt~"}};
+  loaded.Run(loadScript);
+  EXPECT_NE(loaded.Row(25).find("A save was cut short: the text from before it is in résumé.txt~"),
+            std::string::npos)
+      << loaded.Row(25);
+  loaded.Run("<Hangup>");
   EXPECT_EQ(loaded.farewell,
-            "A save of r\x82sum\x82.txt was cut short: its text from before it "
-            "is in x~");
+            "A save of r\x82sum\x82.txt was cut short: its text from before it is in "
+            "r\x82sum\x82.txt~");
 }

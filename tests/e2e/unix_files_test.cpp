@@ -110,8 +110,14 @@ TEST(UnixFiles, WithoutTheOptionTheFirstSaveKeepsTheOriginal) {
   options.files = {{"GPL-3", original}};
   PtySession session(program, options);
   WaitForStart(session);
+  // Said at once on the first screen, and only there.
+  ASSERT_TRUE(session.WaitFor([&] {
+    return session.Row(25).starts_with(
+        NoticeRow("LF line ends: read as one line. For Linux files start with --unix"));
+  })) << session.Row(25);
   session.Send(f3);
   ASSERT_TRUE(session.WaitFor([&] { return session.FileBytes("GPL-3~").has_value(); }));
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsNotice(session); })) << session.Row(25);
   session.Send(f3);
   Quit(session);
   EXPECT_EQ(session.FileBytes("GPL-3~"), original);
