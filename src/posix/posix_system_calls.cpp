@@ -136,20 +136,8 @@ int PosixSystemCalls::LStat(const std::string& path, FileStatus& status) {
   return Convert(lstat(path.c_str(), &raw), raw, status);
 }
 
-int PosixSystemCalls::ReadLink(const std::string& path, std::string& target) {
-  return ReadLinkAt(AT_FDCWD, path, target);
-}
-
 int PosixSystemCalls::AccessWrite(const std::string& path) {
   return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS);
-}
-
-int PosixSystemCalls::Rename(const std::string& from, const std::string& to) {
-  return rename(from.c_str(), to.c_str());
-}
-
-int PosixSystemCalls::RenameNoReplace(const std::string& from, const std::string& to) {
-  return RenameAt(AT_FDCWD, from, AT_FDCWD, to, true);
 }
 
 int PosixSystemCalls::Unlink(const std::string& path) {
@@ -182,16 +170,6 @@ int PosixSystemCalls::StopAccessTimes(int fd) {
 
 int PosixSystemCalls::Duplicate(int fd) {
   return fcntl(fd, F_DUPFD_CLOEXEC, 0);
-}
-
-int PosixSystemCalls::ListDirectory(const std::string& path, std::vector<std::string>& names) {
-  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  const int result = ListDirectoryAt(fd, names);
-  const int error = errno;
-  close(fd);
-  errno = error;
-  return result;
 }
 
 std::uint32_t PosixSystemCalls::EffectiveUser() {

@@ -25,10 +25,7 @@ class PosixSystemCalls : public SystemCalls {
   int FStat(int fd, FileStatus& status) override;
   int Stat(const std::string& path, FileStatus& status) override;
   int LStat(const std::string& path, FileStatus& status) override;
-  int ReadLink(const std::string& path, std::string& target) override;
   int AccessWrite(const std::string& path) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int RenameNoReplace(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
   int LockExclusive(int fd) override;
   int FChown(int fd, std::uint32_t owner, std::uint32_t group) override;
@@ -36,7 +33,6 @@ class PosixSystemCalls : public SystemCalls {
   int ClearNonBlocking(int fd) override;
   int StopAccessTimes(int fd) override;
   int Duplicate(int fd) override;
-  int ListDirectory(const std::string& path, std::vector<std::string>& names) override;
   std::uint32_t EffectiveUser() override;
   std::uint32_t CreationMask() override;
   int OpenAt(int directory, const std::string& name, OpenFlags flags,

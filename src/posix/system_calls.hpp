@@ -67,14 +67,8 @@ class SystemCalls {
   virtual int FStat(int fd, FileStatus& status) = 0;
   virtual int Stat(const std::string& path, FileStatus& status) = 0;
   virtual int LStat(const std::string& path, FileStatus& status) = 0;
-  // readlink(2) into `target`, whatever its length.
-  virtual int ReadLink(const std::string& path, std::string& target) = 0;
   // faccessat(AT_FDCWD, path, W_OK, AT_EACCESS): may this process write the file?
   virtual int AccessWrite(const std::string& path) = 0;
-  virtual int Rename(const std::string& from, const std::string& to) = 0;
-  // Gives `from` the name `to` only when nothing has that name (EEXIST otherwise): renameat2
-  // with RENAME_NOREPLACE, or link(2) and unlink(2) where the file system has no such rename.
-  virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
   virtual int Unlink(const std::string& path) = 0;
   // flock(fd, LOCK_EX | LOCK_NB): fails with EWOULDBLOCK while another open file holds it.
   virtual int LockExclusive(int fd) = 0;
@@ -87,14 +81,12 @@ class SystemCalls {
   virtual int StopAccessTimes(int fd) = 0;
   // fcntl(F_DUPFD_CLOEXEC): a second descriptor of the same open file, sharing its lock.
   virtual int Duplicate(int fd) = 0;
-  // The names in a directory, "." and ".." left out.
-  virtual int ListDirectory(const std::string& path, std::vector<std::string>& names) = 0;
   // geteuid(2); never fails.
   virtual std::uint32_t EffectiveUser() = 0;
   // The permission bits the umask takes from a file created; never fails.
   virtual std::uint32_t CreationMask() = 0;
 
-  // The same calls on a name in the directory open as `directory`, so that nothing looked at
+  // Calls on a name in the directory open as `directory`, so that nothing looked at
   // before can be swapped for something else between the look and the use. `name` is one
   // component; none of them follows a symbolic link that `name` itself is.
   // openat(2), with O_NOFOLLOW whatever `flags` say.
@@ -102,10 +94,13 @@ class SystemCalls {
                      std::uint32_t permissions = 0) = 0;
   // fstatat(2) with AT_SYMLINK_NOFOLLOW.
   virtual int StatAt(int directory, const std::string& name, FileStatus& status) = 0;
+  // readlinkat(2) into `target`, whatever its length.
   virtual int ReadLinkAt(int directory, const std::string& name, std::string& target) = 0;
   // faccessat(2) for writing, by the effective ids.
   virtual int AccessWriteAt(int directory, const std::string& name) = 0;
-  // renameat(2); with `noReplace`, as RenameNoReplace.
+  // renameat(2). With `noReplace`, gives `from` the name `to` only when nothing has that name
+  // (EEXIST otherwise): renameat2 with RENAME_NOREPLACE, or linkat(2) and unlinkat(2) where the
+  // file system has no such rename.
   virtual int RenameAt(int fromDirectory, const std::string& from, int toDirectory,
                        const std::string& to, bool noReplace) = 0;
   virtual int UnlinkAt(int directory, const std::string& name) = 0;

@@ -505,14 +505,6 @@ class CallLog : public SystemCalls {
                          : "fsync directory " + std::to_string(directory->second));
     return next_.FSync(fd);
   }
-  int Rename(const std::string& from, const std::string& to) override {
-    events.push_back("rename to " + to);
-    return next_.Rename(from, to);
-  }
-  int RenameNoReplace(const std::string& from, const std::string& to) override {
-    events.push_back("rename to " + to);
-    return next_.RenameNoReplace(from, to);
-  }
   int Close(int fd) override {
     directories_.erase(fd);
     return next_.Close(fd);
@@ -538,9 +530,6 @@ class CallLog : public SystemCalls {
   int LStat(const std::string& path, FileStatus& status) override {
     return next_.LStat(path, status);
   }
-  int ReadLink(const std::string& path, std::string& target) override {
-    return next_.ReadLink(path, target);
-  }
   int AccessWrite(const std::string& path) override { return next_.AccessWrite(path); }
   int Unlink(const std::string& path) override { return next_.Unlink(path); }
   int LockExclusive(int fd) override { return next_.LockExclusive(fd); }
@@ -551,9 +540,6 @@ class CallLog : public SystemCalls {
   int ClearNonBlocking(int fd) override { return next_.ClearNonBlocking(fd); }
   int StopAccessTimes(int fd) override { return next_.StopAccessTimes(fd); }
   int Duplicate(int fd) override { return next_.Duplicate(fd); }
-  int ListDirectory(const std::string& path, std::vector<std::string>& names) override {
-    return next_.ListDirectory(path, names);
-  }
   std::uint32_t EffectiveUser() override { return next_.EffectiveUser(); }
   std::uint32_t CreationMask() override { return next_.CreationMask(); }
   int OpenAt(int directory, const std::string& name, OpenFlags flags,

@@ -120,24 +120,9 @@ int FaultySystemCalls::LStat(const std::string& path, FileStatus& status) {
   return real_.LStat(path, status);
 }
 
-int FaultySystemCalls::ReadLink(const std::string& path, std::string& target) {
-  if (Fails(CallKind::Stat)) return -1;
-  return real_.ReadLink(path, target);
-}
-
 int FaultySystemCalls::AccessWrite(const std::string& path) {
   if (Fails(CallKind::Stat)) return -1;
   return real_.AccessWrite(path);
-}
-
-int FaultySystemCalls::Rename(const std::string& from, const std::string& to) {
-  if (Fails(CallKind::Rename)) return -1;
-  return real_.Rename(from, to);
-}
-
-int FaultySystemCalls::RenameNoReplace(const std::string& from, const std::string& to) {
-  if (Fails(CallKind::Rename)) return -1;
-  return real_.RenameNoReplace(from, to);
 }
 
 int FaultySystemCalls::Unlink(const std::string& path) {
@@ -173,11 +158,6 @@ int FaultySystemCalls::StopAccessTimes(int fd) {
 int FaultySystemCalls::Duplicate(int fd) {
   if (Fails(CallKind::Open)) return -1;
   return real_.Duplicate(fd);
-}
-
-int FaultySystemCalls::ListDirectory(const std::string& path, std::vector<std::string>& names) {
-  if (Fails(CallKind::Stat)) return -1;
-  return real_.ListDirectory(path, names);
 }
 
 int FaultySystemCalls::OpenAt(int directory, const std::string& name, OpenFlags flags,

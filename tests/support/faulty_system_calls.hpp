@@ -18,10 +18,10 @@ enum class CallKind {
   Read,    // read, pread
   Write,   // write, pwrite
   Flush,   // fsync
-  Rename,  // rename, renameat, rename without replacing
+  Rename,  // renameat, with or without replacing
   Delete,  // unlink, unlinkat
   Lock,    // flock
-  Stat,    // fstat, stat, lstat, fstatat, readlink, access, directory listing
+  Stat,    // fstat, stat, lstat, fstatat, readlinkat, access, directory listing
   Change,  // ftruncate, fchown, fchmod, fcntl
   Close,
 };
@@ -74,10 +74,7 @@ class FaultySystemCalls : public SystemCalls {
   int FStat(int fd, FileStatus& status) override;
   int Stat(const std::string& path, FileStatus& status) override;
   int LStat(const std::string& path, FileStatus& status) override;
-  int ReadLink(const std::string& path, std::string& target) override;
   int AccessWrite(const std::string& path) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int RenameNoReplace(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
   int LockExclusive(int fd) override;
   int FChown(int fd, std::uint32_t owner, std::uint32_t group) override;
@@ -85,7 +82,6 @@ class FaultySystemCalls : public SystemCalls {
   int ClearNonBlocking(int fd) override;
   int StopAccessTimes(int fd) override;
   int Duplicate(int fd) override;
-  int ListDirectory(const std::string& path, std::vector<std::string>& names) override;
   std::uint32_t EffectiveUser() override { return real_.EffectiveUser(); }
   std::uint32_t CreationMask() override { return real_.CreationMask(); }
   int OpenAt(int directory, const std::string& name, OpenFlags flags,
