@@ -27,15 +27,26 @@ struct TextSize {
   int lines = 0;
   // Whether the document takes the text whole, so that saving it gives the text back.
   bool whole = true;
+  TextChanges changes{};
 };
 
 // The number of document lines the text holds: up to its last line that is not empty. Stops
 // reading once the text holds more than a document can.
 TextSize MeasureText(TextSource& source, const TextFormat& format) {
-  TextLineReader reader{source, format};
   std::string line;
   std::int64_t count = 0;
   std::int64_t lastFilled = 0;
+  if (KeepsEveryCharacter(format)) {
+    DocumentLineReader reader{source, format};
+    while (lastFilled <= maxLines && reader.Next(line)) {
+      ++count;
+      if (!line.empty()) lastFilled = count;
+    }
+    return {static_cast<int>(std::min<std::int64_t>(lastFilled, maxLines + 1)), reader.Whole(),
+            reader.Changes()};
+  }
+  // Without making the document's lines, which costs a copy of each.
+  TextLineReader reader{source, format};
   bool whole = true;
   while (lastFilled <= maxLines && reader.NextLine(line)) {
     ++count;
@@ -61,9 +72,10 @@ class LoadedLines : public TextSource {
     return source_.Read(buffer);
   }
 
-  void Add(std::string_view text) {
+  // A line that runs on from the one before leaves that one a soft line end.
+  void Add(std::string_view text, bool runsOn) {
     if (writer_.Full()) Store();
-    if (gathered_ > 0) pendingMarks_.push_back(EndsParagraph(previous_, text));
+    if (gathered_ > 0) pendingMarks_.push_back(runsOn ? 0 : EndsParagraph(previous_, text));
     writer_.Write(text);
     ++gathered_;
     if (!text.empty()) lastFilled_ = gathered_;
@@ -131,13 +143,11 @@ void LoadNamedFile(Editor& editor, const std::string& name) {
   // read are its only changes.
   StartUntitled(state, editor.marks, editor.workFile);
   LoadedLines loaded{*source, editor};
-  TextLineReader reader{loaded, format};
+  DocumentLineReader reader{loaded, format};
   std::string text;
   // Stops at the count of the first pass, should the file have grown since.
-  for (int line = 1; line <= lines && reader.NextLine(text); ++line) {
-    text = DocumentLine(std::move(text));
-    loaded.Add(text);
-  }
+  for (int line = 1; line <= lines && reader.Next(text); ++line)
+    loaded.Add(text, reader.RunsOn());
   loaded.Store();
   editor.marks.Set(state.lineCount, 1);
   state.fileName = name;

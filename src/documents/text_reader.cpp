@@ -3,11 +3,15 @@
 
 #include <algorithm>
 
+#include "editor/word_wrap.hpp"
+
 namespace {
 
 constexpr unsigned char carriageReturn = 13;
 constexpr unsigned char lineFeed = 10;
 constexpr unsigned char endOfText = 26;
+// A TAB goes on to the next multiple of this many columns.
+constexpr std::size_t tabWidth = 8;
 
 // The bytes that end a run of ordinary characters: those with a rule of their own.
 constexpr std::array<bool, 256> SpecialBytes(bool endOfTextEnds) {
@@ -54,30 +58,25 @@ int TextLineReader::PeekByte() {
 
 void TextLineReader::Keep(std::string& line, const char* bytes, std::size_t count) {
   if (format_.encoding == TextFormat::Encoding::Cp437) {
-    const std::size_t room = static_cast<std::size_t>(textColumns) - line.size();
+    const std::size_t room = limit_ - line.size();
     if (count > room) lost_ = true;
     line.append(bytes, std::min(count, room));
     return;
   }
-  char codes[2];
-  for (std::size_t at = 0; at < count; ++at) {
-    const int done = decoder_.Feed(static_cast<unsigned char>(bytes[at]), codes, lost_);
-    for (int code = 0; code < done; ++code)
-      KeepCode(line, codes[code]);
-  }
+  for (std::size_t at = 0; at < count; ++at)
+    decoder_.Feed(static_cast<unsigned char>(bytes[at]), line);
+  Limit(line);
 }
 
-void TextLineReader::KeepCode(std::string& line, char code) {
-  if (line.size() < static_cast<std::size_t>(textColumns)) {
-    line += code;
-  } else {
-    lost_ = true;
-  }
+void TextLineReader::Limit(std::string& line) {
+  if (line.size() <= limit_) return;
+  line.resize(limit_);
+  lost_ = true;
 }
 
 void TextLineReader::EndLine(std::string& line) {
-  char code[1];
-  if (decoder_.Finish(code, lost_) == 1) KeepCode(line, code[0]);
+  decoder_.Finish(line);
+  Limit(line);
 }
 
 bool TextLineReader::NextLine(std::string& line) {
@@ -143,6 +142,72 @@ bool TextLineReader::NextLine(std::string& line) {
   }
   EndLine(line);
   return true;
+}
+
+TextChanges DocumentLineReader::Changes() const {
+  TextChanges changes = changes_;
+  changes.plainForms = reader_.PlainForms();
+  changes.standIns = reader_.StandIns();
+  return changes;
+}
+
+bool DocumentLineReader::Next(std::string& line) {
+  if (at_ < text_.size()) {
+    runsOn_ = true;
+    TakePiece(line);
+    return true;
+  }
+  runsOn_ = false;
+  if (!reader_.NextLine(text_)) return false;
+  const bool loses = LosesCharacters(text_);
+  if (loses) whole_ = false;
+  if (!keepsAll_) {
+    line = DocumentLine(std::move(text_));
+    text_.clear();
+    return true;
+  }
+  if (loses) KeepAll();
+  at_ = 0;
+  TakePiece(line);
+  return true;
+}
+
+void DocumentLineReader::KeepAll() {
+  EraseFirst(text_, '\n');
+  EraseFirst(text_, '\f');
+  EraseFirst(text_, '\r');
+  if (text_.find('\t') != std::string::npos) {
+    std::string expanded;
+    for (const char character : text_) {
+      if (character != '\t') {
+        expanded += character;
+        continue;
+      }
+      ++changes_.tabs;
+      expanded.append(tabWidth - expanded.size() % tabWidth, ' ');
+    }
+    text_ = std::move(expanded);
+  }
+  if (text_.size() > static_cast<std::size_t>(textColumns)) ++changes_.longLines;
+}
+
+void DocumentLineReader::TakePiece(std::string& line) {
+  const std::string_view rest = std::string_view(text_).substr(at_);
+  if (rest.size() <= static_cast<std::size_t>(textColumns)) {
+    if (at_ == 0) {
+      // The line whole, as most are: no copy.
+      line.swap(text_);
+      text_.clear();
+    } else {
+      line.assign(rest);
+      at_ = text_.size();
+    }
+    return;
+  }
+  const auto length = static_cast<std::size_t>(BrokenLineLength(rest));
+  if (rest[length - 1] != ' ') ++changes_.wordsBroken;
+  line.assign(rest.substr(0, length));
+  at_ += length;
 }
 
 std::string DocumentLine(std::string line) {

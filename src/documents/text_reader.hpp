@@ -8,25 +8,44 @@
 
 #include "documents/text_format.hpp"
 #include "editor/editor_state.hpp"
+#include "editor/paragraph_marks.hpp"
 #include "editor/text_files.hpp"
 #include "platform/platform.hpp"
+
+// The most characters of a text line kept in a format that keeps every character: more would make
+// more lines than a document holds.
+inline constexpr std::size_t longestTextLine = static_cast<std::size_t>(maxLines + 1) * textColumns;
+
+// Whether the format keeps every character of a line: any format but the default, which cuts
+// lines to 79 characters and takes out their first TAB, as the classic program did.
+constexpr bool KeepsEveryCharacter(const TextFormat& format) {
+  return format != TextFormat{};
+}
+
+constexpr std::size_t LineLimit(const TextFormat& format) {
+  return KeepsEveryCharacter(format) ? longestTextLine : static_cast<std::size_t>(textColumns);
+}
 
 // With CR line ends, lines end at CR, with a LF right after it taken as part of the line end. Any
 // other LF is an ordinary character, and so is a CR right after such a LF; the data ends at the
 // file's end or at the first Ctrl-Z. With LF line ends, LF, CR LF and a lone CR each end a line
-// and Ctrl-Z is a character. NUL bytes are dropped wherever they are. Only the first textColumns
-// characters of a line are kept, so a line of any length costs no more memory than a short one.
+// and Ctrl-Z is a character. NUL bytes are dropped wherever they are. In the default format only
+// the first textColumns characters of a line are kept, so a line of any length costs no more
+// memory than a short one; in any other, a line is kept whole up to longestTextLine characters.
 class TextLineReader {
  public:
   explicit TextLineReader(TextSource& source, TextFormat format = {})
-      : source_(source), format_(format) {}
+      : source_(source), format_(format), limit_(LineLimit(format)) {}
 
-  // The next line without its line end, cut to 79 characters; false once no data is left.
+  // The next line without its line end, cut to the format's limit; false once no data is left.
   bool NextLine(std::string& line);
   // Whether writing the lines read so far back would give the bytes read: nothing was cut,
   // dropped or stood in for, and every line end is the one written. (TAB and FF are the
   // caller's: DocumentLine removes them.)
-  bool Whole() const { return !lost_; }
+  bool Whole() const { return !lost_ && decoder_.PlainForms() == 0 && decoder_.StandIns() == 0; }
+  // The characters read from UTF-8 that were written in a plain form, and the stand-ins.
+  int PlainForms() const { return decoder_.PlainForms(); }
+  int StandIns() const { return decoder_.StandIns(); }
 
  private:
   // Whether bytes are left in the buffer, reading more when it is used up.
@@ -35,12 +54,14 @@ class TextLineReader {
   int PeekByte();
   // Appends as many of `count` bytes as the line has room for.
   void Keep(std::string& line, const char* bytes, std::size_t count);
-  void KeepCode(std::string& line, char code);
+  // Cuts the line to the limit.
+  void Limit(std::string& line);
   // Ends the line: a character left open there is not whole.
   void EndLine(std::string& line);
 
   TextSource& source_;
   TextFormat format_;
+  std::size_t limit_;
   Utf8Decoder decoder_;
   bool lost_ = false;
   std::array<char, 16384> buffer_{};
@@ -51,8 +72,57 @@ class TextLineReader {
   bool afterLineEnd_ = false;
 };
 
-// A text line as the document holds it: its first 79 characters without the first TAB, then the
-// first LF, the first FF and the first CR.
+// What a load in a format that keeps every character changed of the text, cause by cause.
+struct TextChanges {
+  // Lines longer than 79 characters, each broken into several.
+  int longLines = 0;
+  // Breaks inside a word of more than 78 characters, which has no blank to break at.
+  int wordsBroken = 0;
+  // TABs made blanks.
+  int tabs = 0;
+  // Characters outside code page 437 written in a plain form, and those written as the stand-in.
+  int plainForms = 0;
+  int standIns = 0;
+
+  bool operator==(const TextChanges&) const = default;
+};
+
+// The document lines a text file gives. In the default format each text line is one, made by
+// DocumentLine. In any other every character is kept: the first LF, FF and CR of a line still go,
+// each TAB becomes blanks up to the next multiple of 8 columns, as a terminal shows it, and a line
+// longer than 79 characters becomes several, broken where the wrap breaks a line while typing.
+class DocumentLineReader {
+ public:
+  DocumentLineReader(TextSource& source, const TextFormat& format)
+      : reader_(source, format), keepsAll_(KeepsEveryCharacter(format)) {}
+
+  // The next document line; false once no data is left.
+  bool Next(std::string& line);
+  // Whether the line last given goes on with the text line of the one before it, whose line end
+  // is then soft.
+  bool RunsOn() const { return runsOn_; }
+  // Whether saving the lines read so far would give the bytes read.
+  bool Whole() const { return whole_ && reader_.Whole(); }
+  TextChanges Changes() const;
+
+ private:
+  // Makes the text line read a document's text: every character kept.
+  void KeepAll();
+  // Gives the next document line of the text line.
+  void TakePiece(std::string& line);
+
+  TextLineReader reader_;
+  bool keepsAll_;
+  bool whole_ = true;
+  bool runsOn_ = false;
+  // The text line being given, and where its part not given yet starts.
+  std::string text_;
+  std::size_t at_ = 0;
+  TextChanges changes_{};
+};
+
+// A text line as the document holds it in the default format: its first 79 characters without the
+// first TAB, then the first LF, the first FF and the first CR.
 std::string DocumentLine(std::string line);
 // Whether DocumentLine would change the line.
 bool LosesCharacters(std::string_view line);

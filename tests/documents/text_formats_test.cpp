@@ -113,12 +113,20 @@ TEST(TextFormats, UnixFilesLoadAsCodesAndComeBackByteForByte) {
           {"control codes keep their bytes", "a\x01\x1b\x7f\n", {"a\x01\x1b\x7f"}, true},
           {"CR LF lines", "one\r\ntwo\r\n", {"one", "two"}, false},
           {"mixed line ends", "one\ntwo\r\nthree\rfour\n", {"one", "two", "three", "four"}, false},
-          {"80 two-byte characters", twoByteLine + e + "\n", {codes79}, false},
-          {"outside code page 437",
-           "\xe2\x82\xac \xe2\x80\x9cq\xe2\x80\x9d \xf0\x9f\x98\x80\n",
-           {"\xfe \xfeq\xfe \xfe"},
+          {"80 two-byte characters, broken",
+           twoByteLine + e + "\n",
+           {codes79.substr(0, 78), "\x82\x82"},
            false},
-          {"a control code's picture", "\xe2\x98\xba\n", {"\xfe"}, false},
+          {"a long line of words, broken",
+           Repeat("word ", 20) + "\n",
+           {Repeat("word ", 15), Repeat("word ", 5)},
+           false},
+          {"a TAB made blanks", "a\tb\n", {"a       b"}, false},
+          {"outside code page 437, in plain forms",
+           "\xe2\x82\xac \xe2\x80\x9cq\xe2\x80\x9d \xf0\x9f\x98\x80\n",
+           {"EUR \"q\" \xfe"},
+           false},
+          {"a control code's picture", "\xc2\xa7\n", {"\xfe"}, false},
           {"bytes that are not UTF-8",
            "a\xff"
            "b\xc3\n",
@@ -133,13 +141,20 @@ TEST(TextFormats, UnixFilesLoadAsCodesAndComeBackByteForByte) {
       });
 }
 
+// Either finer option alone keeps every character, as --unix does.
 TEST(TextFormats, TheFinerOptionsCombine) {
+  const std::string long80(80, 'x');
+  const std::string long78(78, 'x');
   ExpectLoadsAndBackups({TextFormat::LineEnds::Cr, TextFormat::Encoding::Utf8},
                         {{"UTF-8 with CR LF", "Caf\xc3\xa9\r\n", {"Caf\x82"}, true},
-                         {"LF is still a character", "a\nb\r\n", {"ab"}, false}});
+                         {"LF is still a character", "a\nb\r\n", {"ab"}, false},
+                         {"a long line broken", long80 + "\r\n", {long78, "xx"}, false},
+                         {"a TAB made blanks", "a\tb\r\n", {"a       b"}, false}});
   ExpectLoadsAndBackups({TextFormat::LineEnds::Lf, TextFormat::Encoding::Cp437},
                         {{"code page 437 with LF", "Caf\x82\n", {"Caf\x82"}, true},
-                         {"UTF-8 is two codes", "\xc3\xa9\n", {"\xc3\xa9"}, true}});
+                         {"UTF-8 is two codes", "\xc3\xa9\n", {"\xc3\xa9"}, true},
+                         {"a long line broken", long80 + "\n", {long78, "xx"}, false},
+                         {"a TAB made blanks", "a\tb\n", {"a       b"}, false}});
 }
 
 TEST(TextFormats, TypedCharactersAreWrittenAndPrintedInTheFormat) {
