@@ -25,6 +25,8 @@ class Utf8Decoder {
   // Ends the text: a sequence still open gives the stand-in.
   void Finish(std::string& codes);
 
+  // A character is begun and not yet complete.
+  bool Pending() const { return reader_.Pending(); }
   // The characters written in a plain form so far, and the stand-ins.
   int PlainForms() const { return plainForms_; }
   int StandIns() const { return standIns_; }

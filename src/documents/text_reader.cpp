@@ -63,8 +63,19 @@ void TextLineReader::Keep(std::string& line, const char* bytes, std::size_t coun
     line.append(bytes, std::min(count, room));
     return;
   }
-  for (std::size_t at = 0; at < count; ++at)
-    decoder_.Feed(static_cast<unsigned char>(bytes[at]), line);
+  std::size_t at = 0;
+  while (at < count) {
+    if (!decoder_.Pending()) {
+      // ASCII, the most of most text, is its own codes: in one go.
+      std::size_t end = at;
+      while (end < count && static_cast<unsigned char>(bytes[end]) < 0x80)
+        ++end;
+      line.append(bytes + at, end - at);
+      at = end;
+      if (at == count) break;
+    }
+    decoder_.Feed(static_cast<unsigned char>(bytes[at++]), line);
+  }
   Limit(line);
 }
 
@@ -158,15 +169,20 @@ bool DocumentLineReader::Next(std::string& line) {
     return true;
   }
   runsOn_ = false;
-  if (!reader_.NextLine(text_)) return false;
-  const bool loses = LosesCharacters(text_);
-  if (loses) whole_ = false;
   if (!keepsAll_) {
-    line = DocumentLine(std::move(text_));
-    text_.clear();
+    if (!reader_.NextLine(line)) return false;
+    // DocumentLine leaves any other line as it is.
+    if (LosesCharacters(line)) {
+      whole_ = false;
+      line = DocumentLine(std::move(line));
+    }
     return true;
   }
-  if (loses) KeepAll();
+  if (!reader_.NextLine(text_)) return false;
+  if (LosesCharacters(text_)) {
+    whole_ = false;
+    KeepAll();
+  }
   at_ = 0;
   TakePiece(line);
   return true;
