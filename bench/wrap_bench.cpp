@@ -107,7 +107,7 @@ void BM_ReflowJoinNearTop(benchmark::State& run) {
     bench.Restore();
     bench.marks = marks;
     run.ResumeTiming();
-    ReflowUp(bench.state, bench.workFile, bench.marks);
+    ReflowUp(bench.state, bench.workFile, bench.marks, DeletionKey::Delete);
   }
   if (ReadRecord(bench.workFile, 1) != "aaa bb") run.SkipWithError("no join");
   run.SetItemsProcessed(run.iterations() * lines);

@@ -129,7 +129,7 @@ void DeleteLeft(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
     state.cursorColumn = Narrow(state.cursorColumn - 1);
     WriteRecord(workFile, state.cursorLine, shortened);
   }
-  ReflowUp(state, workFile, marks);
+  ReflowUp(state, workFile, marks, DeletionKey::Backspace);
   TrimTrailingEmpty(state, workFile);
 }
 
@@ -137,7 +137,7 @@ void DeleteUnder(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) 
   const std::string line = ReadDocumentRecord(workFile, state.cursorLine);
   WriteRecord(workFile, state.cursorLine,
               Substring(line, 1, state.cursorColumn - 1) + From(line, state.cursorColumn + 1));
-  ReflowUp(state, workFile, marks);
+  ReflowUp(state, workFile, marks, DeletionKey::Delete);
   TrimTrailingEmpty(state, workFile);
 }
 

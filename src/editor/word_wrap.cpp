@@ -71,7 +71,7 @@ class PlannedDocument {
     const std::int16_t mark = Mark(line);
     written_[line] = {.text = std::string(text), .mark = mark};
     steps_.push_back({.line = line, .text = std::string(text)});
-    if (Length(text) > maxRecordText || line > maxLines) fits_ = false;
+    if (line > maxLines) fits_ = false;
     if (line > state_.lineCount) state_.lineCount = Narrow(line);
   }
 
@@ -101,7 +101,21 @@ class PlannedDocument {
     state_.lineCount = Narrow(state_.lineCount + 1);
   }
 
-  bool Fits() const { return fits_; }
+  // Gives a line the plan has written, or just inserted, a new mark.
+  void SetMark(int line, std::int16_t mark) {
+    written_.at(line).mark = mark;
+    steps_.push_back({.kind = WrapStep::Kind::SetMark, .line = line, .mark = mark});
+  }
+
+  int LineCount() const { return state_.lineCount; }
+  // A line's text must fit a record only as the plan leaves it: on the way, a receiving line
+  // holds its carried text in front of its own only until it is broken again, and is never
+  // written so.
+  bool Fits() const {
+    return fits_ && std::all_of(written_.begin(), written_.end(), [](const auto& line) {
+             return Length(line.second.text) <= maxRecordText;
+           });
+  }
   std::vector<WrapStep> TakeSteps() { return std::move(steps_); }
 
  private:
@@ -146,21 +160,21 @@ int BreakColumn(std::string_view text) {
   return column;
 }
 
-// What a line broken after `breakColumn` carries into the next: the rest of it, always ending in
-// a blank, and a lone blank when the rest is blanks only.
+// What a line broken after `breakColumn` carries into the next: the rest of it, or nothing when
+// the rest is blanks only.
 std::string CarriedText(std::string_view text, int breakColumn) {
   std::string carried(text.substr(static_cast<std::size_t>(breakColumn)));
-  if (carried.find_first_not_of(' ') == std::string::npos) carried.clear();
-  if (carried.empty() || carried.back() != ' ') carried.push_back(' ');
+  if (carried.find_first_not_of(' ') == std::string::npos) return {};
   return carried;
 }
 
 // The cursor follows its character when `line` is broken: a character typed into column 79 goes
-// down behind the carried text, and a cursor right of the break goes down with the text.
-void FollowCursor(EditorState& state, int line, int breakColumn, int carriedLength) {
+// down just behind the carried text's last character, or onto the blank that ends it, and a cursor
+// right of the break goes down with the text.
+void FollowCursor(EditorState& state, int line, int breakColumn, std::string_view carried) {
   if (state.cursorLine != line) return;
   if (state.cursorColumn == typedPastEnd) {
-    state.cursorColumn = Narrow(carriedLength);
+    state.cursorColumn = Narrow(Length(carried) + (carried.back() == ' ' ? 0 : 1));
   } else if (state.cursorColumn > breakColumn) {
     state.cursorColumn = Narrow(state.cursorColumn - breakColumn);
   } else {
@@ -181,15 +195,37 @@ void Wrap(EditorState& state, PlannedDocument& document) {
       state.cursorColumn = Narrow(textColumns);
       return;
     }
-    const std::string carried = CarriedText(text, breakColumn);
-    FollowCursor(state, line, breakColumn, Length(carried));
+    std::string carried = CarriedText(text, breakColumn);
+    if (carried.empty()) {
+      // Blanks past the break are never carried, or each overflow would push one more blank in
+      // front of the next word; only a blank just typed into the last column goes down, and the
+      // cursor with it.
+      if (state.cursorColumn != typedPastEnd || state.cursorLine != line) {
+        document.Write(line, Substring(text, 1, breakColumn));
+        return;
+      }
+      carried.push_back(' ');
+    }
+    FollowCursor(state, line, breakColumn, carried);
     // The broken line keeps the blank it was broken at as its last character.
     document.Write(line, Substring(text, 1, breakColumn));
 
     ++line;
-    // Carried text never runs into a paragraph's last line: it gets a line of its own in front.
-    if (document.Mark(line) == 1) document.InsertEmptyLine(line);
-    text = carried + document.Text(line);
+    if (document.Mark(line - 1) == 1) {
+      // The paragraph's last line broke: the carried text becomes its new last line, so that the
+      // next paragraph neither receives it nor loses its first line's end.
+      document.InsertEmptyLine(line);
+      document.SetMark(line, 1);
+      document.SetMark(line - 1, 0);
+    } else if (line <= document.LineCount() && document.Text(line).empty()) {
+      // An empty line between paragraphs stays one: the text goes in front of it, still soft.
+      document.InsertEmptyLine(line);
+      document.SetMark(line, 0);
+    }
+    const std::string below = document.Text(line);
+    // The carried text ends in a blank, unless the line it goes in front of begins with one.
+    if (carried.back() != ' ' && !below.starts_with(' ')) carried.push_back(' ');
+    text = carried + below;
     document.Write(line, text);
   }
 }
@@ -214,8 +250,12 @@ int FirstBlank(std::string_view text) {
 }
 
 void CheckRecordLengths(const WrapPlan& plan) {
+  std::map<int, int> lastLength;
   for (const WrapStep& step : plan.steps) {
-    if (Length(step.text) > maxRecordText) Raise(ErrorCode::BadRecordLength);
+    if (step.kind == WrapStep::Kind::WriteLine) lastLength[step.line] = Length(step.text);
+  }
+  for (const auto& [line, length] : lastLength) {
+    if (length > maxRecordText) Raise(ErrorCode::BadRecordLength);
   }
 }
 
@@ -224,6 +264,10 @@ void CheckRecordLengths(const WrapPlan& plan) {
 void InsertLines(EditorState& state, WorkFile& workFile, ParagraphMarks& marks,
                  const WrapPlan& plan) {
   for (const WrapStep& step : plan.steps) {
+    if (step.kind == WrapStep::Kind::SetMark) {
+      marks.Set(step.line, step.mark);
+      continue;
+    }
     if (step.kind != WrapStep::Kind::InsertLine) continue;
     marks.Shift(step.line, step.lastLine, 1);
     state.lineCount = Narrow(std::max<int>(state.lineCount, step.lastLine + 1));
@@ -279,43 +323,58 @@ void WrapForward(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) 
             Plan(state, workFile, marks, {.text = line, .before = line}, KeyLine::Stored));
 }
 
-void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
+void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& marks,
+              DeletionKey key) {
   if (state.cursorLine == state.lineCount) return;
   const int lineCount = state.lineCount;
 
-  int line = state.cursorLine;
-  std::string upper = ReadRecord(workFile, line);
-  std::string lower = ReadRecord(workFile, line + 1);
-  // A following line that starts with a blank has no first word to pull.
-  int wordEnd = FirstBlank(lower);
-  if (wordEnd == 1) wordEnd = 0;
+  // Takes line `line` out of the document: the line above inherits its mark, every line below
+  // moves up by one, and the last line receives the empty line that follows the document.
+  const auto takeOut = [&](int line) {
+    WriteRecord(workFile, line, {});
+    marks.Shift(line, lineCount + 1, -1);
+    MoveRecords(workFile, line + 1, lineCount + 1, MoveDirection::Up);
+  };
 
+  // Only a line that ended its paragraph before the deletion can join the next paragraph: one
+  // that the reflow made the last line would otherwise take the next paragraph's end with it.
+  const bool endedParagraph = marks[state.cursorLine] == 1;
+  int line = state.cursorLine;
   while (marks[line] != 1 && line != lineCount) {
+    std::string upper = ReadRecord(workFile, line);
+    std::string lower = ReadRecord(workFile, line + 1);
+    // A following line that starts with a blank has no first word to pull.
+    int wordEnd = FirstBlank(lower);
+    if (wordEnd == 1) wordEnd = 0;
+    // A line read from a file ends without a blank: its last word and the next line's first one
+    // need one between them.
+    const int gap =
+        !upper.empty() && upper.back() != ' ' && !lower.empty() && lower.front() != ' ' ? 1 : 0;
+    if (gap == 1) upper.push_back(' ');
     const int room = textColumns - Length(upper);
+
     if (wordEnd != 0 && room > wordEnd) {
       upper += lower.substr(0, static_cast<std::size_t>(wordEnd));
       lower.erase(0, static_cast<std::size_t>(wordEnd));
       WriteRecord(workFile, line, upper);
-      WriteRecord(workFile, line + 1, lower);
+      // A line whose last word went up is no line of the paragraph any more.
+      if (lower.empty()) {
+        takeOut(line + 1);
+      } else {
+        WriteRecord(workFile, line + 1, lower);
+      }
       // The same pair is looked at again: the next word may fit as well.
     } else if (wordEnd == 0 && !lower.empty() && Length(lower) < room) {
       WriteRecord(workFile, line, upper + lower);
-      WriteRecord(workFile, line + 1, {});
-      // The joined line's mark moves up with its text, and every line below it moves up by one;
-      // the last line receives the empty line that follows the document.
-      marks.Shift(line + 1, lineCount + 1, -1);
-      MoveRecords(workFile, line + 2, lineCount + 1, MoveDirection::Up);
+      takeOut(line + 1);
       ++line;
     } else {
       ++line;
     }
-    upper = ReadRecord(workFile, line);
-    lower = ReadRecord(workFile, line + 1);
-    wordEnd = FirstBlank(lower);
-    if (wordEnd == 1) wordEnd = 0;
   }
 
-  // A cursor past the end of a paragraph's last line makes it run on, so that the next deletion
+  if (key != DeletionKey::Delete || !endedParagraph) return;
+  // Delete past the end of a paragraph's last line makes it run on, so that the next deletion
   // there pulls the following paragraph up.
   const std::string cursorText = ReadRecord(workFile, state.cursorLine);
   if (marks[state.cursorLine] == 1 && Length(cursorText) < state.cursorColumn) {

@@ -2,6 +2,7 @@
 // from the end of the document. All three work on the stored lines one record at a time.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,10 +20,15 @@ inline constexpr int cutLength = textColumns - 1;
 // follows its character and moves down at most one line.
 void WrapForward(EditorState& state, WorkFile& workFile, ParagraphMarks& marks);
 
+// The key whose deletion a reflow follows.
+enum class DeletionKey { Backspace, Delete };
+
 // Pulls words of the following soft lines up into the cursor's line and those below it, as far
-// as they fit in 78 characters. Moves no cursor and keeps lineCount; a line joined whole leaves an
-// empty last line for TrimTrailingEmpty.
-void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& marks);
+// as they fit in 78 characters, with a blank between two words that would otherwise touch. A line
+// emptied or joined whole is taken out of the paragraph. Moves no cursor and keeps lineCount; each
+// line taken out leaves an empty last line for TrimTrailingEmpty. After Delete, a cursor past the
+// end of a paragraph's last line joins that paragraph to the next.
+void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& marks, DeletionKey key);
 
 // Drops empty lines from the end of the document, never the cursor's line or one above it.
 void TrimTrailingEmpty(EditorState& state, WorkFile& workFile);
@@ -44,14 +50,15 @@ struct PendingLine {
   int linesMovedDown = 0;
 };
 
-// One step of a wrap, in the order the wrap takes them: either `text` written as `line`, or a line
-// inserted at `line` by moving the lines from `line` to `lastLine` one record down.
+// One step of a wrap, in the order the wrap takes them: `text` written as `line`, a line inserted
+// at `line` by moving the lines from `line` to `lastLine` one record down, or `line` given `mark`.
 struct WrapStep {
-  enum class Kind { WriteLine, InsertLine };
+  enum class Kind { WriteLine, InsertLine, SetMark };
   Kind kind = Kind::WriteLine;
   int line = 0;
   int lastLine = 0;
   std::string text{};
+  std::int16_t mark = 0;
 };
 
 // A wrap worked out in full, reading only, before anything of it is written.

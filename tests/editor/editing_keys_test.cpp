@@ -144,10 +144,10 @@ TEST(EditingKeys, ChangeTheLinesTheirMarksAndTheCursor) {
        {"abc|¶", "def¶"},
        "<Del>",
        {"abc|", "def¶"}},
-      {"a second Del there joins the next paragraph",
+      {"a second Del there joins the next paragraph, a blank between the words",
        {"abc|¶", "def¶"},
        "<Del><Del>",
-       {"abc|def¶"}},
+       {"abc| def¶"}},
       {"Enter at column 1 moves the whole line down",
        {"|abc", "def¶"},
        "<Enter>",
@@ -169,10 +169,10 @@ TEST(EditingKeys, ChangeTheLinesTheirMarksAndTheCursor) {
        {"one |two¶", "x¶"},
        "<Enter>",
        {"one ¶", "|two¶", "x¶"}},
-      {"Enter at column 1 of a full line wraps the moved line",
+      {"Enter at column 1 of a full line moves it whole, its last blank too",
        {"|" + full + "¶"},
        "<Enter>",
-       {"¶", "|" + full + "¶", " "}},
+       {"¶", "|" + full + "¶"}},
       {"Insert into an empty line leaves a blank behind the letter",
        Picture{"|"}.Inserting(),
        "a",
@@ -217,7 +217,6 @@ TEST(EditingKeys, InsSwitchesTheModeBackAndForth) {
 
 // Keys the document cannot take are refused before anything is written.
 TEST(EditingKeys, RefuseKeysThatWouldBreakTheDocument) {
-  const std::string blanklessTail = "a " + Letters(76, 'b');
   const std::string carried = Letters(70, 'a') + " " + Letters(7, 'b');
   const struct {
     const char* name;
@@ -228,13 +227,12 @@ TEST(EditingKeys, RefuseKeysThatWouldBreakTheDocument) {
       {"insert into a 78-letter line would push a letter out",
        Picture{CursorAt(a78, 10)}.Inserting(), "x"},
       {"a carried word would insert a line into a document of 30000 lines",
-       Picture{CursorAt(carried, 79), "end¶"}.EmptyLinesTo(maxLines), "c"},
+       Picture{CursorAt(carried, 79) + "¶", "end¶"}.EmptyLinesTo(maxLines), "c"},
       {"Enter whose wrapped tail would insert line 30001",
-       Picture{"|" + full + "¶", "x¶"}.EmptyLinesTo(maxLines - 1), "<Enter>"},
+       Picture{"|" + Letters(72, 'a') + " " + Letters(6, 'b') + "¶", "x¶"}.EmptyLinesTo(maxLines -
+                                                                                        1),
+       "<Enter>"},
       {"Enter would cut a 79-letter tail", {"|" + Letters(79, 'a') + "¶"}, "<Enter>"},
-      {"a carried word would make the next line longer than a record",
-       {CursorAt(blanklessTail, 79), Letters(50, 'c')},
-       "b"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -38,20 +38,35 @@ const std::vector<WrapCase> wrapCases = {
     {"BlankTypedIntoColumn79", {line78 + " |", "next"}, {line78 + " ", "| next"}},
     {"OvertypedInAFullLineEndingInABlank",
      {CursorAt(line78 + " ", 11), "next"},
-     {CursorAt(line78 + " ", 11), " next"}},
+     {CursorAt(line78 + " ", 11), "next"}},
+    {"TrailingBlankPushedIntoColumn79StaysAlone",
+     {"aaaa|" + Chars('a', 68) + " bbbbb ", "next¶"},
+     {"aaaa|" + Chars('a', 68) + " bbbbb ", "next¶"}},
+    {"BlanksPastTheBreakAreDropped",
+     {"aaaa|" + Chars('a', 68) + " bbbbb   ", "next¶"},
+     {"aaaa|" + Chars('a', 68) + " bbbbb ", "next¶"}},
     {"NoBlankAtAll", {CursorAt(Chars('a', 79), 40)}, {Chars('a', 78) + "|"}},
     {"OnlyBlankInColumnOne",
      {" " + Chars('a', 78) + "|", "next¶"},
      {" " + Chars('a', 77) + "|", "next¶"}},
     {"LastLineOverflowsBehindTheCursor",
      {Chars('a', 9) + "x|" + Chars('a', 63) + " bbbbb¶"},
-     {Chars('a', 9) + "x|" + Chars('a', 63) + " ¶", "bbbbb "}},
-    {"ReceivingParagraphEndGetsALineInFront",
+     {Chars('a', 9) + "x|" + Chars('a', 63) + " ", "bbbbb ¶"}},
+    {"ReceivingParagraphEndTakesTheTextInFront",
      {line78 + "x|", "end¶", "below"},
-     {a72 + " ", "bbbbbx| ¶", "end¶", "below"}},
+     {a72 + " ", "bbbbbx| end¶", "below"}},
+    {"BrokenParagraphEndGetsANewLastLine",
+     {line78 + "x|¶", "next¶"},
+     {a72 + " ", "bbbbbx| ¶", "next¶"}},
+    {"EmptyLineBetweenParagraphsStaysEmpty",
+     {line78 + "x|", "¶", "next"},
+     {a72 + " ", "bbbbbx| ", "¶", "next"}},
     {"CascadesIntoASoftLine",
      {line78 + "x|", Chars('c', 70) + " ddddddd", "tail¶"},
-     {a72 + " ", "bbbbbx| " + Chars('c', 70) + " ", "ddddddd ¶", "tail¶"}},
+     {a72 + " ", "bbbbbx| " + Chars('c', 70) + " ", "ddddddd tail¶"}},
+    {"CarriedInFrontOfALeadingBlankAddsNoSecond",
+     {line78 + "x|", " next¶"},
+     {a72 + " ", "bbbbbx| next¶"}},
     {"CascadeStopsBelow79",
      {line78 + "x|", Chars('c', 70) + " ddddddd", "tail"},
      {a72 + " ", "bbbbbx| " + Chars('c', 70) + " ", "ddddddd tail"}},
@@ -85,14 +100,14 @@ TEST(WrapForward, AShortLineIsLeftAlone) {
   EXPECT_EQ(doc.state.cursorColumn, 79);
 }
 
-TEST(WrapForward, EachOvertypedKeyInAFullLineAddsOneLeadingBlankBelow) {
+TEST(WrapForward, OvertypedKeysInAFullLineEndingInABlankLeaveTheNextLineAlone) {
   Document doc;
   doc.Load({line78 + " ", "next"}, {0, 0});
   for (int key = 1; key <= 3; ++key) {
     doc.Place(1, 11);
     WrapForward(doc.state, doc.workFile, doc.marks);
   }
-  EXPECT_EQ(doc.Lines(), (std::vector<std::string>{line78 + " ", "   next"}));
+  EXPECT_EQ(doc.Lines(), (std::vector<std::string>{line78 + " ", "next"}));
 }
 
 TEST(WrapForward, WritesEachRecordAsLengthThenText) {
@@ -133,14 +148,30 @@ const std::vector<ReflowCase> reflowCases = {
     {"LeadingBlankLineTooLongStays",
      {"|" + Chars('a', 70), " bb cc dd¶"},
      {"|" + Chars('a', 70), " bb cc dd¶"}},
-    {"EmptiedParagraphEndStays", {"|aaa ", "bb ¶", "next¶"}, {"|aaa bb ", "¶", "next¶"}},
-    {"EmptiedSoftLineTakesWordsFromBelow",
+    {"EmptiedParagraphEndIsTakenOut", {"|aaa ", "bb ¶", "next¶"}, {"|aaa bb ¶", "next¶", ""}},
+    {"EmptiedSoftLineIsTakenOutAndTheNextPulled",
      {"|aaa ", "bb ", "cc dd¶", "next¶"},
-     {"|aaa bb ", "cc dd¶", "next¶", ""}},
+     {"|aaa bb cc dd¶", "next¶", "", ""}},
+    {"EmptiedLineBeforeAFullOneIsTakenOut",
+     {"|" + Chars('a', 70) + " ", "bb ", Chars('c', 60) + " dd¶"},
+     {"|" + Chars('a', 70) + " bb ", Chars('c', 60) + " dd¶", ""}},
+    {"PulledWordGetsABlankAfterALineWithoutOne", {"|aaa", "bb cc¶"}, {"|aaa bb cc¶", ""}},
+    {"JoinedLineGetsABlankAfterALineWithoutOne",
+     {"|" + Chars('a', 70), "bbbbbbb¶"},
+     {"|" + Chars('a', 70) + " bbbbbbb¶", ""}},
+    {"TheBlankBetweenCountsInTheRoom",
+     {"|" + Chars('a', 70), "bbbbbbbb¶", "next"},
+     {"|" + Chars('a', 70), "bbbbbbbb¶", "next"}},
+    {"AWordPulledBehindABlankNeedsNoSecond",
+     {"|" + Chars('a', 70) + " ", "bbbbbbb¶"},
+     {"|" + Chars('a', 70) + " bbbbbbb¶", ""}},
     {"StopsAtTheParagraphEnd", {"|aaa ¶", "bb¶", "cc dd¶"}, {"|aaa ¶", "bb¶", "cc dd¶"}},
     {"CursorPastAParagraphEndClearsTheMarkOnly", {"aaa·|¶", "bb cc¶"}, {"aaa·|", "bb cc¶"}},
     {"CursorJustBehindTheTextClearsTheMark", {"aaa|¶", "bb cc¶"}, {"aaa|", "bb cc¶"}},
     {"CursorOnTheLastCharacterKeepsTheMark", {"aa|a¶", "bb cc¶"}, {"aa|a¶", "bb cc¶"}},
+    {"ALastLinePulledUpBehindTheCursorKeepsItsMark",
+     {"aaa····|", "bb¶", "next¶"},
+     {"aaa bb·|¶", "next¶", ""}},
     {"JoinMovesTheLinesAndMarksBelowUp",
      {"|aaa ", "bb", "cc¶", "dd"},
      {"|aaa bb", "cc¶", "dd", ""}},
@@ -152,7 +183,7 @@ TEST_P(ReflowUpTable, PullsWordsUpWithinTheParagraph) {
   const ReflowCase& c = GetParam();
   Document doc(c.start);
   const EditorState before = doc.state;
-  ReflowUp(doc.state, doc.workFile, doc.marks);
+  ReflowUp(doc.state, doc.workFile, doc.marks, DeletionKey::Delete);
   EXPECT_EQ(doc.state, before);
   EXPECT_EQ(doc.Shown(), c.want);
 }
@@ -164,10 +195,10 @@ TEST(ReflowUp, AfterAClearedMarkTheNextCallPullsTheFollowingLineUp) {
   Document doc;
   doc.Load({"aaa", "bb cc", "dd"}, {1, 1, 1});
   doc.Place(1, 5);
-  ReflowUp(doc.state, doc.workFile, doc.marks);
+  ReflowUp(doc.state, doc.workFile, doc.marks, DeletionKey::Delete);
   EXPECT_EQ(doc.Lines(), (std::vector<std::string>{"aaa", "bb cc", "dd"}));
-  ReflowUp(doc.state, doc.workFile, doc.marks);
-  EXPECT_EQ(doc.Lines(), (std::vector<std::string>{"aaabb cc", "dd", ""}));
+  ReflowUp(doc.state, doc.workFile, doc.marks, DeletionKey::Delete);
+  EXPECT_EQ(doc.Lines(), (std::vector<std::string>{"aaa bb cc", "dd", ""}));
   EXPECT_EQ(doc.Marks(3), (std::vector<int>{1, 1, 0}));
   TrimTrailingEmpty(doc.state, doc.workFile);
   EXPECT_EQ(doc.state.lineCount, 2);
@@ -211,15 +242,6 @@ class WrapFitsTest : public testing::Test {
   Document doc;
 };
 
-TEST_F(WrapFitsTest, AReceivingLineFitsUpTo126Characters) {
-  // Typed at column 79: the 78 characters after the blank in column 2 are carried.
-  const std::string line = "a " + Chars('b', 76);
-  doc.Load({line, Chars('c', 48)}, {0, 0});
-  EXPECT_TRUE(Fits(1, 80, line + "x ", line));
-  doc.Load({line, Chars('c', 49)}, {0, 0});
-  EXPECT_FALSE(Fits(1, 80, line + "x ", line));
-}
-
 TEST_F(WrapFitsTest, ACutMayDropOnlyTheKeysOwnCharacter) {
   const std::string letters = Chars('a', 78);
   doc.Load({letters, "next"}, {0, 1});
@@ -246,36 +268,43 @@ TEST_F(WrapFitsTest, ACutFurtherDownIsRefused) {
   EXPECT_FALSE(Fits(1, 80, line78 + " ", line78));
 }
 
-TEST_F(WrapFitsTest, ACarriedTextMayOverflowTheLineInsertedForIt) {
+TEST_F(WrapFitsTest, ACarriedTextMayOverflowTheLineItGoesInto) {
   // A two-character key typed at column 79 behind a blank in column 2: the 79 characters carried
-  // fill the line inserted in front of the paragraph end, whose last blank goes on alone.
+  // go in front of the paragraph's last line, which breaks in turn and gets a new last line.
   const std::string line = "k " + Chars('k', 76);
   const std::string typed = line + std::string("\0;", 2) + " ";
   doc.Load({line, "end", Chars('n', 78)}, {0, 1, 0});
   EXPECT_TRUE(Fits(1, 80, typed, line));
   WriteRecord(doc.workFile, 1, typed);
   WrapForward(doc.state, doc.workFile, doc.marks);
-  EXPECT_EQ(doc.Lines(),
-            (std::vector<std::string>{"k ", typed.substr(2), " ", "end", Chars('n', 78)}));
-  EXPECT_EQ(doc.Marks(5), (std::vector<int>{0, 1, 1, 1, 0}));
+  EXPECT_EQ(doc.Lines(), (std::vector<std::string>{"k ", typed.substr(2), "end ", Chars('n', 78)}));
+  EXPECT_EQ(doc.Marks(5), (std::vector<int>{0, 0, 1, 0, 0}));
   EXPECT_EQ(doc.state.cursorLine, 2);
   EXPECT_EQ(doc.state.cursorColumn, 79);
 }
 
-TEST_F(WrapFitsTest, TheTailOfEnterWrapsIntoTheLinesMovedDownWithTheirMarks) {
-  // Enter at column 1: the tail carries 78 characters into the old line 2, which ends a
-  // paragraph and so gets a line in front; the mark of the old line 3 plays no part.
-  const std::string line = "x " + Chars('y', 77);
-  doc.Load({line, Chars('z', 60), "w"}, {0, 1, 0});
-  const EditorState split{.lineCount = 4, .cursorLine = 2, .windowRow = 2};
-  EXPECT_TRUE(
-      PlanWrap(split, doc.workFile, doc.marks, {.text = line, .before = line, .linesMovedDown = 1})
-          .fits);
-  doc.marks.Set(1, 0);
+TEST_F(WrapFitsTest, AReceivingLineMayPass126CharactersOnTheWay) {
+  // 78 carried characters in front of a 60-character line: the line breaks again before it is
+  // ever written, so the key is not refused.
+  const std::string line = "x " + Chars('y', 76);
   doc.Load({line, Chars('z', 60), "w"}, {0, 0, 1});
-  EXPECT_FALSE(
-      PlanWrap(split, doc.workFile, doc.marks, {.text = line, .before = line, .linesMovedDown = 1})
-          .fits);
+  ASSERT_TRUE(Fits(1, 80, line + "q", line));
+  WriteRecord(doc.workFile, 1, line + "q");
+  WrapForward(doc.state, doc.workFile, doc.marks);
+  EXPECT_EQ(doc.Lines(),
+            (std::vector<std::string>{"x ", Chars('y', 76) + "q ", Chars('z', 60) + " w"}));
+}
+
+TEST(WrapForward, TheTailOfEnterWrapsWithTheMarkOfTheLineItWasSplitFrom) {
+  // Enter at column 1 of a full line: a paragraph's last line keeps its carried text in the
+  // paragraph; a soft one carries it into the line below.
+  const std::string line = "x " + Chars('y', 77);
+  Document ended({"|" + line + "¶", "next¶"});
+  ASSERT_TRUE(ended.Press(CharacterKey(keyEnter)));
+  EXPECT_EQ(ended.Shown(), (Picture{"¶", "|x ", Chars('y', 77) + " ¶", "next¶"}));
+  Document soft({"|" + line, "next¶"});
+  ASSERT_TRUE(soft.Press(CharacterKey(keyEnter)));
+  EXPECT_EQ(soft.Shown(), (Picture{"¶", "|x ", Chars('y', 77) + " ", "next ¶"}));
 }
 
 class AtTheLineLimit : public WrapFitsTest {
@@ -291,10 +320,13 @@ TEST_F(AtTheLineLimit, NoLineMayBeAddedPast30000) {
   doc.Load({"x", "x", line78}, {1, 1, 0}, maxLines - 2);
   EXPECT_FALSE(Fits(maxLines, 80, line78 + "x", line78));
   EXPECT_TRUE(Fits(maxLines, 79, a72 + " bbbby", line78));
-  // A carried word in front of a paragraph end needs a line of its own.
-  doc.Load({line78, "end", "x"}, {0, 1, 1}, maxLines - 2);
+  // A word carried out of a paragraph's last line, or in front of an empty line, needs a line of
+  // its own.
+  doc.Load({line78, "end", "x"}, {1, 1, 1}, maxLines - 2);
   EXPECT_FALSE(Fits(maxLines - 2, 80, line78 + "x", line78));
-  doc.Load({line78, "end", "x"}, {0, 0, 1}, maxLines - 2);
+  doc.Load({line78, "", "x"}, {0, 1, 1}, maxLines - 2);
+  EXPECT_FALSE(Fits(maxLines - 2, 80, line78 + "x", line78));
+  doc.Load({line78, "end", "x"}, {0, 1, 1}, maxLines - 2);
   EXPECT_TRUE(Fits(maxLines - 2, 80, line78 + "x", line78));
   WriteRecord(doc.workFile, maxLines, "");
   doc.Load({line78, "end"}, {0, 1}, maxLines - 2);
@@ -304,7 +336,7 @@ TEST_F(AtTheLineLimit, NoLineMayBeAddedPast30000) {
 TEST_F(AtTheLineLimit, AJoinInTheLastLinesReadsNoMarkPastTheArray) {
   doc.Load({"aaa ", "bb", "cc"}, {0, 0, 1}, maxLines - 2);
   doc.Place(maxLines - 2, 1);
-  ReflowUp(doc.state, doc.workFile, doc.marks);
+  ReflowUp(doc.state, doc.workFile, doc.marks, DeletionKey::Delete);
   EXPECT_EQ(doc.Lines(maxLines - 2), (std::vector<std::string>{"aaa bb", "cc", ""}));
   EXPECT_EQ(doc.Marks(3, maxLines - 2), (std::vector<int>{0, 1, 0}));
   TrimTrailingEmpty(doc.state, doc.workFile);
@@ -312,9 +344,9 @@ TEST_F(AtTheLineLimit, AJoinInTheLastLinesReadsNoMarkPastTheArray) {
 }
 
 TEST_F(AtTheLineLimit, AWrapRunWithoutItsCheckRaisesInsteadOfWritingPastTheMarks) {
-  // The carried word needs a line in front of the last one, which would move that line's mark
-  // to an entry the array does not have.
-  doc.Load({"x", line78 + "x", "end"}, {1, 0, 1}, maxLines - 2);
+  // The carried word needs a line of its own in front of the last one, which would move that
+  // line's mark to an entry the array does not have.
+  doc.Load({"x", line78 + "x", "end"}, {1, 1, 1}, maxLines - 2);
   doc.Place(maxLines - 1, 80);
   ExpectRaises(ErrorCode::SubscriptOutOfRange,
                [&] { WrapForward(doc.state, doc.workFile, doc.marks); });
@@ -484,7 +516,8 @@ class WrapFitsProperty : public testing::Test {
 TEST_F(WrapFitsProperty, AgreesWithTheWrapOnSmallDocuments) {
   CheckMany({}, 1, 400, 25);
   EXPECT_GT(allowed, 5000);
-  EXPECT_GT(refusedTooLong, 20);
+  // A receiving line is broken again before it is written, however long it grew.
+  EXPECT_EQ(refusedTooLong, 0);
   EXPECT_GT(refusedLost, 20);
 }
 

@@ -131,14 +131,14 @@ TEST(EditingScenario, EnterSplitsLinesAndKeepsTheirParagraphEnds) {
     std::string script;
     Picture want;
   } cases[] = {
-      {"typed", typed, {first + filler, "jumps|  "}},
-      {"soft split", typed + softSplit, {"The ¶", "|quick brown fox " + filler, "jumps  "}},
+      {"typed", typed, {first + filler, "jumps| "}},
+      {"soft split", typed + softSplit, {"The ¶", "|quick brown fox " + filler, "jumps "}},
       {"hard split",
        typed + softSplit + hardSplit,
-       {"Th¶", "|e ¶", "quick brown fox " + filler, "jumps  "}},
+       {"Th¶", "|e ¶", "quick brown fox " + filler, "jumps "}},
       {"reflow across the soft end",
        typed + softSplit + hardSplit + reflow,
-       {"Th¶", "e ¶", "|uick brown fox " + filler + "jumps  "}},
+       {"Th¶", "e ¶", "|uick brown fox " + filler + "jumps "}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

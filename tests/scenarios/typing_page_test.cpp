@@ -35,12 +35,12 @@ const char* const pieces[] = {
     // the reflow pulling "gently " back up.
     "<PgUp><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up><Up>"
     "<Home><Tab><Tab><Tab><Right><Del><Del><Del><Del><Del><Del>",
-    // Insert "small " into the soft line: its words cascade down and the carried "the " gets a
-    // line of its own in front of the paragraph's last line. On the way the line once holds 79
-    // characters with a blank in column 79, which carries a lone blank to the start of line 4.
+    // Insert "small " into the soft line: its words cascade down, the carried "the " going in
+    // front of the paragraph's last line. On the way the line once holds 79 characters with a
+    // blank in column 79, which stays where it is.
     "<Down><Down><Home><Tab><Tab><Tab><Tab><Tab><Tab><Tab><Right><Ins>small ",
-    // Backspace at column 1 of "ink ran thin." joins nothing; two Dels behind "until the " first
-    // make it run on and then pull the words of the next line up.
+    // Backspace at column 1 of the empty line joins nothing; two Dels behind "thin." make the
+    // paragraph run on into the empty line, which has no word to pull up.
     "<Down><Down><Down><Home><Backspace><Up><End><Del><Del>",
     // Overstrike "cat" with "dog".
     "<Down><Down><Down><Home><Tab><Tab><Tab><Tab><Tab><Ins>dog",
@@ -80,7 +80,7 @@ const std::vector<std::string> editedLines = {
     "The harbour was in the early morning, and the fishing boats rocked gently ",
     "against the old stone wall while the gulls argued over scraps.",
     "Mara walked along the quay with her small notebook under her arm, counting the ",
-    " masts and writing down the names painted on their bows, one after another, ",
+    "masts and writing down the names painted on their bows, one after another, ",
     "until the ink ran thin.",
     "",
     "At the end of the quay stood a small office where the harbour master kept his ",
@@ -98,9 +98,9 @@ const std::vector<std::string> editedLines = {
     "not dared to ask the day before.",
     "She wrapped the bread in a cloth, set it on the table between the charts, and ",
     "asked him where the boats went when they did not come back. He smiled and ",
-    "poured two cups of tea before he answered her.  ",
+    "poured two cups of tea before he answered her. ",
 };
-const std::vector<int> editedParagraphEnds = {2, 5, 6, 8, 10, 12, 14, 15, 17, 19};
+const std::vector<int> editedParagraphEnds = {2, 6, 8, 10, 12, 14, 15, 17, 19};
 
 std::vector<int> ParagraphEnds(const Scenario& scenario) {
   std::vector<int> ends;

@@ -30,22 +30,27 @@ const std::vector<WrapScript> wrapScripts = {
     {"InsertedCharacterKeepsTheCursorBehindIt", line78 + "<Ins><Left><Left><Left>x",
      Picture{a72 + " ", "bbx|bbb "}.Inserting()},
     {"BlankInColumn79MovesTheCursorToTheNextLine", line78 + " ", {line78 + " ", "| "}},
-    {"OvertypingAFullLineAddsLeadingBlanksBelow",
+    {"OvertypingAFullLineLeavesTheLineBelowAlone",
      line78 + " <Up><Home>ab",
-     {"ab|" + line78.substr(2) + " ", "   "}},
+     {"ab|" + line78.substr(2) + " ", " "}},
     {"CutAtTheEndDropsOnlyTheTypedCharacter", Chars('a', 78) + "x", {Chars('a', 78) + "|"}},
     {"LastLineOverflowsBehindTheCursor", line78 + "<Home><Ins>z",
      Picture{"z|" + a72 + " ", "bbbbb "}.Inserting()},
-    {"ParagraphEndReceivesALineInFront",
+    {"ABrokenParagraphEndGetsANewLastLine",
      line78 + "<Enter>end<Enter>below<Up><Up><End>x",
-     {a72 + " ¶", "bbbbbx| ¶", "end¶", "below"}},
+     {a72 + " ", "bbbbbx| ¶", "end¶", "below"}},
+    {"AParagraphsLastLineTakesTheCarriedWordInFront",
+     line78 + " end<Enter>below<Up><Up><End>x",
+     {a72 + " ", "bbbbbx| end¶", "below"}},
     {"DelPastAParagraphEndOnlyClearsItsMark", "aaa<Enter>bb cc<Up><Del>", {"aaa|", "bb cc"}},
-    {"TheNextDelPullsTheFollowingLineUp", "aaa<Enter>bb cc<Up><Del><Del>", {"aaa|bb cc"}},
-    {"BackspaceAtTheEndClearsTheMarkToo", "aaa<Enter>bb cc<Up><Backspace>", {"aa|", "bb cc"}},
-    {"TheNextBackspacePulls", "aaa<Enter>bb cc<Up><Backspace><Backspace>", {"a|bb cc"}},
+    {"TheNextDelPullsTheFollowingLineUp", "aaa<Enter>bb cc<Up><Del><Del>", {"aaa| bb cc"}},
+    {"BackspaceAtTheEndKeepsTheMark", "aaa<Enter>bb cc<Up><Backspace>", {"aa|¶", "bb cc"}},
+    {"BackspacesAtTheEndNeverPullTheNextParagraph",
+     "Dear Sir,<Enter>Thank you.<Up><End><Backspace><Backspace>",
+     {"Dear Si|¶", "Thank you."}},
     {"EmptyLinesBelowTheCursorAreDropped",
      "ab<Enter><Enter><Enter><Up><Up><Up><End><Backspace>",
-     {"a|"}},
+     {"a|¶"}},
     {"TheCursorsEmptyLastLineStays", "ab<Enter><Enter><Backspace>", {"ab¶", "¶", "|"}},
 };
 
@@ -96,15 +101,15 @@ TEST(WrapScenario, ACarriedCursorLeavingTheWindowScrollsItByOneLine) {
 TEST(WrapScenario, DelPullsTheNextLineUpOnScreen) {
   Scenario scenario;
   scenario.Run("aaa<Enter>bb cc<Up><Del><Del>");
-  ExpectScreen(scenario.console, EditorScreen({"aaabb cc"}, 1, {.line = 1, .column = 4}));
+  ExpectScreen(scenario.console, EditorScreen({"aaa bb cc"}, 1, {.line = 1, .column = 4}));
 }
 
 TEST(WrapScenario, InsertingAtTheStartCascadesThroughTheParagraph) {
   Scenario scenario;
   scenario.Run(Repeat("abcd ", 48) + "<Up><Up><Up><Home><Ins>zzzzzz ");
-  // When the fourth z filled line 1 up to the blank in column 79, that blank alone was carried:
-  // line 2 keeps it as a second blank after its first word.
-  const Picture want = Picture{"zzzzzz |" + Repeat("abcd ", 14), "abcd  " + Repeat("abcd ", 14),
+  // When the fourth z filled line 1 up to the blank in column 79, that blank stayed where it was:
+  // no word below gains a second blank.
+  const Picture want = Picture{"zzzzzz |" + Repeat("abcd ", 14), Repeat("abcd ", 15),
                                Repeat("abcd ", 15), Repeat("abcd ", 4)}
                            .Inserting();
   EXPECT_EQ(Shown(scenario), want);
@@ -128,17 +133,15 @@ TEST(WrapScenario, InsertingIntoAFullLineWithoutABlankIsRefused) {
   ExpectRefused(Chars('a', 78) + "<Ins><Left>", "<Alt+Q>");
 }
 
-TEST(WrapScenario, ACarriedWordThatOverfillsTheRecordBelowIsRefused) {
-  // Line 1 breaks at its blank in column 2 and carries 78 characters onto 60 in line 2.
-  const std::string keys = "a " + Chars('b', 76) + " " + Chars('c', 60) + "<Up><Ins>";
-  ExpectRefused(keys, "x");
-  // 48 characters below still fit: the wrap goes through.
+TEST(WrapScenario, ACarriedTextLongerThanARecordWithTheLineBelowGoesThrough) {
+  // Line 1 breaks at its blank in column 2 and carries 78 characters onto 60 in line 2, which
+  // breaks again before it is ever stored: nothing is refused and no word is lost.
   Scenario scenario;
-  scenario.Run("a " + Chars('b', 76) + " " + Chars('c', 48) + "<Up><Ins>x");
+  scenario.Run("a " + Chars('b', 76) + " " + Chars('c', 60) + "<Up><Ins>x");
   EXPECT_EQ(scenario.console.bells, 0u);
   EXPECT_EQ(scenario.Lines(),
-            (std::vector<std::string>{"a ", Chars('b', 46) + "x" + Chars('b', 30) + " ",
-                                      Chars('c', 48) + " "}));
+            (std::vector<std::string>{"a ", Chars('b', 58) + "x" + Chars('b', 18) + " ",
+                                      Chars('c', 60) + " "}));
 }
 
 TEST(WrapScenario, KeysThatWouldMakeLine30001AreRefused) {
