@@ -216,3 +216,16 @@ TEST(KeepingEveryCharacter, RefusesALineThatMakesMoreLinesThanADocumentHolds) {
   EXPECT_EQ(scenario.state.fileName, "untitled.txt");
   EXPECT_EQ(scenario.Lines(), std::vector<std::string>{"typed"});
 }
+
+// The lines of a long line are one paragraph: a deletion in the first pulls words of the next up,
+// and the paragraph after it stays apart.
+TEST(KeepingEveryCharacter, TheLinesOfALongLineReflowAsOneParagraph) {
+  Scenario scenario;
+  scenario.textFiles.format = unixTextFormat;
+  scenario.fake.files.contents["in.txt"] =
+      std::make_shared<std::string>(Repeat("word ", 20) + "\nnext one\n");
+  EXPECT_EQ(Load(Repeat("word ", 20) + "\nnext one\n").marks, (std::vector<int>{0, 1, 1}));
+  scenario.Run(LoadFrom("in.txt") + "<Del><Del><Del><Del><Del>");
+  EXPECT_EQ(scenario.Lines(),
+            (std::vector<std::string>{Repeat("word ", 15), Repeat("word ", 4), "next one"}));
+}
