@@ -23,6 +23,14 @@ constexpr std::string_view loadingNotice[] = {
     "╚═══════════════════════════╝"_cp,
 };
 
+// EndsParagraph for a line of `length` characters, which may be more than a document line holds.
+std::int16_t EndsParagraphAfter(std::size_t length, std::string_view next) {
+  if (next.starts_with(' ')) return 1;
+  const std::size_t blank = next.find(' ');
+  if (blank == std::string_view::npos) return 0;
+  return static_cast<std::size_t>(textColumns) > length + blank + 1 ? 1 : 0;
+}
+
 struct TextSize {
   int lines = 0;
   // Whether the document takes the text whole, so that saving it gives the text back.
@@ -72,14 +80,17 @@ class LoadedLines : public TextSource {
     return source_.Read(buffer);
   }
 
-  // A line that runs on from the one before leaves that one a soft line end.
-  void Add(std::string_view text, bool runsOn) {
+  // A line that runs on from the one before leaves that one a soft line end; any other line end
+  // is marked as the layout shows it, from the length of the whole text line it ends.
+  void Add(std::string_view text, bool runsOn, std::size_t textLineLength) {
     if (writer_.Full()) Store();
-    if (gathered_ > 0) pendingMarks_.push_back(runsOn ? 0 : EndsParagraph(previous_, text));
+    if (gathered_ > 0) {
+      pendingMarks_.push_back(runsOn ? 0 : EndsParagraphAfter(previousLength_, text));
+    }
     writer_.Write(text);
     ++gathered_;
     if (!text.empty()) lastFilled_ = gathered_;
-    previous_.assign(text);
+    previousLength_ = textLineLength;
   }
 
   void Store() {
@@ -99,7 +110,7 @@ class LoadedLines : public TextSource {
   int gathered_ = 0;
   int lastFilled_ = 0;
   int marked_ = 0;
-  std::string previous_;
+  std::size_t previousLength_ = 0;
   // Marks of the lines after `marked_`, each waiting for the record of the line after it.
   std::vector<std::int16_t> pendingMarks_;
 };
@@ -107,11 +118,7 @@ class LoadedLines : public TextSource {
 }  // namespace
 
 std::int16_t EndsParagraph(std::string_view line, std::string_view next) {
-  if (next.starts_with(' ')) return 1;
-  const std::size_t blank = next.find(' ');
-  if (blank == std::string_view::npos) return 0;
-  const int room = textColumns - static_cast<int>(line.size());
-  return room > static_cast<int>(blank) + 1 ? 1 : 0;
+  return EndsParagraphAfter(line.size(), next);
 }
 
 void LoadTextFile(Editor& editor) {
@@ -147,7 +154,7 @@ void LoadNamedFile(Editor& editor, const std::string& name) {
   std::string text;
   // Stops at the count of the first pass, should the file have grown since.
   for (int line = 1; line <= lines && reader.Next(text); ++line)
-    loaded.Add(text, reader.RunsOn());
+    loaded.Add(text, reader.RunsOn(), reader.TextLineLength());
   loaded.Store();
   editor.marks.Set(state.lineCount, 1);
   state.fileName = name;

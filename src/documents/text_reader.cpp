@@ -176,6 +176,7 @@ bool DocumentLineReader::Next(std::string& line) {
       whole_ = false;
       line = DocumentLine(std::move(line));
     }
+    textLineLength_ = line.size();
     return true;
   }
   if (!reader_.NextLine(text_)) return false;
@@ -184,6 +185,7 @@ bool DocumentLineReader::Next(std::string& line) {
     KeepAll();
   }
   at_ = 0;
+  textLineLength_ = text_.size();
   TakePiece(line);
   return true;
 }

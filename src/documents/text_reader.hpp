@@ -101,6 +101,9 @@ class DocumentLineReader {
   // Whether the line last given goes on with the text line of the one before it, whose line end
   // is then soft.
   bool RunsOn() const { return runsOn_; }
+  // The length of the text line that the line last given is part of, as the document holds it
+  // before it is broken.
+  std::size_t TextLineLength() const { return textLineLength_; }
   // Whether saving the lines read so far would give the bytes read.
   bool Whole() const { return whole_ && reader_.Whole(); }
   TextChanges Changes() const;
@@ -115,6 +118,7 @@ class DocumentLineReader {
   bool keepsAll_;
   bool whole_ = true;
   bool runsOn_ = false;
+  std::size_t textLineLength_ = 0;
   // The text line being given, and where its part not given yet starts.
   std::string text_;
   std::size_t at_ = 0;

@@ -87,11 +87,16 @@ TEST(KeepingEveryCharacter, BreaksALongLineWhereTheWrapWouldAndMarksItsPiecesSof
        " " + Xs(99) + "\n",
        {" " + Xs(77), Xs(22)},
        {0, 1}},
-      // The last piece is marked as the layout shows it, like any line: a list item that follows
-      // stays its own paragraph, and an empty line runs on as after a short line.
-      {"the last piece before a list item",
-       words + "\n- item\n",
-       {Repeat("word ", 15), Repeat("word ", 5), "- item"},
+      // The last piece takes the mark the layout gives the whole line: after a line too long for
+      // any word to have fitted, the next one goes on with the paragraph, as in a text wrapped at a
+      // wider margin; one that starts with a blank begins a paragraph.
+      {"the last piece before a line of the same paragraph",
+       words + "\ngoes on\n",
+       {Repeat("word ", 15), Repeat("word ", 5), "goes on"},
+       {0, 0, 1}},
+      {"the last piece before an indented line",
+       words + "\n  indented\n",
+       {Repeat("word ", 15), Repeat("word ", 5), "  indented"},
        {0, 1, 1}},
       {"the last piece before an empty line",
        words + "\n\nnext one\n",
@@ -223,9 +228,9 @@ TEST(KeepingEveryCharacter, TheLinesOfALongLineReflowAsOneParagraph) {
   Scenario scenario;
   scenario.textFiles.format = unixTextFormat;
   scenario.fake.files.contents["in.txt"] =
-      std::make_shared<std::string>(Repeat("word ", 20) + "\nnext one\n");
-  EXPECT_EQ(Load(Repeat("word ", 20) + "\nnext one\n").marks, (std::vector<int>{0, 1, 1}));
+      std::make_shared<std::string>(Repeat("word ", 20) + "\n\nnext one\n");
+  EXPECT_EQ(Load(Repeat("word ", 20) + "\n\nnext one\n").marks, (std::vector<int>{0, 0, 1, 1}));
   scenario.Run(LoadFrom("in.txt") + "<Del><Del><Del><Del><Del>");
   EXPECT_EQ(scenario.Lines(),
-            (std::vector<std::string>{Repeat("word ", 15), Repeat("word ", 4), "next one"}));
+            (std::vector<std::string>{Repeat("word ", 15), Repeat("word ", 4), "", "next one"}));
 }
