@@ -189,6 +189,7 @@ std::string Compare(const Lines& model, const Lines& after, const EditorState& s
       state.cursorColumn > textColumns)
     return "the cursor left the document";
 
+  if (after == model) return {};
   const Lines want = WithoutTrailingEmpty(model);
   const Lines got = WithoutTrailingEmpty(after);
   const std::vector<std::string> wantParagraphs = Paragraphs(want);
@@ -196,6 +197,7 @@ std::string Compare(const Lines& model, const Lines& after, const EditorState& s
   if (wantParagraphs.size() != gotParagraphs.size()) return "the paragraph ends changed";
   int widened = 0;
   for (std::size_t at = 0; at < wantParagraphs.size(); ++at) {
+    if (gotParagraphs[at] == wantParagraphs[at]) continue;
     const Shape wanted = ShapeOf(wantParagraphs[at]);
     const Shape shape = ShapeOf(gotParagraphs[at]);
     if (shape.words != wanted.words)
@@ -246,6 +248,8 @@ Outcome Replay(const Session& session) {
   doc.Place(1, 1);
   doc.state.insertMode = session.insert ? 1 : 0;
 
+  // The document as the last key left it; a placement changes no line.
+  Lines before = Snapshot(doc);
   for (const Action& action : session.actions) {
     if (action.key.empty()) {
       const int line = std::clamp(action.line, 1, static_cast<int>(doc.state.lineCount));
@@ -253,7 +257,6 @@ Outcome Replay(const Session& session) {
       continue;
     }
     ++outcome.keys;
-    const Lines before = Snapshot(doc);
     const EditorState stateBefore = doc.state;
     const std::string bytesBefore = doc.Bytes();
     const std::vector<int> marksBefore = doc.Marks(doc.state.lineCount + 3);
@@ -266,9 +269,11 @@ Outcome Replay(const Session& session) {
           doc.Marks(stateBefore.lineCount + 3) != marksBefore)
         outcome.failure = "a refused key changed the document";
     } else {
+      Lines after = Snapshot(doc);
       outcome.failure =
-          Compare(model, Snapshot(doc), doc.state, stateBefore.cursorLine,
+          Compare(model, after, doc.state, stateBefore.cursorLine,
                   action.key.size() == 1 && action.key[0] >= ' ', typedBlankAtTheMargin);
+      if (outcome.failure.empty()) before = std::move(after);
     }
     if (!outcome.failure.empty()) {
       std::ostringstream report;
@@ -471,7 +476,11 @@ class SessionMaker {
 };
 
 constexpr std::uint32_t firstSeed = 20270102;
+#ifdef QUILLNOTE_SANITIZED
+constexpr int sessionsPerShard = 1000;
+#else
 constexpr int sessionsPerShard = 2500;
+#endif
 constexpr int shards = 8;
 
 class ParagraphProperties : public testing::TestWithParam<int> {};

@@ -1,0 +1,261 @@
+// Letters typed and files loaded in the real program, edited the way a writer corrects them: each
+// paragraph stays one paragraph, with single blanks between its words, on the screen and in the
+// saved file.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e_support.hpp"
+
+namespace {
+
+constexpr std::string_view up = "\x1b[A";
+constexpr std::string_view down = "\x1b[B";
+constexpr std::string_view home = "\x1b[H";
+constexpr std::string_view end = "\x1b[F";
+constexpr std::string_view ins = "\x1b[2~";
+constexpr std::string_view del = "\x1b[3~";
+constexpr std::string_view backspace = "\x7f";
+constexpr std::string_view enter = "\r";
+constexpr std::string_view f3 = "\x1bOR";
+
+const std::string letter =
+    "Thank you for your letter of the third, which reached me only yesterday because it had "
+    "been sent to my old address. I am glad to tell you that the committee has agreed to the "
+    "proposal you made, and that the work can begin as soon as the weather allows, which we "
+    "hope will be early in the spring, with the single condition that the plans are sent to us "
+    "in full.";
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;)
+    words.push_back(word);
+  return words;
+}
+
+std::vector<std::string> Split(const std::string& text, const std::string& lineEnd) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t found = text.find(lineEnd, at);
+    const std::size_t stop = found == std::string::npos ? text.size() : found;
+    lines.push_back(text.substr(at, stop - at));
+    at = stop == text.size() ? stop : stop + lineEnd.size();
+  }
+  return lines;
+}
+
+// The paragraphs of a saved file, empty lines between them, each as its lines joined and without
+// its trailing blanks. A line inside a paragraph that holds only blanks fails the test.
+std::vector<std::string> Paragraphs(const std::string& bytes, const std::string& lineEnd) {
+  std::vector<std::string> paragraphs;
+  std::string text;
+  for (const std::string& line : Split(bytes, lineEnd)) {
+    if (line.empty()) {
+      if (!text.empty()) paragraphs.push_back(text);
+      text.clear();
+      continue;
+    }
+    EXPECT_NE(line.find_first_not_of(' '), std::string::npos) << "a line of blanks in:\n" << bytes;
+    if (!text.empty() && text.back() != ' ') text.push_back(' ');
+    text += line;
+  }
+  if (!text.empty()) paragraphs.push_back(text);
+  for (std::string& paragraph : paragraphs) {
+    while (!paragraph.empty() && paragraph.back() == ' ')
+      paragraph.pop_back();
+  }
+  return paragraphs;
+}
+
+std::string Screen(const PtySession& session) {
+  std::string all;
+  for (const std::string& row : session.Screen())
+    all += row + "\n";
+  return all;
+}
+
+// Types the letter and its closing into an empty file of that name, in Overstrike.
+void TypeLetter(PtySession& session) {
+  WaitForStart(session);
+  session.Send(letter);
+  session.Send(enter);
+  session.Send(enter);
+  session.Send("Yours sincerely,");
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "Yours sincerely,"); }))
+      << Screen(session);
+}
+
+void SaveAndQuit(PtySession& session, const std::string& name, const std::string& before) {
+  session.Send(f3);
+  ASSERT_TRUE(session.WaitFor([&] { return session.FileBytes(name) != before; }));
+  Quit(session);
+}
+
+// The words on the text window's rows, from document line `first` to `last`.
+int WordsOnLines(const PtySession& session, int first, int last) {
+  int count = 0;
+  for (int line = first; line <= last; ++line)
+    count += static_cast<int>(Words(session.Row(line + 3).substr(0, 79)).size());
+  return count;
+}
+
+TEST(Paragraphs, TextInsertedAtTheEndOfASecondToLastLineStaysInItsParagraph) {
+  SessionOptions options;
+  options.arguments = {"letter.txt"};
+  options.files = {{"letter.txt", ""}};
+  PtySession session(program, options);
+  TypeLetter(session);
+  const std::string inserted =
+      "so much more text is added here to see what happens to the paragraph end now ";
+  session.Send(std::string(up) + std::string(up) + std::string(up) + std::string(end));
+  session.WaitQuiet(200ms);
+  const int before = WordsOnLines(session, 1, 4);
+  session.Send(ins);
+  session.Send(inserted);
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "paragraph end now"); }));
+  SaveAndQuit(session, "letter.txt", "");
+
+  // Single blanks throughout but for the one typed behind "now", in front of the blank that Insert
+  // keeps behind typed text.
+  const std::vector<std::string> words = Words(letter);
+  std::string want;
+  for (int at = 0; at < static_cast<int>(words.size()); ++at) {
+    want += words[static_cast<std::size_t>(at)] + " ";
+    if (at + 1 == before) want += inserted + " ";
+  }
+  want.pop_back();
+  const std::vector<std::string> paragraphs = Paragraphs(*session.FileBytes("letter.txt"), "\r\n");
+  ASSERT_EQ(paragraphs.size(), 2u) << *session.FileBytes("letter.txt");
+  EXPECT_EQ(paragraphs[0], want);
+  EXPECT_EQ(paragraphs[1], "Yours sincerely,");
+}
+
+TEST(Paragraphs, TextInsertedIntoTheFirstLineCarriesSingleBlanks) {
+  SessionOptions options;
+  options.arguments = {"letter.txt"};
+  options.files = {{"letter.txt", ""}};
+  PtySession session(program, options);
+  TypeLetter(session);
+  // 37 characters behind "Thank you ".
+  const std::string inserted = "very much, and please forgive me, for ";
+  for (int line = 7; line > 1; --line)
+    session.Send(up);
+  session.Send(home);
+  for (int column = 1; column <= 10; ++column)
+    session.Send("\x1b[C");
+  session.Send(ins);
+  session.Send(inserted);
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "Thank you very much, and"); }));
+  SaveAndQuit(session, "letter.txt", "");
+
+  const std::vector<std::string> paragraphs = Paragraphs(*session.FileBytes("letter.txt"), "\r\n");
+  ASSERT_EQ(paragraphs.size(), 2u) << *session.FileBytes("letter.txt");
+  EXPECT_EQ(paragraphs[0], "Thank you " + inserted + letter.substr(10));
+  EXPECT_EQ(paragraphs[1], "Yours sincerely,");
+}
+
+TEST(Paragraphs, CorrectingTheEndOfALineNeverPullsTheNextParagraphUp) {
+  SessionOptions options;
+  options.arguments = {"letter.txt"};
+  options.files = {{"letter.txt", ""}};
+  PtySession session(program, options);
+  WaitForStart(session);
+  session.Send("Dear Sir,");
+  session.Send(enter);
+  session.Send("Thank you for the letter.");
+  session.Send(std::string(up) + std::string(end) + std::string(backspace) +
+               std::string(backspace) + "rs,");
+  ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("Dear Sirs, "); }))
+      << Screen(session);
+  EXPECT_TRUE(session.Row(5).starts_with("Thank you for the letter. ")) << Screen(session);
+  SaveAndQuit(session, "letter.txt", "");
+  EXPECT_EQ(*session.FileBytes("letter.txt"), "Dear Sirs,\r\nThank you for the letter.\r\n");
+}
+
+TEST(Paragraphs, DeletingSoThatTheLastLineIsPulledUpLeavesNoEmptyLine) {
+  SessionOptions options;
+  options.arguments = {"letter.txt"};
+  options.files = {{"letter.txt", ""}};
+  PtySession session(program, options);
+  TypeLetter(session);
+  // "Thank you for your letter of the third, " goes, and the short last line with it.
+  for (int line = 7; line > 1; --line)
+    session.Send(up);
+  session.Send(home);
+  for (int key = 0; key < 40; ++key)
+    session.Send(del);
+  ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("which reached"); }))
+      << Screen(session);
+  SaveAndQuit(session, "letter.txt", "");
+
+  const std::string saved = *session.FileBytes("letter.txt");
+  const std::vector<std::string> paragraphs = Paragraphs(saved, "\r\n");
+  ASSERT_EQ(paragraphs.size(), 2u) << saved;
+  EXPECT_EQ(paragraphs[0], letter.substr(40));
+  // One empty line between the paragraphs, as typed.
+  EXPECT_NE(saved.find(".\r\n\r\nYours sincerely,\r\n"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("\r\n\r\n\r\n"), std::string::npos) << saved;
+}
+
+// Paragraphs of lines up to 76 characters without a blank at their ends, an empty line after each.
+std::string LoadedText(const std::string& lineEnd) {
+  const std::vector<std::string> words = Words(letter);
+  std::string text;
+  for (int paragraph = 0; paragraph < 3; ++paragraph) {
+    std::string line;
+    for (const std::string& word : words) {
+      if (line.size() + 1 + word.size() > 76) {
+        text += line + lineEnd;
+        line.clear();
+      }
+      line += (line.empty() ? "" : " ") + word;
+    }
+    text += line + lineEnd + (paragraph < 2 ? lineEnd : "");
+  }
+  return text;
+}
+
+TEST(Paragraphs, ALoadedLinuxFileKeepsItsParagraphsThroughAnInsertion) {
+  const std::string original = LoadedText("\n");
+  SessionOptions options;
+  options.arguments = {"--unix", "loaded.txt"};
+  options.files = {{"loaded.txt", original}};
+  PtySession session(program, options);
+  WaitForStart(session);
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "Thank you for your letter"); }));
+  session.Send(ins);
+  session.Send("Dear friend, many thanks for everything you did, and ");
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "Dear friend, many"); }));
+  SaveAndQuit(session, "loaded.txt", original);
+
+  const std::vector<std::string> paragraphs = Paragraphs(*session.FileBytes("loaded.txt"), "\n");
+  ASSERT_EQ(paragraphs.size(), 3u) << *session.FileBytes("loaded.txt");
+  EXPECT_EQ(paragraphs[0], "Dear friend, many thanks for everything you did, and " + letter);
+  EXPECT_EQ(paragraphs[1], letter);
+  EXPECT_EQ(paragraphs[2], letter);
+}
+
+TEST(Paragraphs, DeletionsAtTheTopOfALoadedFileGlueNoWords) {
+  const std::string original = LoadedText("\r\n");
+  SessionOptions options;
+  options.arguments = {"loaded.txt"};
+  options.files = {{"loaded.txt", original}};
+  PtySession session(program, options);
+  WaitForStart(session);
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "Thank you for your letter"); }));
+  for (int key = 0; key < 12; ++key)
+    session.Send(del);
+  ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("r your letter"); }))
+      << Screen(session);
+  SaveAndQuit(session, "loaded.txt", original);
+
+  const std::vector<std::string> paragraphs = Paragraphs(*session.FileBytes("loaded.txt"), "\r\n");
+  ASSERT_EQ(paragraphs.size(), 3u) << *session.FileBytes("loaded.txt");
+  EXPECT_EQ(paragraphs[0], letter.substr(12));
+  EXPECT_EQ(paragraphs[1], letter);
+  EXPECT_EQ(paragraphs[2], letter);
+}
+
+}  // namespace
