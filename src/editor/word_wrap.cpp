@@ -49,6 +49,7 @@ class PlannedDocument {
         lastUnchanged_(state.cursorLine - 1),
         shift_(pending.linesMovedDown) {
     written_[state.cursorLine] = {.text = pending.text, .mark = UnwrittenMark(state.cursorLine)};
+    if (Length(pending.text) > maxRecordText) ++overRecord_;
     if (keyLine == KeyLine::ToWrite) {
       steps_.push_back({.line = state.cursorLine, .text = pending.text});
     }
@@ -69,7 +70,10 @@ class PlannedDocument {
   // line keeps the mark it had, whatever the shift or the line count do afterwards.
   void Write(int line, std::string_view text) {
     const std::int16_t mark = Mark(line);
-    written_[line] = {.text = std::string(text), .mark = mark};
+    auto& entry = written_[line];
+    if (Length(entry.text) > maxRecordText) --overRecord_;
+    if (Length(text) > maxRecordText) ++overRecord_;
+    entry = {.text = std::string(text), .mark = mark};
     steps_.push_back({.line = line, .text = std::string(text)});
     if (line > maxLines) fits_ = false;
     if (line > state_.lineCount) state_.lineCount = Narrow(line);
@@ -111,11 +115,7 @@ class PlannedDocument {
   // A line's text must fit a record only as the plan leaves it: on the way, a receiving line
   // holds its carried text in front of its own only until it is broken again, and is never
   // written so.
-  bool Fits() const {
-    return fits_ && std::all_of(written_.begin(), written_.end(), [](const auto& line) {
-             return Length(line.second.text) <= maxRecordText;
-           });
-  }
+  bool Fits() const { return fits_ && overRecord_ == 0; }
   std::vector<WrapStep> TakeSteps() { return std::move(steps_); }
 
  private:
@@ -148,6 +148,8 @@ class PlannedDocument {
   std::map<int, Line> written_;
   std::vector<WrapStep> steps_;
   bool fits_ = true;
+  // Lines whose text, as the plan leaves them so far, would not fit a record.
+  int overRecord_ = 0;
 };
 
 // The column a line of 79 or more characters is broken after: its last blank up to column 79.
@@ -211,18 +213,21 @@ void Wrap(EditorState& state, PlannedDocument& document) {
     document.Write(line, Substring(text, 1, breakColumn));
 
     ++line;
+    std::string below;
     if (document.Mark(line - 1) == 1) {
       // The paragraph's last line broke: the carried text becomes its new last line, so that the
       // next paragraph neither receives it nor loses its first line's end.
       document.InsertEmptyLine(line);
       document.SetMark(line, 1);
       document.SetMark(line - 1, 0);
-    } else if (line <= document.LineCount() && document.Text(line).empty()) {
-      // An empty line between paragraphs stays one: the text goes in front of it, still soft.
-      document.InsertEmptyLine(line);
-      document.SetMark(line, 0);
+    } else {
+      below = document.Text(line);
+      if (below.empty() && line <= document.LineCount()) {
+        // An empty line between paragraphs stays one: the text goes in front of it, still soft.
+        document.InsertEmptyLine(line);
+        document.SetMark(line, 0);
+      }
     }
-    const std::string below = document.Text(line);
     // The carried text ends in a blank, unless the line it goes in front of begins with one.
     if (carried.back() != ' ' && !below.starts_with(' ')) carried.push_back(' ');
     text = carried + below;
@@ -249,16 +254,19 @@ int FirstBlank(std::string_view text) {
   return FindText(text, " ");
 }
 
+// A text longer than a record may only be one that the wrap breaks again at once, so that it is
+// never written.
 void CheckRecordLengths(const WrapPlan& plan) {
-  std::map<int, int> lastLength;
+  const WrapStep* longText = nullptr;
   for (const WrapStep& step : plan.steps) {
-    if (step.kind == WrapStep::Kind::WriteLine) lastLength[step.line] = Length(step.text);
+    if (step.kind != WrapStep::Kind::WriteLine) continue;
+    if (longText != nullptr && step.line != longText->line) Raise(ErrorCode::BadRecordLength);
+    longText = Length(step.text) > maxRecordText ? &step : nullptr;
   }
-  for (const auto& [line, length] : lastLength) {
-    if (length > maxRecordText) Raise(ErrorCode::BadRecordLength);
-  }
+  if (longText != nullptr) Raise(ErrorCode::BadRecordLength);
 }
 
+// Inserts the plan's lines and sets its marks, in the plan's order, before any text is written.
 // The document grows before each move, so a move that fails half-way leaves a line twice rather
 // than the last line outside the document.
 void InsertLines(EditorState& state, WorkFile& workFile, ParagraphMarks& marks,
