@@ -57,7 +57,7 @@ int AnswerWithoutEditing(const CommandLine& commandLine) {
 
 // Runs the editor until it ends; what it leaves to say follows the terminal's restore. Gives the
 // signal that ended it from outside, or 0.
-int RunOnTerminal(const CommandLine& commandLine, const std::string& earlierWorkKept) {
+int RunOnTerminal(const CommandLine& commandLine, const EarlierWork& earlier) {
   // Before the terminal's mode changes, so that whatever the lookup meets leaves it as it was.
   const ColourDepth depth = DetectHostColourDepth();
   SignalWatch signals;
@@ -78,13 +78,14 @@ int RunOnTerminal(const CommandLine& commandLine, const std::string& earlierWork
   Editor editor{platform, console, state, marks, workFile};
   editor.startFile = commandLine.startFile;
   editor.textFiles.format = commandLine.textFormat;
+  editor.notices = earlier.notices;
   try {
     RunEditor(editor);
   } catch (ProgramEnd& end) {
     // The end's last step (platform/program_end.hpp). Returning runs the destructors: the work
     // file closes and the terminal is restored. The word about earlier work is said again: a run
     // killed on the editor's screen leaves many terminals there, and the word went to that screen.
-    std::string farewell = earlierWorkKept;
+    std::string farewell = earlier.kept;
     if (!farewell.empty() && !end.farewell.empty()) farewell += '\n';
     farewell += end.farewell;
     if (!farewell.empty()) mode.SayAtEnd(FarewellLines(farewell));
@@ -94,10 +95,10 @@ int RunOnTerminal(const CommandLine& commandLine, const std::string& earlierWork
 
 // Refuses a work file that is not one, and keeps the unsaved work an abrupt end left in it, saying
 // where in `kept`. The exit status when the editor must not start.
-std::optional<int> LookBeforeStarting(const CommandLine& commandLine, std::string& kept) {
+std::optional<int> LookBeforeStarting(const CommandLine& commandLine, EarlierWork& earlier) {
   PosixSystemCalls systemCalls;
   PosixFiles files{systemCalls};
-  const EarlierWork earlier = LookAtEarlierWork(files, commandLine.textFormat);
+  earlier = LookAtEarlierWork(files, commandLine.textFormat);
   if (earlier.refusal) {
     std::fprintf(stderr, "quillnote: %s\n", earlier.refusal->c_str());
     return 1;
@@ -106,7 +107,6 @@ std::optional<int> LookBeforeStarting(const CommandLine& commandLine, std::strin
     std::fputs(FarewellLines(earlier.kept).c_str(), stdout);
     std::fflush(stdout);
   }
-  kept = earlier.kept;
   return std::nullopt;
 }
 
@@ -126,13 +126,13 @@ int main(int argc, char* argv[]) {
   }
   // Before the terminal is touched: a refusal leaves it as the user had it, and the word about
   // earlier work stays on the normal screen, where the user finds it after the editor ends.
-  std::string earlierWorkKept;
-  if (const std::optional<int> refused = LookBeforeStarting(commandLine, earlierWorkKept)) {
+  EarlierWork earlierWork;
+  if (const std::optional<int> refused = LookBeforeStarting(commandLine, earlierWork)) {
     return *refused;
   }
   int endSignal = 0;
   try {
-    endSignal = RunOnTerminal(commandLine, earlierWorkKept);
+    endSignal = RunOnTerminal(commandLine, earlierWork);
   } catch (const std::system_error& failure) {
     // Signals or the terminal could not be set up; the terminal is as the user had it again.
     std::fprintf(stderr, "quillnote: %s\n", failure.what());

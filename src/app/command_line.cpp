@@ -69,7 +69,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
       files.push_back(argument);
     } else if (argument == "--") {
       optionsEnded = true;
-    } else if (argument == "--help" || argument == "--version") {
+    } else if (argument == "--help" || argument == "-h" || argument == "--version") {
       if (!answer) answer = at;
     } else if (argument == "--unix") {
       format = unixTextFormat;
@@ -99,7 +99,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
       const std::string_view stray = arguments[*answer == 0 ? 1 : 0];
       return Refusal(std::string(option) + " takes no other argument, not", stray);
     }
-    return Answer(option == "--help" ? Launch::ShowHelp : Launch::ShowVersion);
+    return Answer(option == "--version" ? Launch::ShowVersion : Launch::ShowHelp);
   }
   if (files.size() > 1) return Refusal("one file at a time, not also", files[1]);
   CommandLine edit;
@@ -111,7 +111,8 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
 std::string HelpText() {
   return std::string(usage) +
          "\n"
-         "A full-screen word processor for plain text files, in an 80 x 25 terminal.\n"
+         "A full-screen word processor for plain text files, in a terminal of at\n"
+         "least 80 x 24 (80 x 25 shows the notice line on its own row).\n"
          "\n"
          "  quillnote notes.txt          edit notes.txt (CR LF line ends, code page 437)\n"
          "  quillnote --unix notes.txt   edit an ordinary Linux text file (LF, UTF-8)\n"
@@ -130,7 +131,7 @@ std::string HelpText() {
          "             default): the bytes as they are\n"
 
          "  --         ends the options, for a FILE whose name begins with '-'\n"
-         "  --help     print this help and exit\n"
+         "  -h, --help print this help and exit\n"
          "  --version  print the version and exit\n"
          "\n"
          "With --unix or either of the finer options, a line longer than 79 characters\n"

@@ -9,6 +9,7 @@
 #include "documents/emergency_save.hpp"
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
+#include "editor/screen.hpp"
 #include "editor/unsaved_marker.hpp"
 
 namespace {
@@ -61,16 +62,56 @@ RecordSurvey SurveyRecords(RecordFile& file) {
   }
 }
 
+// The copy that the earlier run kept itself as it ended, told once: the record goes. Only a record
+// this user alone could have written is believed (Files::ReadMarker).
+void TakeKeptRecord(Files& files, const std::string& workFilePath, EarlierWork& earlier) {
+  const std::string name = KeptRecordName(workFilePath);
+  std::optional<std::string> contents;
+  try {
+    contents = files.ReadMarker(name, markerLimit);
+  } catch (const Error&) {
+    return;
+  }
+  if (!contents) return;
+  if (const std::optional<std::string> copy = ReadKeptRecord(*contents)) {
+    earlier.notices.push_back(EarlierWorkNotice(*copy));
+  }
+  files.RemoveMarker(name);
+}
+
+// What the survey of the work file found, with the record of kept work taken.
+EarlierWork LookAtWorkFile(Files& files, const TextFormat& format, const std::string& path,
+                           bool& untouched);
+
 }  // namespace
+
+std::string EarlierWorkNotice(std::string_view copyName) {
+  constexpr std::string_view lead = "Unsaved work of an earlier run is in ";
+  return std::string(lead) + KeepEnd(copyName, longestCentredText - static_cast<int>(lead.size()));
+}
 
 EarlierWork LookAtEarlierWork(Files& files, const TextFormat& format,
                               std::string_view workFilePath) {
   const std::string path(workFilePath);
+  bool untouched = false;
+  EarlierWork earlier = LookAtWorkFile(files, format, path, untouched);
+  if (!untouched && !earlier.refusal) {
+    // The copy an abrupt end left is named first, then the one the run before kept itself.
+    TakeKeptRecord(files, path, earlier);
+  }
+  return earlier;
+}
+
+namespace {
+
+EarlierWork LookAtWorkFile(Files& files, const TextFormat& format, const std::string& path,
+                           bool& untouched) {
   std::unique_ptr<RecordFile> file;
   try {
     file = files.OpenRecordFile(path);
   } catch (const Error&) {
     // Locked by another editor, or out of reach: the start says so in its box, touching nothing.
+    untouched = true;
     return {};
   }
   const std::string markerName = MarkerName(path);
@@ -120,5 +161,8 @@ EarlierWork LookAtEarlierWork(Files& files, const TextFormat& format,
   }
   files.RemoveMarker(markerName);
   return {.refusal = std::nullopt,
-          .kept = "Unsaved work of an earlier run was kept in " + copy.name};
+          .kept = "Unsaved work of an earlier run was kept in " + copy.name,
+          .notices = {EarlierWorkNotice(copy.name)}};
 }
+
+}  // namespace

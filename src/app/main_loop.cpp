@@ -19,6 +19,7 @@
 #include "editor/editing_keys.hpp"
 #include "editor/screen.hpp"
 #include "editor/settings.hpp"
+#include "editor/unsaved_marker.hpp"
 #include "platform/check.hpp"
 #include "platform/keys.hpp"
 #include "platform/program_end.hpp"
@@ -51,13 +52,19 @@ const std::vector<DispatchRow>& DispatchTable() {
       {ExtendedKey(scanF1), FileMenu, After::Top},
       {ExtendedKey(scanF2),
        [](Editor& e) {
-         PrintDocument(e.console, e.platform, e.state, e.workFile, e.textFiles.format);
+         Concerning("printing", {}, [&] {
+           PrintDocument(e.console, e.platform, e.state, e.workFile, e.textFiles.format);
+         });
        },
        After::Top},
       {ExtendedKey(scanF5), Nothing, After::Cycle},
       {ExtendedKey(scanF3), QuickSave, After::Top},
       {ExtendedKey(scanF4),
-       [](Editor& e) { OptionsMenu(e.console, e.platform, e.state.lineSpacing); }, After::Top},
+       [](Editor& e) {
+         Concerning("setting the colours", {},
+                    [&] { OptionsMenu(e.console, e.platform, e.state.lineSpacing); });
+       },
+       After::Top},
       {ExtendedKey(scanF6), Nothing, After::Cycle},
       {ExtendedKey(scanF7), Nothing, After::Cycle},
       {ExtendedKey(scanF8), Nothing, After::Cycle},
@@ -71,7 +78,8 @@ const std::vector<DispatchRow>& DispatchTable() {
 
 void DrawCycle(Editor& editor) {
   DrawStatusLine(editor.console, editor.state, editor.platform);
-  DrawTextWindow(editor.console, editor.state, editor.workFile);
+  Concerning("reading the work file ", editor.workFile.name,
+             [&] { DrawTextWindow(editor.console, editor.state, editor.workFile); });
   PlaceCursor(editor.console, editor.state);
 }
 
@@ -84,16 +92,19 @@ After Dispatch(Editor& editor, const ConsoleKey& key, bool drawn) {
     row.action(editor);
     return row.after;
   }
-  BeepUnless(editor, HandleEditingKey(editor.state, editor.workFile, editor.marks, key));
+  BeepUnless(editor, Concerning("editing the work file ", editor.workFile.name, [&] {
+               return HandleEditingKey(editor.state, editor.workFile, editor.marks, key);
+             }));
   return After::Cycle;
 }
 
 void StartUp(Editor& editor) {
   editor.workFile.marker.documentName = &editor.state.fileName;
   editor.workFile.marker.format = &editor.textFiles.format;
-  ApplyColourScheme(editor.console, defaultScheme);
+  Concerning("setting the colours", {}, [&] { ApplyColourScheme(editor.console, defaultScheme); });
   CreateParagraphMarks(editor.marks);
-  NewDocument(editor.state, editor.marks, editor.workFile);
+  Concerning("making the work file ", editor.workFile.name,
+             [&] { NewDocument(editor.state, editor.marks, editor.workFile); });
 }
 
 // The file named at start is loaded as Load File loads it, with no question since nothing could be
@@ -107,7 +118,7 @@ void LoadStartFile(Editor& editor, const std::string& hostName) {
   const std::optional<std::string> name = TypedFileName(hostName);
   if (!name) Raise(ErrorCode::BadFileName);
   try {
-    LoadNamedFile(editor, *name);
+    Concerning("reading ", *name, [&] { LoadNamedFile(editor, *name); });
   } catch (const Error& error) {
     if (error.code != ErrorCode::FileNotFound) throw;
     editor.state.fileName = *name;
@@ -136,7 +147,14 @@ void CheckWindow(const EditorState& state) {
 // One pass from the full redraw until a command that returns to it. `keyRead` tells the caller
 // that the editor got as far as a key since it last resumed.
 void RunFromTop(Editor& editor, bool& keyRead) {
-  DrawFrame(editor.console, editor.state, noticeText);
+  if (editor.notices.empty()) {
+    DrawFrame(editor.console, editor.state, noticeText);
+  } else {
+    // Shown once: the next full redraw brings the next notice or the usual line back.
+    const std::string notice = std::move(editor.notices.front());
+    editor.notices.erase(editor.notices.begin());
+    DrawFrame(editor.console, editor.state, notice);
+  }
   std::uint32_t bellsShown = editor.console.bells;
   for (;;) {
     CheckWindow(editor.state);
@@ -167,7 +185,7 @@ void RunFromTop(Editor& editor, bool& keyRead) {
   // showing its box again and again would hold the user for ever.
   bool keyRead = true;
   for (;;) {
-    std::optional<ErrorCode> failure;
+    std::optional<Error> failure;
     try {
       if (!startedUp) {
         StartUp(editor);
@@ -180,9 +198,9 @@ void RunFromTop(Editor& editor, bool& keyRead) {
       }
       RunFromTop(editor, keyRead);
     } catch (const Error& error) {
-      failure = error.code;
+      failure = error;
     } catch (const std::bad_alloc&) {
-      failure = ErrorCode::OutOfMemory;
+      failure = Error{.code = ErrorCode::OutOfMemory};
     }
     if (!failure) continue;
     const bool endAfterBox = !startedUp || !editor.workFile.IsOpen() || !keyRead;
@@ -204,6 +222,17 @@ void AddBackupsToFarewell(const TextFiles& textFiles, std::string& farewell) {
   }
 }
 
+// The next start in this directory tells where the work went on its screen: this end may have
+// come with no terminal left to read the farewell on.
+void RecordKeptWork(WorkFile& workFile, const std::string& copyName) {
+  try {
+    workFile.files.WriteMarker(KeptRecordName(workFile.name), KeptRecordContents(copyName));
+  } catch (const Error&) {
+    // The farewell still says it; the record only repeats it.
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 }  // namespace
 
 void RunEditor(Editor& editor) {
@@ -219,6 +248,7 @@ void RunEditor(Editor& editor) {
       if (!end.farewell.empty()) end.farewell += '\n';
       end.farewell += copy.line;
       keepMarker = !copy.kept;
+      if (copy.kept) RecordKeptWork(editor.workFile, copy.name);
     }
     if (!keepMarker) DropUnsavedMarker(editor.workFile);
     AddBackupsToFarewell(editor.textFiles, end.farewell);

@@ -1,7 +1,11 @@
 // Error boxes and the error handler.
 #include "dialogs/error_box.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <span>
+#include <string>
+#include <utility>
 
 #include "console/cp437.hpp"
 #include "console/host.hpp"
@@ -43,7 +47,54 @@ std::string Farewell(std::span<const std::string_view> lines) {
   return text;
 }
 
+struct CodeWords {
+  ErrorCode code;
+  // The code's meaning, as the table of codes names it.
+  std::string_view meaning;
+  // What it comes from in this program, for someone who has not read that table.
+  std::string_view cause;
+};
+
+constexpr CodeWords codeWords[] = {
+    {ErrorCode::IllegalFunctionCall, "illegal function call", "the console cannot set its colours"},
+    {ErrorCode::OutOfMemory, "out of memory", "the file is too large or memory ran out"},
+    {ErrorCode::SubscriptOutOfRange, "subscript out of range", "the document has too many lines"},
+    {ErrorCode::DeviceTimeout, "device timeout", "the printer did not become ready"},
+    {ErrorCode::DeviceFault, "device fault", "the printer reported a fault"},
+    {ErrorCode::OutOfPaper, "out of paper", "the printer is out of paper"},
+    {ErrorCode::BadFileNameOrNumber, "bad file name or number",
+     "the name is empty or the file is not open"},
+    {ErrorCode::FileNotFound, "file not found", "no file has that name"},
+    {ErrorCode::FileAlreadyOpen, "file already open",
+     "the file is open already, as the work file is"},
+    {ErrorCode::DeviceIoError, "device I/O error", "the device failed while reading or writing"},
+    {ErrorCode::BadRecordLength, "bad record length", "a line is longer than a record holds"},
+    {ErrorCode::DiskFull, "disk full", "the disk or the file size limit is full"},
+    {ErrorCode::BadRecordNumber, "bad record number", "a record number below 1"},
+    {ErrorCode::BadFileName, "bad file name", "the name holds a character names may not hold"},
+    {ErrorCode::TooManyFiles, "too many files", "no more files can be opened"},
+    {ErrorCode::DeviceUnavailable, "device unavailable", "the device or printer is not there"},
+    {ErrorCode::PermissionDenied, "permission denied",
+     "another program holds the file, or the disk may not be written"},
+    {ErrorCode::DiskNotReady, "disk not ready", "the drive is not ready"},
+    {ErrorCode::DiskMediaError, "disk-media error", "the disk cannot be read"},
+    {ErrorCode::PathFileAccessError, "path/file access error",
+     "the file is read-only, a directory or no regular file"},
+    {ErrorCode::PathNotFound, "path not found", "the directory part of the name does not exist"},
+};
+
 }  // namespace
+
+std::string ErrorWords(const Error& error) {
+  const int number = static_cast<int>(error.code);
+  std::string words = "Error " + std::to_string(number);
+  const auto found = std::find_if(std::begin(codeWords), std::end(codeWords),
+                                  [&](const CodeWords& each) { return each.code == error.code; });
+  if (found != std::end(codeWords)) words += " (" + std::string(found->meaning) + ")";
+  if (!error.doing.empty()) words += " " + error.doing;
+  if (found != std::end(codeWords)) words += ": " + std::string(found->cause);
+  return words;
+}
 
 std::vector<std::string_view> ErrorMessageLines(ErrorCode code) {
   switch (code) {
@@ -72,7 +123,7 @@ std::vector<std::string_view> ErrorMessageLines(ErrorCode code) {
   }
 }
 
-void ShowErrorBox(Console& console, Platform& platform, ErrorCode code) {
+void ShowErrorBox(Console& console, Platform& platform, ErrorCode code, std::string_view why) {
   Beep(console);
   Beep(console);
   int row = DrawBoxLines(console, boxTopRow, boxHead);
@@ -89,10 +140,16 @@ void ShowErrorBox(Console& console, Platform& platform, ErrorCode code) {
   const std::string codeText = NumberText(static_cast<int>(code));
   CenterText(console, codeRow, codeText);
   WaitForKey(platform, console);
-  EndProgram(Farewell(std::span(undefinedError).first(1)) + " Error Code:" + codeText);
+  std::string farewell = Farewell(std::span(undefinedError).first(1)) + " Error Code:" + codeText;
+  if (!why.empty()) {
+    farewell += '\n';
+    farewell += why;
+  }
+  EndProgram(std::move(farewell));
 }
 
-void ErrorTrap(Console& console, Platform& platform, ErrorCode code, bool endAfterBox) {
-  ShowErrorBox(console, platform, code);
-  if (endAfterBox) EndProgram(Farewell(ErrorMessageLines(code)));
+void ErrorTrap(Console& console, Platform& platform, const Error& error, bool endAfterBox) {
+  const std::string words = ErrorWords(error);
+  ShowErrorBox(console, platform, error.code, words);
+  if (endAfterBox) EndProgram(Farewell(ErrorMessageLines(error.code)) + "\n" + words);
 }

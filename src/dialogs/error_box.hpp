@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.hpp"
@@ -12,9 +13,14 @@
 std::vector<std::string_view> ErrorMessageLines(ErrorCode code);
 
 // Beeps twice, draws the box for `code` and waits for a key, which is consumed. A code without a
-// box of its own ends the program after that key.
-void ShowErrorBox(Console& console, Platform& platform, ErrorCode code);
+// box of its own ends the program after that key, with `why` as the farewell's second line.
+void ShowErrorBox(Console& console, Platform& platform, ErrorCode code, std::string_view why = {});
+
+// What an error that ends the editor says on the normal screen: "Error 75 (path/file access
+// error) writing other.txt: the file is read-only, a directory or no regular file".
+std::string ErrorWords(const Error& error);
 
 // Shows the box for an error that abandoned an operation. With `endAfterBox` (the editor cannot
-// go on, for instance without its work file) the program ends once the box is dismissed.
-void ErrorTrap(Console& console, Platform& platform, ErrorCode code, bool endAfterBox);
+// go on, for instance without its work file) the program ends once the box is dismissed. An end
+// says what failed in words.
+void ErrorTrap(Console& console, Platform& platform, const Error& error, bool endAfterBox);

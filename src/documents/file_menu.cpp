@@ -30,8 +30,10 @@ void FileMenu(Editor& editor) {
       break;
     case NewItem:
       // Drawn over the menu, whose bottom border on row 12 stays beneath the box's own.
-      if (WarningBox(editor.console, editor.platform, WarningTitle()))
-        NewDocument(editor.state, editor.marks, editor.workFile);
+      if (WarningBox(editor.console, editor.platform, WarningTitle())) {
+        Concerning("making the work file ", editor.workFile.name,
+                   [&] { NewDocument(editor.state, editor.marks, editor.workFile); });
+      }
       break;
     default:
       break;

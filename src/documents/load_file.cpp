@@ -13,6 +13,7 @@
 #include "dialogs/file_name_bar.hpp"
 #include "dialogs/warning_box.hpp"
 #include "documents/file_name.hpp"
+#include "documents/load_report.hpp"
 #include "documents/text_reader.hpp"
 
 namespace {
@@ -33,9 +34,8 @@ std::int16_t EndsParagraphAfter(std::size_t length, std::string_view next) {
 
 struct TextSize {
   int lines = 0;
-  // Whether the document takes the text whole, so that saving it gives the text back.
-  bool whole = true;
-  TextChanges changes{};
+  // What the document does not take of the text, so that saving it would not give it back.
+  LoadReport report;
 };
 
 // The number of document lines the text holds: up to its last line that is not empty. Stops
@@ -50,19 +50,20 @@ TextSize MeasureText(TextSource& source, const TextFormat& format) {
       ++count;
       if (!line.empty()) lastFilled = count;
     }
-    return {static_cast<int>(std::min<std::int64_t>(lastFilled, maxLines + 1)), reader.Whole(),
-            reader.Changes()};
+    return {static_cast<int>(std::min<std::int64_t>(lastFilled, maxLines + 1)), reader.Report()};
   }
   // Without making the document's lines, which costs a copy of each.
   TextLineReader reader{source, format};
-  bool whole = true;
+  LoadReport removals;
   while (lastFilled <= maxLines && reader.NextLine(line)) {
     ++count;
     if (!IsEmptyDocumentLine(line)) lastFilled = count;
-    if (whole && LosesCharacters(line)) whole = false;
+    NoteRemovals(line, removals);
   }
-  return {static_cast<int>(std::min<std::int64_t>(lastFilled, maxLines + 1)),
-          whole && reader.Whole()};
+  LoadReport report = reader.Report();
+  report.tabsDropped += removals.tabsDropped;
+  report.controlsDropped += removals.controlsDropped;
+  return {static_cast<int>(std::min<std::int64_t>(lastFilled, maxLines + 1)), report};
 }
 
 // The lines of a load on their way to the work file, gathered into blocks of records. A line
@@ -115,6 +116,18 @@ class LoadedLines : public TextSource {
   std::vector<std::int16_t> pendingMarks_;
 };
 
+// `name~` as the notice names the backup that the first save keeps, while nothing has that name;
+// otherwise empty, as the save chooses another then.
+std::string FreeBackupName(Files& files, const std::string& name) {
+  const std::string backup = name + "~";
+  try {
+    if (!files.IdentityOf(HostFileName(backup))) return backup;
+  } catch (const Error&) {
+    // Only the notice's wording depends on it.
+  }
+  return {};
+}
+
 }  // namespace
 
 std::int16_t EndsParagraph(std::string_view line, std::string_view next) {
@@ -126,7 +139,7 @@ void LoadTextFile(Editor& editor) {
   if (name.empty()) return;
   if (!WarningBox(editor.console, editor.platform, WarningTitle())) return;
   DrawBoxLines(editor.console, fileNameBarRow, loadingNotice);
-  LoadNamedFile(editor, name);
+  Concerning("reading ", name, [&] { LoadNamedFile(editor, name); });
 }
 
 void LoadNamedFile(Editor& editor, const std::string& name) {
@@ -159,5 +172,9 @@ void LoadNamedFile(Editor& editor, const std::string& name) {
   editor.marks.Set(state.lineCount, 1);
   state.fileName = name;
   NothingUnsaved(editor.workFile);
-  editor.textFiles.loaded.whole = size.whole;
+  editor.textFiles.loaded.whole = size.report.Whole();
+  if (!size.report.Whole()) {
+    LeaveNotice(editor,
+                LoadNotice(size.report, format, FreeBackupName(editor.platform.files, name)));
+  }
 }

@@ -50,7 +50,9 @@ void PrintCopies(Platform& platform, const EditorState& state, WorkFile& workFil
                  const TextFormat& format) {
   PrintJob job(platform.printer);
   const std::string_view lineEnd = LineEndOf(format);
-  const std::string copyEnd = "\f" + std::string(lineEnd);
+  // Appended rather than added to a literal, which g++ 12 at -O3 takes for an overlapping copy.
+  std::string copyEnd(1, '\f');
+  copyEnd += lineEnd;
   std::string line;
   for (int copy = 1; copy <= copies; ++copy) {
     for (int number = 1; number <= state.lineCount; ++number) {

@@ -70,13 +70,13 @@ void SaveTextFile(Editor& editor) {
   TrimTrailingEmpty(editor.state, editor.workFile);
   const std::string name = FileNameBar(editor.console, editor.platform, SaveBarTitle());
   DrawBoxLines(editor.console, fileNameBarRow, savingNotice);
-  WriteNamed(editor, name);
+  Concerning("writing ", name, [&] { WriteNamed(editor, name); });
   editor.state.fileName = name;
   NothingUnsaved(editor.workFile);
 }
 
 void QuickSave(Editor& editor) {
   if (editor.state.fileName == untitledName) return;
-  WriteNamed(editor, editor.state.fileName);
+  Concerning("writing ", editor.state.fileName, [&] { WriteNamed(editor, editor.state.fileName); });
   NothingUnsaved(editor.workFile);
 }

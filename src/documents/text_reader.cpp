@@ -2,6 +2,7 @@
 #include "documents/text_reader.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "editor/word_wrap.hpp"
 
@@ -25,9 +26,24 @@ constexpr std::array<bool, 256> SpecialBytes(bool endOfTextEnds) {
 constexpr std::array<bool, 256> crSpecialBytes = SpecialBytes(true);
 constexpr std::array<bool, 256> lfSpecialBytes = SpecialBytes(false);
 
-void EraseFirst(std::string& line, char character) {
+// Whether the character was there to take out.
+bool EraseFirst(std::string& line, char character) {
   const std::size_t found = line.find(character);
-  if (found != std::string::npos) line.erase(found, 1);
+  if (found == std::string::npos) return false;
+  line.erase(found, 1);
+  return true;
+}
+
+// Whether the line is not a document line as it is: too long, or holding a character that
+// DocumentLine takes out or a format that keeps every character makes blanks.
+bool NeedsChanging(std::string_view line) {
+  if (line.size() > static_cast<std::size_t>(textColumns)) return true;
+  // One search for each character: find_first_of searches its set for every character of the
+  // line, which made this the most costly step of a load.
+  for (const char removed : {'\t', '\n', '\f', '\r'}) {
+    if (line.find(removed) != std::string_view::npos) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -45,12 +61,12 @@ int TextLineReader::PeekByte() {
   while (Fill()) {
     const auto byte = static_cast<unsigned char>(buffer_[at_]);
     if (byte == endOfText && format_.lineEnds == TextFormat::LineEnds::Cr) {
-      ended_ = true;
-      lost_ = true;
+      ++at_;
+      EndAtCtrlZ();
       return -1;
     }
     if (byte != 0) return byte;
-    lost_ = true;
+    ++report_.nulsDropped;
     ++at_;
   }
   return -1;
@@ -59,7 +75,7 @@ int TextLineReader::PeekByte() {
 void TextLineReader::Keep(std::string& line, const char* bytes, std::size_t count) {
   if (format_.encoding == TextFormat::Encoding::Cp437) {
     const std::size_t room = limit_ - line.size();
-    if (count > room) lost_ = true;
+    if (count > room) lineCut_ = true;
     line.append(bytes, std::min(count, room));
     return;
   }
@@ -82,12 +98,34 @@ void TextLineReader::Keep(std::string& line, const char* bytes, std::size_t coun
 void TextLineReader::Limit(std::string& line) {
   if (line.size() <= limit_) return;
   line.resize(limit_);
-  lost_ = true;
+  lineCut_ = true;
 }
 
 void TextLineReader::EndLine(std::string& line) {
   decoder_.Finish(line);
   Limit(line);
+  ++report_.linesRead;
+  if (std::exchange(lineCut_, false)) ++report_.linesCut;
+}
+
+LoadReport TextLineReader::Report() const {
+  LoadReport report = report_;
+  // Every character the decoder gives is kept: a format that reads UTF-8 cuts no line short of
+  // one, but for a line too long for any document.
+  report.charactersReplaced = decoder_.StandIns();
+  report.plainForms = decoder_.PlainForms();
+  return report;
+}
+
+void TextLineReader::EndAtCtrlZ() {
+  ended_ = true;
+  report_.endedAtCtrlZ = true;
+  // One more look tells a closing mark from text that is left out.
+  if (at_ >= filled_) {
+    filled_ = source_.Read(buffer_);
+    at_ = 0;
+  }
+  report_.dataAfterCtrlZ = at_ < filled_;
 }
 
 bool TextLineReader::NextLine(std::string& line) {
@@ -99,7 +137,7 @@ bool TextLineReader::NextLine(std::string& line) {
       ++at_;
     } else if (!lfEnds) {
       // A lone CR, which comes back as CR LF.
-      lost_ = true;
+      ++report_.lineEndsChanged;
     }
   }
   if (PeekByte() < 0) return false;
@@ -122,15 +160,15 @@ bool TextLineReader::NextLine(std::string& line) {
     switch (static_cast<unsigned char>(*special)) {
       case endOfText:
         // Only with CR line ends: the rest of the file is not read.
-        ended_ = true;
-        lost_ = true;
+        EndAtCtrlZ();
         EndLine(line);
         return true;
       case carriageReturn:
         if (lfEnds || !afterOrdinaryLineFeed) {
           // With LF line ends, every CR ends a line but none comes back.
-          if (lfEnds) lost_ = true;
+          if (lfEnds) ++report_.lineEndsChanged;
           afterLineEnd_ = true;
+          ++report_.lineEndsRead;
           EndLine(line);
           return true;
         }
@@ -138,15 +176,16 @@ bool TextLineReader::NextLine(std::string& line) {
         break;
       case lineFeed:
         if (lfEnds) {
+          ++report_.lineEndsRead;
           EndLine(line);
           return true;
         }
-        lost_ = true;
+        ++report_.lineFeedsInLines;
         afterOrdinaryLineFeed = true;
         break;
       default:
         // NUL, dropped: the bytes around it meet as if it were not there.
-        lost_ = true;
+        ++report_.nulsDropped;
         continue;
     }
     Keep(line, special, 1);
@@ -155,11 +194,14 @@ bool TextLineReader::NextLine(std::string& line) {
   return true;
 }
 
-TextChanges DocumentLineReader::Changes() const {
-  TextChanges changes = changes_;
-  changes.plainForms = reader_.PlainForms();
-  changes.standIns = reader_.StandIns();
-  return changes;
+LoadReport DocumentLineReader::Report() const {
+  LoadReport report = reader_.Report();
+  report.tabsDropped += changes_.tabsDropped;
+  report.controlsDropped += changes_.controlsDropped;
+  report.tabsExpanded += changes_.tabsExpanded;
+  report.linesBroken += changes_.linesBroken;
+  report.wordsSplit += changes_.wordsSplit;
+  return report;
 }
 
 bool DocumentLineReader::Next(std::string& line) {
@@ -172,18 +214,15 @@ bool DocumentLineReader::Next(std::string& line) {
   if (!keepsAll_) {
     if (!reader_.NextLine(line)) return false;
     // DocumentLine leaves any other line as it is.
-    if (LosesCharacters(line)) {
-      whole_ = false;
+    if (NeedsChanging(line)) {
+      NoteRemovals(line, changes_);
       line = DocumentLine(std::move(line));
     }
     textLineLength_ = line.size();
     return true;
   }
   if (!reader_.NextLine(text_)) return false;
-  if (LosesCharacters(text_)) {
-    whole_ = false;
-    KeepAll();
-  }
+  if (NeedsChanging(text_)) KeepAll();
   at_ = 0;
   textLineLength_ = text_.size();
   TakePiece(line);
@@ -191,9 +230,11 @@ bool DocumentLineReader::Next(std::string& line) {
 }
 
 void DocumentLineReader::KeepAll() {
+  // The LF's removal is counted as the LF inside the line it is.
   EraseFirst(text_, '\n');
-  EraseFirst(text_, '\f');
-  EraseFirst(text_, '\r');
+  for (const char removed : {'\f', '\r'}) {
+    if (EraseFirst(text_, removed)) ++changes_.controlsDropped;
+  }
   if (text_.find('\t') != std::string::npos) {
     std::string expanded;
     for (const char character : text_) {
@@ -201,12 +242,12 @@ void DocumentLineReader::KeepAll() {
         expanded += character;
         continue;
       }
-      ++changes_.tabs;
+      ++changes_.tabsExpanded;
       expanded.append(tabWidth - expanded.size() % tabWidth, ' ');
     }
     text_ = std::move(expanded);
   }
-  if (text_.size() > static_cast<std::size_t>(textColumns)) ++changes_.longLines;
+  if (text_.size() > static_cast<std::size_t>(textColumns)) ++changes_.linesBroken;
 }
 
 void DocumentLineReader::TakePiece(std::string& line) {
@@ -223,7 +264,7 @@ void DocumentLineReader::TakePiece(std::string& line) {
     return;
   }
   const auto length = static_cast<std::size_t>(BrokenLineLength(rest));
-  if (rest[length - 1] != ' ') ++changes_.wordsBroken;
+  if (rest[length - 1] != ' ') ++changes_.wordsSplit;
   line.assign(rest.substr(0, length));
   at_ += length;
 }
@@ -237,14 +278,15 @@ std::string DocumentLine(std::string line) {
   return line;
 }
 
-bool LosesCharacters(std::string_view line) {
-  if (line.size() > static_cast<std::size_t>(textColumns)) return true;
+void NoteRemovals(std::string_view line, LoadReport& report) {
+  line = line.substr(0, std::min(line.size(), static_cast<std::size_t>(textColumns)));
   // One search for each character: find_first_of searches its set for every character of the
-  // line, which made this the most costly step of a load.
-  for (const char removed : {'\t', '\n', '\f', '\r'}) {
-    if (line.find(removed) != std::string_view::npos) return true;
+  // line, which made this the most costly step of a load. The LF's removal is counted as the
+  // LF inside the line it is.
+  if (line.find('\t') != std::string_view::npos) ++report.tabsDropped;
+  for (const char removed : {'\f', '\r'}) {
+    if (line.find(removed) != std::string_view::npos) ++report.controlsDropped;
   }
-  return false;
 }
 
 bool IsEmptyDocumentLine(std::string_view line) {

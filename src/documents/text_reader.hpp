@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "documents/load_report.hpp"
 #include "documents/text_format.hpp"
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
@@ -39,13 +40,10 @@ class TextLineReader {
 
   // The next line without its line end, cut to the format's limit; false once no data is left.
   bool NextLine(std::string& line);
-  // Whether writing the lines read so far back would give the bytes read: nothing was cut,
-  // dropped or stood in for, and every line end is the one written. (TAB and FF are the
-  // caller's: DocumentLine removes them.)
-  bool Whole() const { return !lost_ && decoder_.PlainForms() == 0 && decoder_.StandIns() == 0; }
-  // The characters read from UTF-8 that were written in a plain form, and the stand-ins.
-  int PlainForms() const { return decoder_.PlainForms(); }
-  int StandIns() const { return decoder_.StandIns(); }
+  // What writing the lines read so far back would not give back: lines cut, bytes dropped,
+  // stood in for or written in a plain form, line ends written otherwise. (TAB, FF and CR inside
+  // lines are the caller's: DocumentLine removes them.)
+  LoadReport Report() const;
 
  private:
   // Whether bytes are left in the buffer, reading more when it is used up.
@@ -58,33 +56,22 @@ class TextLineReader {
   void Limit(std::string& line);
   // Ends the line: a character left open there is not whole.
   void EndLine(std::string& line);
+  // The data ends at a Ctrl-Z just read.
+  void EndAtCtrlZ();
 
   TextSource& source_;
   TextFormat format_;
   std::size_t limit_;
   Utf8Decoder decoder_;
-  bool lost_ = false;
+  LoadReport report_;
+  // The line being read lost its end.
+  bool lineCut_ = false;
   std::array<char, 16384> buffer_{};
   std::size_t filled_ = 0;
   std::size_t at_ = 0;
   bool ended_ = false;
   // The last line ended at a CR, whose LF may still follow.
   bool afterLineEnd_ = false;
-};
-
-// What a load in a format that keeps every character changed of the text, cause by cause.
-struct TextChanges {
-  // Lines longer than 79 characters, each broken into several.
-  int longLines = 0;
-  // Breaks inside a word of more than 78 characters, which has no blank to break at.
-  int wordsBroken = 0;
-  // TABs made blanks.
-  int tabs = 0;
-  // Characters outside code page 437 written in a plain form, and those written as the stand-in.
-  int plainForms = 0;
-  int standIns = 0;
-
-  bool operator==(const TextChanges&) const = default;
 };
 
 // The document lines a text file gives. In the default format each text line is one, made by
@@ -104,9 +91,8 @@ class DocumentLineReader {
   // The length of the text line that the line last given is part of, as the document holds it
   // before it is broken.
   std::size_t TextLineLength() const { return textLineLength_; }
-  // Whether saving the lines read so far would give the bytes read.
-  bool Whole() const { return whole_ && reader_.Whole(); }
-  TextChanges Changes() const;
+  // What saving the lines read so far would not give back.
+  LoadReport Report() const;
 
  private:
   // Makes the text line read a document's text: every character kept.
@@ -116,19 +102,19 @@ class DocumentLineReader {
 
   TextLineReader reader_;
   bool keepsAll_;
-  bool whole_ = true;
+  // What this reader changed of the lines it was given: removals, TABs, breaks.
+  LoadReport changes_;
   bool runsOn_ = false;
   std::size_t textLineLength_ = 0;
   // The text line being given, and where its part not given yet starts.
   std::string text_;
   std::size_t at_ = 0;
-  TextChanges changes_{};
 };
 
 // A text line as the document holds it in the default format: its first 79 characters without the
 // first TAB, then the first LF, the first FF and the first CR.
 std::string DocumentLine(std::string line);
-// Whether DocumentLine would change the line.
-bool LosesCharacters(std::string_view line);
+// Counts in `report` what DocumentLine would take out of the line.
+void NoteRemovals(std::string_view line, LoadReport& report);
 // Whether DocumentLine of the line, cut to 79 characters already, is empty.
 bool IsEmptyDocumentLine(std::string_view line);

@@ -4,10 +4,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.hpp"
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
+#include "editor/screen.hpp"
 #include "editor/settings.hpp"
 #include "editor/text_files.hpp"
 #include "editor/work_file.hpp"
@@ -23,4 +25,12 @@ struct Editor {
   // screen is up, then cleared.
   std::optional<std::string> startFile{};
   TextFiles textFiles{};
+  // One-off notices, each shown on the notice line instead of noticeText at one full redraw, in
+  // the order they were left.
+  std::vector<std::string> notices{};
 };
+
+// Leaves a notice for the next full redraw that has none yet to show.
+inline void LeaveNotice(Editor& editor, std::string_view text) {
+  editor.notices.push_back(FitNotice(text));
+}

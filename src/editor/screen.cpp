@@ -26,6 +26,14 @@ constexpr int keyBarRow = lastWindowRow + 1;
 constexpr int longestTitleName = consoleColumns - 4;
 constexpr std::string_view shortenedMark = "...";
 
+// `label`, the number as PrintNumber writes it, and blanks up to `width` characters.
+std::string NumberField(std::string_view label, int number, int width) {
+  std::string field = std::string(label) + NumberText(number) + " ";
+  if (static_cast<int>(field.size()) < width)
+    field += Blanks(width - static_cast<int>(field.size()));
+  return field;
+}
+
 }  // namespace
 
 void CenterText(Console& console, int row, std::string_view text) {
@@ -34,13 +42,21 @@ void CenterText(Console& console, int row, std::string_view text) {
   PrintText(console, text, LineEnd::Yes);
 }
 
+std::string KeepEnd(std::string_view name, int width) {
+  if (static_cast<int>(name.size()) <= width) return std::string(name);
+  return std::string(shortenedMark) +
+         RightPart(name, width - static_cast<int>(shortenedMark.size()));
+}
+
+std::string FitNotice(std::string_view text) {
+  if (static_cast<int>(text.size()) <= longestCentredText) return std::string(text);
+  return std::string(
+             text.substr(0, static_cast<std::size_t>(longestCentredText) - shortenedMark.size())) +
+         std::string(shortenedMark);
+}
+
 std::string TitleBar(std::string_view fileName) {
-  std::string name(fileName);
-  if (static_cast<int>(name.size()) > longestTitleName) {
-    // The end of a path names the file, so that is the part kept.
-    name = std::string(shortenedMark) +
-           RightPart(fileName, longestTitleName - static_cast<int>(shortenedMark.size()));
-  }
+  const std::string name = KeepEnd(fileName, longestTitleName);
   const int lead = RoundToInteger(38 - static_cast<double>(name.size()) / 2.0);
   std::string left = std::string("╓"_cp) + RepeatChar(lead, horizontal) + " " + name + " ";
   return left + RepeatChar(consoleColumns - 1 - static_cast<int>(left.size()), horizontal) +
@@ -75,14 +91,14 @@ void DrawFrame(Console& console, const EditorState& state, std::string_view noti
 }
 
 void DrawStatusLine(Console& console, const EditorState& state, Platform& platform) {
-  // Numbers are not cleared first: the blank after each covers the last digit of a longer one.
+  // Each number is followed by blanks up to the next field, so that no digit of an earlier,
+  // longer number stays, however far it fell while keys were handled without drawing. A number
+  // of five digits still puts its blank where "Column:" then goes.
   SetCursor(console, {.row = statusRow, .column = 2, .visible = 0});
-  PrintText(console, "Line:", LineEnd::No);
-  PrintNumber(console, state.cursorLine, LineEnd::Yes);
+  PrintText(console, NumberField("Line:", state.cursorLine, 13 - 2), LineEnd::Yes);
 
   SetCursor(console, {.row = statusRow, .column = 13, .visible = 0});
-  PrintText(console, "Column:", LineEnd::No);
-  PrintNumber(console, state.cursorColumn, LineEnd::Yes);
+  PrintText(console, NumberField("Column:", state.cursorColumn, 24 - 13), LineEnd::Yes);
 
   SetCursor(console, {.row = statusRow, .column = 24, .visible = 0});
   PrintText(console, "Cursor: ", LineEnd::No);

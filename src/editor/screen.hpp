@@ -39,3 +39,8 @@ void DrawTextWindow(Console& console, const EditorState& state, WorkFile& workFi
 void PlaceCursor(Console& console, const EditorState& state);
 // The title bar's 80 characters; a name too long for it keeps its end visible.
 std::string TitleBar(std::string_view fileName);
+// `name` in at most `width` characters: a longer one keeps its end, where a path names the file,
+// after "...".
+std::string KeepEnd(std::string_view name, int width);
+// A notice for the notice line, cut to the longest text that can be centred.
+std::string FitNotice(std::string_view text);

@@ -6,6 +6,7 @@
 namespace {
 
 constexpr std::string_view markerHeading = "QuillNote unsaved work\n";
+constexpr std::string_view keptHeading = "QuillNote kept work\n";
 
 // The second line, one for each text format.
 struct FormatLine {
@@ -78,4 +79,22 @@ std::optional<MarkedWork> ReadMarkerContents(std::string_view contents) {
     return MarkedWork{.documentName = std::string(contents), .format = each.format};
   }
   return std::nullopt;
+}
+
+std::string KeptRecordName(std::string_view workFilePath) {
+  return std::string(workFilePath) + ".kept";
+}
+
+std::string KeptRecordContents(std::string_view copyName) {
+  return std::string(keptHeading) + std::string(copyName) + "\n";
+}
+
+std::optional<std::string> ReadKeptRecord(std::string_view contents) {
+  if (!contents.starts_with(keptHeading)) return std::nullopt;
+  contents.remove_prefix(keptHeading.size());
+  // The heading's own line end is no name's.
+  if (!contents.ends_with('\n')) return std::nullopt;
+  contents.remove_suffix(1);
+  if (contents.empty() || contents.find('\n') != std::string_view::npos) return std::nullopt;
+  return std::string(contents);
 }

@@ -46,3 +46,11 @@ struct MarkedWork {
 std::string MarkerContents(const MarkedWork& work);
 // Empty for bytes that are not a whole marker.
 std::optional<MarkedWork> ReadMarkerContents(std::string_view contents);
+
+// The record beside the work file of where a run that ended without the user's quit kept its
+// unsaved work, so that the next start there tells it once on its screen.
+std::string KeptRecordName(std::string_view workFilePath);
+// Names the copy as the user would type it.
+std::string KeptRecordContents(std::string_view copyName);
+// The copy's name; empty for bytes that are not a whole record.
+std::optional<std::string> ReadKeptRecord(std::string_view contents);

@@ -2,7 +2,7 @@
 #include "platform/error.hpp"
 
 void Raise(ErrorCode code) {
-  throw Error{code};
+  throw Error{.code = code};
 }
 
 std::ostream& operator<<(std::ostream& out, ErrorCode code) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
+#include <string_view>
 
 enum class ErrorCode : std::int16_t {
   IllegalFunctionCall = 5,
@@ -33,8 +35,22 @@ std::ostream& operator<<(std::ostream& out, ErrorCode code);
 
 struct Error {
   ErrorCode code;
+  // What failed, for the words an end leaves: "writing notes.txt"; empty when nothing said.
+  std::string doing{};
 };
 
 [[noreturn]] void Raise(ErrorCode code);
+
+// Runs `step`; an error it raises that does not say yet what failed says `doing` followed by
+// `name`, so that the innermost step that knows tells it. Nothing is built unless it fails.
+template <typename Step>
+decltype(auto) Concerning(std::string_view doing, std::string_view name, Step&& step) {
+  try {
+    return step();
+  } catch (Error& error) {
+    if (error.doing.empty()) error.doing = std::string(doing) + std::string(name);
+    throw;
+  }
+}
 
 // Ending the program is not an error: see platform/program_end.hpp.

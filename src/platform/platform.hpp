@@ -120,7 +120,8 @@ class Files {
   // A small file of the program's own beside the work file: created or replaced, never through a
   // symbolic link, and on the disk, name and all, when this returns.
   virtual void WriteMarker(const std::string& name, std::string_view contents) = 0;
-  // Its contents, up to the first `limit` bytes; empty when no regular file has that name.
+  // Its contents, up to the first `limit` bytes; empty when no regular file of one link, owned by
+  // this user and writable by no one else, has that name.
   virtual std::optional<std::string> ReadMarker(const std::string& name, std::size_t limit) = 0;
   // Removes it if it is there. Never raises: a marker left behind costs no work.
   virtual void RemoveMarker(const std::string& name) noexcept = 0;

@@ -38,7 +38,11 @@ std::string Stem(const std::string& target) {
 // ".doc.txt.<random>.tmp": a save's new text, an emergency copy or a backup of doc.txt, before it
 // has its name.
 std::string TemporaryStart(const std::string& target) {
-  return "." + Stem(target) + ".";
+  // Appended rather than added to a literal, which g++ 12 at -O3 takes for an overlapping copy.
+  std::string start(1, '.');
+  start += Stem(target);
+  start += '.';
+  return start;
 }
 
 // "doc.txt.before-save.<inode>.<random>": the text the target held before a save that writes it
@@ -231,7 +235,7 @@ int CarryOwnership(SystemCalls& calls, int fd, const FileStatus& file, std::uint
 
 void SyncDirectoryOf(SystemCalls& calls, const std::string& path) {
   std::string directory = DirectoryPrefix(path);
-  if (directory.empty()) directory = ".";
+  if (directory.empty()) directory.assign(1, '.');
   FileDescriptor fd{calls, calls.Open(directory, {.directory = true})};
   if (fd.IsOpen()) calls.FSync(fd.get());
 }

@@ -13,6 +13,8 @@
 namespace {
 
 constexpr std::uint32_t anyWriteBit = 0222;
+// Write permission for the group and everyone else.
+constexpr std::uint32_t othersWrite = 0022;
 
 [[noreturn]] void RaiseErrno(int error) {
   Raise(ErrorCodeForErrno(error));
@@ -463,7 +465,12 @@ std::optional<std::string> PosixFiles::ReadMarker(const std::string& name, std::
   }
   FileStatus opened;
   if (calls_.FStat(fd.get(), opened) != 0) RaiseErrno(errno);
-  if (opened.kind != FileKind::Regular) return std::nullopt;
+  // Believed only when no one but this user can have written it: a marker someone else made, or
+  // a link to another's file, would tell of work that is not there.
+  if (opened.kind != FileKind::Regular || opened.linkCount != 1 ||
+      opened.owner != calls_.EffectiveUser() || (opened.permissions & othersWrite) != 0) {
+    return std::nullopt;
+  }
   std::string contents(limit, '\0');
   std::size_t got = 0;
   while (got < limit) {

@@ -21,9 +21,27 @@
 
 namespace {
 
-// One line where the window is wide enough, else two, each cut to the window's width.
-constexpr std::string_view tooSmallText = "Please make the window at least 80 x 25";
-constexpr std::string_view tooSmallWayOut = " or press Ctrl+C to end";
+// The words, broken into lines of at most `width` characters between words, a word longer than
+// that cut.
+std::vector<std::string> WrappedLines(const std::vector<std::string>& words, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (const std::string& word : words) {
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+    if (!line.empty()) line += ' ';
+    line += word.substr(0, width - line.size());
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+// A size as one word, so that no line break parts its numbers.
+std::string SizeWord(int columns, int rows) {
+  return std::to_string(columns) + " x " + std::to_string(rows);
+}
 
 }  // namespace
 
@@ -236,7 +254,7 @@ bool PosixTerminal::Show(const Console& console) {
   if (measureWindow_) MeasureWindow();
   if (tooSmall_) return ShowTooSmall(console);
   // An invalid screen makes this a full repaint on a cleared window.
-  const std::string frame = RenderFrame(shown_, console, depth_);
+  const std::string frame = RenderFrame(shown_, console, depth_, shownRows_);
   return frame.empty() || Send(frame);
 }
 
@@ -254,7 +272,8 @@ void PosixTerminal::MeasureWindow() {
   windowColumns_ = size.ws_col;
   // Some terminals report 0 x 0 when they do not know.
   const bool known = windowRows_ > 0 && windowColumns_ > 0;
-  tooSmall_ = known && (windowRows_ < consoleRows || windowColumns_ < consoleColumns);
+  tooSmall_ = known && (windowRows_ < shortestWindow || windowColumns_ < consoleColumns);
+  shownRows_ = known && windowRows_ < consoleRows ? shortestWindow : consoleRows;
   // A resized window may have moved or dropped what it showed.
   Invalidate();
 }
@@ -262,14 +281,23 @@ void PosixTerminal::MeasureWindow() {
 bool PosixTerminal::ShowTooSmall(const Console& console) {
   std::string bytes;
   if (!tooSmallShown_) {
-    const auto columns = static_cast<std::size_t>(windowColumns_);
-    std::vector<std::string> lines;
-    if (tooSmallText.size() + tooSmallWayOut.size() <= columns) {
-      lines.push_back(std::string(tooSmallText) + std::string(tooSmallWayOut));
-    } else {
-      lines.emplace_back(tooSmallText.substr(0, columns));
-      if (windowRows_ > 1) lines.emplace_back(tooSmallWayOut.substr(1, columns));
-    }
+    const std::vector<std::string> words = {"Please",
+                                            "make",
+                                            "the",
+                                            "window",
+                                            "at",
+                                            "least",
+                                            SizeWord(consoleColumns, shortestWindow),
+                                            "(it",
+                                            "is",
+                                            SizeWord(windowColumns_, windowRows_) + ")",
+                                            "or",
+                                            "press",
+                                            "Ctrl+C",
+                                            "to",
+                                            "end"};
+    std::vector<std::string> lines = WrappedLines(words, static_cast<std::size_t>(windowColumns_));
+    lines.resize(std::min(lines.size(), static_cast<std::size_t>(windowRows_)));
     bytes += "\x1b[?2026h";  // one update
     bytes += "\x1b[0m";      // the terminal's own colours
     bytes += "\x1b[2J";      // erase the window

@@ -74,6 +74,8 @@ class PosixTerminal : public Terminal {
   int windowRows_ = 0;
   int windowColumns_ = 0;
   bool tooSmall_ = false;
+  // The console rows the window shows: all, or all but the notice line's.
+  int shownRows_ = consoleRows;
   bool tooSmallShown_ = false;
   int endSignal_ = 0;
 };

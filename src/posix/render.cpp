@@ -189,6 +189,14 @@ bool IsUnderline(const Console& console) {
   return console.cursorStart > (bottomCursorLine + 1) / 2;
 }
 
+bool IsBlankRow(const Console& console, int row) {
+  for (int column = 1; column <= consoleColumns; ++column) {
+    const std::uint8_t code = console.At(row, column).code;
+    if (code != 0 && code != ' ') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ColourDepth DetectColourDepth(const char* colorTerm, const char* sty, const char* term,
@@ -207,7 +215,8 @@ std::uint32_t PaletteRgb(int colour) {
   return SixBitRgb(colour & 63);
 }
 
-std::string RenderFrame(TerminalScreen& shown, const Console& console, ColourDepth depth) {
+std::string RenderFrame(TerminalScreen& shown, const Console& console, ColourDepth depth,
+                        int rows) {
   const bool repaint = !shown.valid;
   // The cells, the cursor moves and the colours; the frame around them comes last, once it is
   // known how large they are.
@@ -224,9 +233,12 @@ std::string RenderFrame(TerminalScreen& shown, const Console& console, ColourDep
     attributeRgb[attribute] = PaletteRgb(console.palette[attribute]);
   }
   bool cellsWritten = false;
-  for (int cellRow = 1; cellRow <= consoleRows; ++cellRow) {
+  const int shownRows = std::min(rows, consoleRows);
+  const bool noticeUp = shownRows < consoleRows && IsBlankRow(console, shownRows);
+  for (int cellRow = 1; cellRow <= shownRows; ++cellRow) {
+    const int sourceRow = noticeUp && cellRow == shownRows ? consoleRows : cellRow;
     for (int cellColumn = 1; cellColumn <= consoleColumns; ++cellColumn) {
-      const Cell& cell = console.At(cellRow, cellColumn);
+      const Cell& cell = console.At(sourceRow, cellColumn);
       const ShownCell wanted{cp437Glyphs[cell.code], attributeRgb[cell.attribute & 0x0F],
                              attributeRgb[cell.attribute >> 4 & 0x07],
                              (cell.attribute & 0x80) != 0};
@@ -246,9 +258,10 @@ std::string RenderFrame(TerminalScreen& shown, const Console& console, ColourDep
     }
   }
 
-  // Column 81, a pending wrap, shows in column 80.
+  // Column 81, a pending wrap, shows in column 80; a row the window lacks hides the cursor.
   const int cursorColumn = std::min(console.cursorColumn, consoleColumns);
-  if (console.cursorVisible && (row != console.cursorRow || column != cursorColumn)) {
+  const bool cursorVisible = console.cursorVisible && console.cursorRow <= shownRows;
+  if (cursorVisible && (row != console.cursorRow || column != cursorColumn)) {
     MoveCursor(body, row, column, console.cursorRow, cursorColumn);
     row = console.cursorRow;
     column = cursorColumn;
@@ -259,7 +272,7 @@ std::string RenderFrame(TerminalScreen& shown, const Console& console, ColourDep
   // terminals that do not know that mode.
   const bool whole = repaint || body.size() > smallFrameBytes;
   const bool wasShown = shown.valid && shown.cursorVisible;
-  const bool hide = wasShown && (whole ? cellsWritten : !console.cursorVisible);
+  const bool hide = wasShown && (whole ? cellsWritten : !cursorVisible);
   std::string out;
   out.reserve(body.size() + 64);
   if (whole) out += "\x1b[?2026h";  // synchronized update on: shown once complete
@@ -277,7 +290,7 @@ std::string RenderFrame(TerminalScreen& shown, const Console& console, ColourDep
   }
   out += body;
   const bool hidden = repaint || hide || !wasShown;
-  if (console.cursorVisible && hidden) out += "\x1b[?25h";  // DECTCEM: show the cursor
+  if (cursorVisible && hidden) out += "\x1b[?25h";  // DECTCEM: show the cursor
 
   if (console.bells > shown.bells) {
     const std::uint32_t bells = std::min(console.bells - shown.bells, maxBellsAtOnce);
@@ -288,7 +301,7 @@ std::string RenderFrame(TerminalScreen& shown, const Console& console, ColourDep
   shown.valid = true;
   shown.cursorRow = row;
   shown.cursorColumn = column;
-  shown.cursorVisible = console.cursorVisible;
+  shown.cursorVisible = cursorVisible;
   shown.cursorUnderline = underline;
   shown.penForeground = pen.foreground.value_or(0);
   shown.penBackground = pen.background.value_or(0);

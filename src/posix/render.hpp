@@ -54,5 +54,11 @@ struct TerminalScreen {
   std::uint32_t bells = 0;
 };
 
-// Empty when nothing changed. Updates `shown` to what the terminal shows afterwards.
-std::string RenderFrame(TerminalScreen& shown, const Console& console, ColourDepth depth);
+// The fewest rows a window may have: one short of the console, the notice line's row left out.
+inline constexpr int shortestWindow = consoleRows - 1;
+
+// Empty when nothing changed. Updates `shown` to what the terminal shows afterwards. In a window
+// of `rows` = shortestWindow, row 25 is left out; the notice line then takes row 24's place
+// while that row is blank, as it is on the editor screen.
+std::string RenderFrame(TerminalScreen& shown, const Console& console, ColourDepth depth,
+                        int rows = consoleRows);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <string>
+
+#include "editor/settings.hpp"
 
 namespace {
 
@@ -41,6 +44,8 @@ TEST(ParseCommandLine, TellsEditingFromHelpVersionAndRefusal) {
       {"a lone dash is a name", {"-"}, Editing("-")},
       {"an empty name is a name", {""}, Editing("")},
       {"help", {"--help"}, Answering(Launch::ShowHelp)},
+      {"-h is help", {"-h"}, Answering(Launch::ShowHelp)},
+      {"-h stands alone", {"-h", "a.txt"}, Refused("-h takes no other argument, not 'a.txt'")},
       {"version", {"--version"}, Answering(Launch::ShowVersion)},
       {"nothing after version",
        {"--version", "extra"},
@@ -61,7 +66,7 @@ TEST(ParseCommandLine, TellsEditingFromHelpVersionAndRefusal) {
       {"an unknown long option", {"--frob"}, Refused("unknown option '--frob'")},
       {"no abbreviations", {"--he"}, Refused("unknown option '--he'")},
       {"no values for options", {"--help=all"}, Refused("unknown option '--help=all'")},
-      {"no short options", {"-h"}, Refused("unknown option '-h'")},
+      {"no other short options", {"-v"}, Refused("unknown option '-v'")},
       {"an unknown option before help", {"-x", "--help"}, Refused("unknown option '-x'")},
       {"a second name", {"a.txt", "b.txt"}, Refused("one file at a time, not also 'b.txt'")},
       {"a second name after --",
@@ -140,6 +145,9 @@ TEST(CommandLineTexts, ARefusalSpellsEveryOptionAndPointsToTheHelp) {
 TEST(CommandLineTexts, VersionIsOneLineWithTheProgramName) {
   EXPECT_TRUE(std::regex_match(VersionText(), std::regex("quillnote [0-9]+\\.[0-9]+\\.[0-9]+\n")))
       << VersionText();
+  // The notice line of the editor screen names the same version.
+  const std::string version = VersionText().substr(10, VersionText().size() - 11);
+  EXPECT_TRUE(noticeText.starts_with("QuillNote " + version + " ")) << noticeText;
 }
 
 TEST(CommandLineTexts, HelpStartsWithTheUsageAndFitsAnOldTerminal) {

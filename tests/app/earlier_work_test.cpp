@@ -8,8 +8,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "editor/paragraph_marks.hpp"
+#include "editor/screen.hpp"
 #include "support/scenario.hpp"
 
 namespace {
@@ -152,9 +154,12 @@ TEST(EarlierWork, KeepsTheWorkOfARunThatEndedWithoutKeepingIt) {
     expected.erase(marker);
     if (c.copy) {
       EXPECT_EQ(earlier.kept, "Unsaved work of an earlier run was kept in " + *c.copy);
+      EXPECT_EQ(earlier.notices,
+                std::vector<std::string>{"Unsaved work of an earlier run is in " + *c.copy});
       expected[*c.copy] = c.bytes;
     } else {
       EXPECT_EQ(earlier.kept, "");
+      EXPECT_TRUE(earlier.notices.empty());
       EXPECT_EQ(left, expected) << "a marker with nothing unsaved";
     }
     EXPECT_EQ(Contents(next.fake.files), expected);
@@ -208,6 +213,43 @@ TEST(EarlierWork, AMarkerThatCannotBeReadKeepsTheWorkUnderTheUntitledName) {
     EXPECT_EQ(earlier.kept, "Unsaved work of an earlier run was kept in untitled.txt.save");
     EXPECT_EQ(files.Bytes("untitled.txt.save"), "abc\r\n");
     EXPECT_FALSE(files.Exists(marker));
+  }
+}
+
+// A run that kept its own work as it ended leaves a record of where; the next start tells it on
+// its first screen, once.
+TEST(EarlierWork, TheCopyAnEndKeptItselfIsToldOnceByTheNextStart) {
+  for (const char* end : {"<Hangup>", "<F1><Enter><Ctrl+C>"}) {
+    SCOPED_TRACE(end);
+    Scenario ended;
+    ended.startFile = "hup.txt";
+    ended.Run(std::string("abc") + end);
+    ASSERT_TRUE(ended.ended);
+    FakeFiles files;
+    CopyFiles(ended.fake.files, files);
+    const EarlierWork earlier = LookAtEarlierWork(files);
+    EXPECT_EQ(earlier.refusal, std::nullopt);
+    EXPECT_EQ(earlier.kept, "");
+    EXPECT_EQ(earlier.notices,
+              std::vector<std::string>{"Unsaved work of an earlier run is in hup.txt.save"});
+    EXPECT_FALSE(files.Exists("document.dat.kept"));
+    EXPECT_EQ(files.Bytes("hup.txt.save"), "abc\r\n");
+    EXPECT_TRUE(LookAtEarlierWork(files).notices.empty());
+  }
+  // A name too long for the notice line keeps its end.
+  FakeFiles files;
+  const std::string name = std::string(60, 'd') + "/notes.txt.save";
+  files.contents["document.dat.kept"] =
+      std::make_shared<std::string>("QuillNote kept work\n" + name + "\n");
+  const std::vector<std::string> notices = LookAtEarlierWork(files).notices;
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].size(), static_cast<std::size_t>(longestCentredText));
+  EXPECT_TRUE(notices[0].ends_with("ddd/notes.txt.save")) << notices[0];
+  // Bytes that are not a whole record tell nothing, and go.
+  for (const char* junk : {"QuillNote kept work\n", "QuillNote kept work\na\nb\n", "x.save\n"}) {
+    files.contents["document.dat.kept"] = std::make_shared<std::string>(junk);
+    EXPECT_TRUE(LookAtEarlierWork(files).notices.empty()) << junk;
+    EXPECT_FALSE(files.Exists("document.dat.kept"));
   }
 }
 

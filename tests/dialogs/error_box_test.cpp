@@ -156,7 +156,9 @@ TEST(ErrorTrap, EndsInsteadOfCyclingWhenTheScreenCannotBeDrawn) {
   scenario.fake.files.readFailure = InjectedFailure{ErrorCode::DiskNotReady};
   scenario.Run("<F5><F5><F5>");
   EXPECT_TRUE(scenario.ended);
-  EXPECT_EQ(scenario.farewell, "Disk not Ready! Make sure disk is in drive and try again.");
+  EXPECT_EQ(scenario.farewell,
+            "Disk not Ready! Make sure disk is in drive and try again.\n"
+            "Error 71 (disk not ready) reading the work file document.dat: the drive is not ready");
   // Two boxes: the first resumes, the second shows the redraw fails again and ends.
   EXPECT_EQ(scenario.console.bells, 4u);
 }
@@ -169,9 +171,16 @@ TEST(ErrorTrap, EndsAfterTheBoxWhenTheWorkFileCannotBeCreated) {
   };
   const Case cases[] = {
       {"disk not ready", ErrorCode::DiskNotReady,
-       "Disk not Ready! Make sure disk is in drive and try again."},
-      {"write-protected", ErrorCode::PermissionDenied, "Undefinened Error! Error Code: 70"},
-      {"read-only directory", ErrorCode::PathFileAccessError, "Undefinened Error! Error Code: 75"},
+       "Disk not Ready! Make sure disk is in drive and try again.\n"
+       "Error 71 (disk not ready) making the work file document.dat: the drive is not ready"},
+      {"write-protected", ErrorCode::PermissionDenied,
+       "Undefinened Error! Error Code: 70\n"
+       "Error 70 (permission denied) making the work file document.dat: another program holds "
+       "the file, or the disk may not be written"},
+      {"read-only directory", ErrorCode::PathFileAccessError,
+       "Undefinened Error! Error Code: 75\n"
+       "Error 75 (path/file access error) making the work file document.dat: the file is "
+       "read-only, a directory or no regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,7 +202,10 @@ TEST(ErrorTrap, LeavesTheWorkFileOfAnotherRunningEditorAlone) {
   scenario.fake.files.lockedElsewhere.insert("document.dat");
   scenario.Run("x");
   EXPECT_TRUE(scenario.ended);
-  EXPECT_EQ(scenario.farewell, "Undefinened Error! Error Code: 70");
+  EXPECT_EQ(scenario.farewell,
+            "Undefinened Error! Error Code: 70\n"
+            "Error 70 (permission denied) making the work file document.dat: another program "
+            "holds the file, or the disk may not be written");
   EXPECT_EQ(scenario.WorkFileBytes(), std::string("\x02\0hi", 4));
 }
 
@@ -202,7 +214,10 @@ TEST(ErrorTrap, EndsWhenThePaletteCannotBeChanged) {
   scenario.console.paletteChangeable = false;
   scenario.Run("x");
   EXPECT_TRUE(scenario.ended);
-  EXPECT_EQ(scenario.farewell, "Undefinened Error! Error Code: 5");
+  EXPECT_EQ(scenario.farewell,
+            "Undefinened Error! Error Code: 5\n"
+            "Error 5 (illegal function call) setting the colours: the console cannot set its "
+            "colours");
 }
 
 TEST(ShowErrorBox, WaitsForEverForItsKey) {
@@ -225,5 +240,24 @@ TEST(ErrorMessageLines, OnlyEightCodesHaveABoxOfTheirOwn) {
   }
   for (const BoxCase& c : boxCases) {
     EXPECT_EQ(ErrorMessageLines(c.code).size(), c.message.size()) << c.name;
+  }
+}
+
+TEST(ErrorWords, SayTheCodeItsMeaningWhatFailedAndWhy) {
+  EXPECT_EQ(ErrorWords({.code = ErrorCode::PathFileAccessError, .doing = "writing other.txt"}),
+            "Error 75 (path/file access error) writing other.txt: the file is read-only, a "
+            "directory or no regular file");
+  EXPECT_EQ(ErrorWords({.code = ErrorCode::DeviceUnavailable, .doing = "printing"}),
+            "Error 68 (device unavailable) printing: the device or printer is not there");
+  EXPECT_EQ(ErrorWords({.code = ErrorCode::DeviceTimeout}),
+            "Error 24 (device timeout): the printer did not become ready");
+  EXPECT_EQ(ErrorWords({.code = static_cast<ErrorCode>(99)}), "Error 99");
+  // Every code the program raises has words of its own.
+  for (const int code :
+       {5, 7, 9, 24, 25, 27, 52, 53, 55, 57, 59, 61, 63, 64, 67, 68, 70, 71, 72, 75, 76}) {
+    SCOPED_TRACE(code);
+    const std::string words = ErrorWords({.code = static_cast<ErrorCode>(code)});
+    EXPECT_TRUE(words.starts_with("Error " + std::to_string(code) + " (")) << words;
+    EXPECT_NE(words.find("): "), std::string::npos) << words;
   }
 }

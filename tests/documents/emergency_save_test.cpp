@@ -28,7 +28,8 @@ TEST(EmergencySave, KeepsUnsavedWorkOnEveryEndNotChosen) {
       {"Ctrl+C at the load prompt", "<F1><Enter>na<Ctrl+C>", "*Break*\n"},
       {"Ctrl+C at the save prompt", "<F1><Down><Enter><Ctrl+C>", "*Break*\n"},
       {"the undefined-error box", SaveAs("document.dat") + "x",
-       "Undefinened Error! Error Code: 55\n"},
+       "Undefinened Error! Error Code: 55\nError 55 (file already open) writing document.dat: the "
+       "file is open already, as the work file is\n"},
       {"the terminal going away", "<Hangup>", ""},
       {"the terminal going away in a menu", "<F1><Down><Hangup>", ""},
   };

@@ -194,17 +194,22 @@ TEST(KeepingEveryCharacter, CountsWhatItChangedCauseByCause) {
   while (reader.Next(line))
     ++lines;
   EXPECT_EQ(lines, 2 + 3 + 1 + 1 + 1);
-  EXPECT_EQ(
-      reader.Changes(),
-      (TextChanges{.longLines = 2, .wordsBroken = 2, .tabs = 2, .plainForms = 3, .standIns = 1}));
-  EXPECT_FALSE(reader.Whole());
+  const LoadReport report = reader.Report();
+  EXPECT_EQ(report.linesRead, 5);
+  EXPECT_EQ(report.linesBroken, 2);
+  EXPECT_EQ(report.wordsSplit, 2);
+  EXPECT_EQ(report.tabsExpanded, 2);
+  EXPECT_EQ(report.plainForms, 3);
+  EXPECT_EQ(report.charactersReplaced, 1);
+  EXPECT_EQ(report.linesCut + report.tabsDropped + report.controlsDropped, 0);
+  EXPECT_EQ(LoadNotice(report, unixTextFormat, "a~"),
+            "2 long lines broken, 2 long words split, ...: the first save keeps a~");
   // A file within the limits changes nothing.
   BytesSource plain{"one\ntwo caf\xc3\xa9\n" + Xs(79) + "\n"};
   DocumentLineReader whole{plain, unixTextFormat};
   while (whole.Next(line)) {
   }
-  EXPECT_EQ(whole.Changes(), TextChanges{});
-  EXPECT_TRUE(whole.Whole());
+  EXPECT_TRUE(whole.Report().Whole());
 }
 
 TEST(KeepingEveryCharacter, TheDefaultFormatStillCutsAndTakesOutTheFirstTab) {

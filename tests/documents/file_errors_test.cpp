@@ -192,6 +192,7 @@ TEST(FileErrors, TheUndefinedErrorBoxEndsWithNothingEmptiedOrOverwritten) {
     // The user's files as they were; only the emergency copy of the edits is new.
     std::map<std::string, std::string> expected = UserFiles(reference.fake.files);
     expected["untitled.txt.save"] = "abc\r\ndef\r\n";
+    expected["document.dat.kept"] = "QuillNote kept work\nuntitled.txt.save\n";
     EXPECT_EQ(UserFiles(scenario.fake.files), expected);
     EXPECT_FALSE(scenario.fake.files.Exists("document.dat.unsaved"));
   }

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "documents/text_format.hpp"
+#include "support/editor_screen.hpp"
 #include "support/scenario.hpp"
 
 namespace {
+
+const std::string keeps = ": the first save keeps f.txt~";
 
 void PutFile(Scenario& scenario, const std::string& name, const std::string& bytes) {
   scenario.fake.files.contents[name] = std::make_shared<std::string>(bytes);
@@ -20,7 +23,8 @@ struct LoadCase {
   std::string bytes;
   // The document's lines as codes.
   std::vector<std::string> lines;
-  bool whole;
+  // What the notice line says after the load; empty for a file taken whole.
+  std::string notice;
 };
 
 // Loads each file, saves it twice with F3 and ends: a file taken whole is written back as it was
@@ -33,12 +37,13 @@ void ExpectLoadsAndBackups(const TextFormat& format, const std::vector<LoadCase>
     PutFile(loaded, "f.txt", c.bytes);
     loaded.Run(LoadFrom("f.txt"));
     EXPECT_EQ(loaded.Lines(), c.lines);
+    EXPECT_EQ(loaded.Row(25), c.notice.empty() ? NoticeRow() : NoticeRow(c.notice));
     Scenario scenario;
     scenario.textFiles.format = format;
     PutFile(scenario, "f.txt", c.bytes);
     scenario.Run(LoadFrom("f.txt") + "<F3><F3><Hangup>");
     const FakeFiles& files = scenario.fake.files;
-    if (c.whole) {
+    if (c.notice.empty()) {
       EXPECT_FALSE(files.Exists("f.txt~"));
       // Apart from a missing final line end and trailing empty lines.
       const auto trimmed = [](std::string text) {
@@ -61,22 +66,32 @@ void ExpectLoadsAndBackups(const TextFormat& format, const std::vector<LoadCase>
 
 TEST(TextFormats, CrLineEndsTellWholeLoadsFromLossyOnes) {
   const std::string long80(80, 'x');
-  ExpectLoadsAndBackups({},
-                        {
-                            {"CR LF lines", "one\r\ntwo\r\n", {"one", "two"}, true},
-                            {"no final line end", "one\r\ntwo", {"one", "two"}, true},
-                            {"trailing empty lines", "one\r\n\r\n\r\n", {"one"}, true},
-                            {"code page 437 bytes", "Caf\x82\r\n", {"Caf\x82"}, true},
-                            {"an empty file", "", {""}, true},
-                            {"a line cut at 79", long80 + "\r\n", {long80.substr(0, 79)}, false},
-                            {"data after a Ctrl+Z", "one\r\n\x1atwo\r\n", {"one"}, false},
-                            {"a Ctrl+Z at the end", "one\r\n\x1a", {"one"}, false},
-                            {"LF line ends join lines", "one\ntwo\n", {"onetwo\n"}, false},
-                            {"a TAB removed", "a\tb\r\n", {"ab"}, false},
-                            {"a FF removed", "a\fb\r\n", {"ab"}, false},
-                            {"a NUL dropped", std::string("a\0b\r\n", 5), {"ab"}, false},
-                            {"a lone CR comes back as CR LF", "one\rtwo\r", {"one", "two"}, false},
-                        });
+  ExpectLoadsAndBackups(
+      {},
+      {
+          {"CR LF lines", "one\r\ntwo\r\n", {"one", "two"}, ""},
+          {"no final line end", "one\r\ntwo", {"one", "two"}, ""},
+          {"trailing empty lines", "one\r\n\r\n\r\n", {"one"}, ""},
+          {"code page 437 bytes", "Caf\x82\r\n", {"Caf\x82"}, ""},
+          {"an empty file", "", {""}, ""},
+          {"a line cut at 79", long80 + "\r\n", {long80.substr(0, 79)}, "1 long line cut" + keeps},
+          {"data after a Ctrl+Z",
+           "one\r\n\x1atwo\r\n",
+           {"one"},
+           "The text after a Ctrl+Z left out" + keeps},
+          {"a Ctrl+Z at the end", "one\r\n\x1a", {"one"}, "The closing Ctrl+Z dropped" + keeps},
+          {"LF line ends join lines",
+           "one\ntwo\n",
+           {"onetwo\n"},
+           "LF line ends: read as one line. For Linux files start with --unix"},
+          {"a TAB removed", "a\tb\r\n", {"ab"}, "1 TAB dropped" + keeps},
+          {"a FF removed", "a\fb\r\n", {"ab"}, "1 control character dropped" + keeps},
+          {"a NUL dropped", std::string("a\0b\r\n", 5), {"ab"}, "1 NUL byte dropped" + keeps},
+          {"a lone CR comes back as CR LF",
+           "one\rtwo\r",
+           {"one", "two"},
+           "2 line ends changed" + keeps},
+      });
 }
 
 TEST(TextFormats, UnixFilesLoadAsCodesAndComeBackByteForByte) {
@@ -88,56 +103,65 @@ TEST(TextFormats, UnixFilesLoadAsCodesAndComeBackByteForByte) {
   ExpectLoadsAndBackups(
       unixTextFormat,
       {
-          {"LF lines", "one\ntwo\n", {"one", "two"}, true},
-          {"no final line end", "one\ntwo", {"one", "two"}, true},
+          {"LF lines", "one\ntwo\n", {"one", "two"}, ""},
+          {"no final line end", "one\ntwo", {"one", "two"}, ""},
           {"accented letters",
            "Caf" + e + " cr\xc3\xa8me\n",
            {"Caf\x82 cr\x8a"
             "me"},
-           true},
-          {"box drawing and Greek", "\xe2\x95\x94\xce\xb1\n", {"\xc9\xe0"}, true},
+           ""},
+          {"box drawing and Greek", "\xe2\x95\x94\xce\xb1\n", {"\xc9\xe0"}, ""},
           {"a no-break space",
            "a\xc2\xa0"
            "b\n",
            {"a\xff"
             "b"},
-           true},
-          {"79 two-byte characters", twoByteLine + "\n", {codes79}, true},
+           ""},
+          {"79 two-byte characters", twoByteLine + "\n", {codes79}, ""},
           {"Ctrl+Z is a character",
            "a\x1a"
            "b\nc\n",
            {"a\x1a"
             "b",
             "c"},
-           true},
-          {"control codes keep their bytes", "a\x01\x1b\x7f\n", {"a\x01\x1b\x7f"}, true},
-          {"CR LF lines", "one\r\ntwo\r\n", {"one", "two"}, false},
-          {"mixed line ends", "one\ntwo\r\nthree\rfour\n", {"one", "two", "three", "four"}, false},
+           ""},
+          {"control codes keep their bytes", "a\x01\x1b\x7f\n", {"a\x01\x1b\x7f"}, ""},
+          {"CR LF lines", "one\r\ntwo\r\n", {"one", "two"}, "2 line ends changed" + keeps},
+          {"mixed line ends",
+           "one\ntwo\r\nthree\rfour\n",
+           {"one", "two", "three", "four"},
+           "2 line ends changed" + keeps},
           {"80 two-byte characters, broken",
            twoByteLine + e + "\n",
            {codes79.substr(0, 78), "\x82\x82"},
-           false},
+           "1 long line broken, 1 long word split" + keeps},
           {"a long line of words, broken",
            Repeat("word ", 20) + "\n",
            {Repeat("word ", 15), Repeat("word ", 5)},
-           false},
-          {"a TAB made blanks", "a\tb\n", {"a       b"}, false},
+           "1 long line broken" + keeps},
+          {"a TAB made blanks", "a\tb\n", {"a       b"}, "1 TAB expanded" + keeps},
           {"outside code page 437, in plain forms",
            "\xe2\x82\xac \xe2\x80\x9cq\xe2\x80\x9d \xf0\x9f\x98\x80\n",
            {"EUR \"q\" \xfe"},
-           false},
-          {"a control code's picture", "\xc2\xa7\n", {"\xfe"}, false},
+           "1 character replaced, 3 characters simplified" + keeps},
+          {"a character with no plain form",
+           "\xc2\xa7\n",
+           {"\xfe"},
+           "1 character replaced" + keeps},
           {"bytes that are not UTF-8",
            "a\xff"
            "b\xc3\n",
            {"a\xfe"
             "b\xfe"},
-           false},
+           "2 characters replaced" + keeps},
           {"an overlong form and a surrogate",
            "\xc0\xaf\xed\xa0\x80\n",
            {"\xfe\xfe\xfe\xfe\xfe"},
-           false},
-          {"a character cut by the line end", "\xe2\x95\n\xc3\xa9\n", {"\xfe", "\x82"}, false},
+           "5 characters replaced" + keeps},
+          {"a character cut by the line end",
+           "\xe2\x95\n\xc3\xa9\n",
+           {"\xfe", "\x82"},
+           "1 character replaced" + keeps},
       });
 }
 
@@ -145,16 +169,18 @@ TEST(TextFormats, UnixFilesLoadAsCodesAndComeBackByteForByte) {
 TEST(TextFormats, TheFinerOptionsCombine) {
   const std::string long80(80, 'x');
   const std::string long78(78, 'x');
-  ExpectLoadsAndBackups({TextFormat::LineEnds::Cr, TextFormat::Encoding::Utf8},
-                        {{"UTF-8 with CR LF", "Caf\xc3\xa9\r\n", {"Caf\x82"}, true},
-                         {"LF is still a character", "a\nb\r\n", {"ab"}, false},
-                         {"a long line broken", long80 + "\r\n", {long78, "xx"}, false},
-                         {"a TAB made blanks", "a\tb\r\n", {"a       b"}, false}});
+  const std::string broken = "1 long line broken, 1 long word split" + keeps;
+  ExpectLoadsAndBackups(
+      {TextFormat::LineEnds::Cr, TextFormat::Encoding::Utf8},
+      {{"UTF-8 with CR LF", "Caf\xc3\xa9\r\n", {"Caf\x82"}, ""},
+       {"LF is still a character", "a\nb\r\n", {"ab"}, "1 LF inside a line" + keeps},
+       {"a long line broken", long80 + "\r\n", {long78, "xx"}, broken},
+       {"a TAB made blanks", "a\tb\r\n", {"a       b"}, "1 TAB expanded" + keeps}});
   ExpectLoadsAndBackups({TextFormat::LineEnds::Lf, TextFormat::Encoding::Cp437},
-                        {{"code page 437 with LF", "Caf\x82\n", {"Caf\x82"}, true},
-                         {"UTF-8 is two codes", "\xc3\xa9\n", {"\xc3\xa9"}, true},
-                         {"a long line broken", long80 + "\n", {long78, "xx"}, false},
-                         {"a TAB made blanks", "a\tb\n", {"a       b"}, false}});
+                        {{"code page 437 with LF", "Caf\x82\n", {"Caf\x82"}, ""},
+                         {"UTF-8 is two codes", "\xc3\xa9\n", {"\xc3\xa9"}, ""},
+                         {"a long line broken", long80 + "\n", {long78, "xx"}, broken},
+                         {"a TAB made blanks", "a\tb\n", {"a       b"}, "1 TAB expanded" + keeps}});
 }
 
 TEST(TextFormats, TypedCharactersAreWrittenAndPrintedInTheFormat) {
@@ -207,6 +233,15 @@ TEST(TextFormats, AFileNamedDirectoryByTheBackupNameGetsANumberedOne) {
   scenario.Run(LoadFrom("f.txt") + "<F3><Hangup>");
   EXPECT_EQ(scenario.fake.files.Bytes("f.txt.~1~"), "one\ntwo\n");
   EXPECT_EQ(scenario.farewell, "Kept the file as it was before the first save in f.txt.~1~");
+}
+
+// Where the backup's usual name is taken already, the save chooses another: the notice names none.
+TEST(TextFormats, TheNoticeNamesTheBackupOnlyWhileItsNameIsFree) {
+  Scenario scenario;
+  PutFile(scenario, "f.txt", "a\tb\r\n");
+  PutFile(scenario, "f.txt~", "an older backup\r\n");
+  scenario.Run(LoadFrom("f.txt"));
+  EXPECT_EQ(scenario.Row(25), NoticeRow("1 TAB dropped: the first save keeps a backup"));
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ struct Answer {
 const std::vector<Answer>& Answers() {
   static const std::vector<Answer> answers = {
       {{"--help"}, HelpText()},
+      {{"-h"}, HelpText()},
       {{"--version"}, "quillnote " QUILLNOTE_VERSION "\n"},
   };
   return answers;

@@ -52,6 +52,11 @@ inline bool ShowsNotice(const PtySession& session) {
   return session.Row(25).starts_with(NoticeRow());
 }
 
+// The editor's frame, whatever its notice line says.
+inline bool ShowsFrame(const PtySession& session) {
+  return session.Row(23).starts_with("◄File─F1►─◄Print─F2►") && session.Row(1).starts_with("╓");
+}
+
 inline bool ShowsText(const PtySession& session, std::string_view text) {
   for (const std::string& row : session.Screen()) {
     if (row.find(text) != std::string::npos) return true;
@@ -85,8 +90,8 @@ inline std::string ReadAll(int fd) {
 
 // Waits for the first frame, so that nothing typed is lost to the switch into raw mode.
 inline void WaitForStart(PtySession& session) {
-  ASSERT_TRUE(session.WaitFor([&] { return ShowsNotice(session); }))
-      << "no notice line; the screen shows:\n"
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsFrame(session); }))
+      << "no editor screen; the screen shows:\n"
       << [&] {
            std::string all;
            for (const std::string& row : session.Screen())

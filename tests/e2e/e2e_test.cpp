@@ -251,7 +251,7 @@ TEST(Terminal, TooSmallAWindowShowsAMessageUntilItGrowsAgain) {
   WaitForStart(session);
   const auto showsMessage = [&] {
     for (const std::string& row : session.Screen()) {
-      if (row.find("at least 80 x 25") != std::string::npos) return true;
+      if (row.find("at least 80 x 24") != std::string::npos) return true;
     }
     return false;
   };
@@ -261,7 +261,7 @@ TEST(Terminal, TooSmallAWindowShowsAMessageUntilItGrowsAgain) {
     }
     return true;
   };
-  for (const auto& [rows, columns] : {std::pair{20, 60}, std::pair{25, 79}, std::pair{24, 80}}) {
+  for (const auto& [rows, columns] : {std::pair{20, 60}, std::pair{25, 79}, std::pair{23, 80}}) {
     SCOPED_TRACE(testing::Message() << columns << " x " << rows);
     session.Resize(rows, columns);
     ASSERT_TRUE(session.WaitFor([&] { return showsMessage() && showsNoEditor(); }));
@@ -282,6 +282,51 @@ TEST(Terminal, TooSmallAWindowShowsAMessageUntilItGrowsAgain) {
   EXPECT_EQ(session.FileBytes("document.dat"), std::string("\0\0", 2));
 }
 
+// The default size of most terminals: rows 1 to 23 as ever, and on row 24, blank on the editor
+// screen, what row 25 would show: the notice of a load first, then the usual line.
+TEST(Terminal, AWindowOf80x24ShowsTheNoticeLineOnRow24) {
+  SessionOptions options;
+  options.rows = 24;
+  options.arguments = {"lf.txt"};
+  options.files = {{"lf.txt", "one\ntwo"}};
+  PtySession session(program, options);
+  const std::string notice = "LF line ends: read as one line. For Linux files start with --unix";
+  ASSERT_TRUE(session.WaitFor([&] { return session.Row(24) == NoticeRow(notice); }))
+      << testing::PrintToString(session.Screen());
+  const std::vector<std::string> shown = session.Screen();
+  ASSERT_EQ(shown.size(), 24u);
+  std::vector<std::string> expected = EditorScreen({"onetwo"}, 1, {.date = TodayText()});
+  expected[0] = "╓" + Repeat("─", 35) + " lf.txt " + Repeat("─", 35) + "╖";
+  for (std::size_t row = 0; row < 23; ++row)
+    EXPECT_EQ(shown[row], expected[row]) << "row " << row + 1;
+  // A dialog is drawn as ever, and its full redraw brings the usual line back.
+  session.Send(f12);
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsQuitBox(session); }));
+  session.Send("n");
+  ASSERT_TRUE(session.WaitFor([&] { return session.Row(24) == NoticeRow(); })) << session.Row(24);
+  ASSERT_NO_FATAL_FAILURE(Quit(session));
+  ExpectRestored(session);
+}
+
+// Keys that arrive in one write are drawn once; the status line then holds no digit of the line
+// number the screen showed before them.
+TEST(Terminal, KeysInOneWriteLeaveTheStatusLineAsEachKeyDrawnWould) {
+  PtySession session(program);
+  WaitForStart(session);
+  session.Send(Repeat("\r", 114));
+  ASSERT_TRUE(session.WaitFor([&] { return session.Row(2).starts_with("║Line: 115 "); }))
+      << session.Row(2);
+  std::string ups;
+  for (int key = 0; key < 110; ++key)
+    ups += "\x1b[A";
+  session.Send(ups);
+  ASSERT_TRUE(session.WaitFor([&] { return session.Row(2).starts_with("║Line: 5 "); }))
+      << session.Row(2);
+  session.WaitQuiet(50ms, 2s);
+  EXPECT_TRUE(session.Row(2).starts_with("║Line: 5    Column: 1  ")) << session.Row(2);
+  ASSERT_NO_FATAL_FAILURE(Quit(session));
+}
+
 TEST(Terminal, KeysTypedIntoATooSmallWindowChangeNothing) {
   // Started small, and made small once the editor was seen.
   for (const bool startSmall : {true, false}) {
@@ -296,7 +341,7 @@ TEST(Terminal, KeysTypedIntoATooSmallWindowChangeNothing) {
       WaitForStart(session);
       session.Resize(20, 70);
     }
-    ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "at least 80 x 25"); }));
+    ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "at least 80 x 24"); }));
     const std::size_t before = session.Transcript().size();
     // Ctrl+Q and Ctrl+\\ too, which only Ctrl+C is not among.
     session.Send("abc\r\x11\x1c");
@@ -317,7 +362,7 @@ TEST(Terminal, KeysTypedIntoATooSmallWindowChangeNothing) {
 
     // Signals still act on a small window.
     session.Resize(20, 70);
-    ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "at least 80 x 25"); }));
+    ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "at least 80 x 24"); }));
     session.Signal(SIGTERM);
     ASSERT_TRUE(session.WaitForExit());
     ExpectRestored(session);
@@ -331,16 +376,18 @@ TEST(Terminal, CtrlCEndsATooSmallWindowAsSigintDoes) {
     SCOPED_TRACE(startSmall ? "started small" : "made small with work unsaved");
     SessionOptions options;
     options.adjustMode = UnusualMode;
-    if (startSmall) options.rows = 24;
+    if (startSmall) options.rows = 23;
     PtySession session(program, options);
     if (!startSmall) {
       WaitForStart(session);
       session.Send("abc");
       ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("abc "); }));
-      session.Resize(24, 80);
+      session.Resize(23, 80);
     }
     ASSERT_TRUE(session.WaitFor([&] {
-      return ShowsText(session, "Please make the window at least 80 x 25 or press Ctrl+C to end");
+      return ShowsText(session,
+                       "Please make the window at least 80 x 24 (it is 80 x 23) or press Ctrl+C "
+                       "to end");
     }));
     session.Send("\x03");
     ASSERT_TRUE(session.WaitForExit());

@@ -76,6 +76,11 @@ TEST(EarlierWork, WorkTypedBeforeASigkillIsKeptByTheNextStart) {
   {
     PtySession next(program, options);
     WaitForStart(next);
+    // On the first screen, where it is seen.
+    ASSERT_TRUE(next.WaitFor([&] {
+      return next.Row(25).starts_with(
+          NoticeRow("Unsaved work of an earlier run is in untitled.txt.save"));
+    })) << next.Row(25);
     EXPECT_EQ(next.FileBytes("untitled.txt.save"), "Nothing typed\r\ngets lost\r\n");
     EXPECT_EQ(next.FileBytes("document.dat"), std::string("\0\0", 2));
     QuitWithYes(next);
@@ -94,6 +99,42 @@ TEST(EarlierWork, WorkTypedBeforeASigkillIsKeptByTheNextStart) {
   QuitWithYes(third);
   EXPECT_FALSE(ShowsText(third, "Unsaved work"));
   EXPECT_EQ(directory.Entries(), (std::set<std::string>{"document.dat", "untitled.txt.save"}));
+}
+
+// Work the run kept itself as the terminal went away or SIGTERM came, where no one may have read
+// its farewell: the next start in that directory says where it is, once.
+TEST(EarlierWork, WorkKeptByAnEndFromOutsideIsToldByTheNextStart) {
+  for (const int signalNumber : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(signalNumber);
+    TestDirectory directory("told");
+    SessionOptions options;
+    options.directory = directory.Path();
+    options.arguments = {"hup.txt"};
+    {
+      PtySession ended(program, options);
+      WaitForStart(ended);
+      ended.Send("kept");
+      ASSERT_TRUE(ended.WaitFor([&] { return ended.Row(4).starts_with("kept "); }));
+      ended.Signal(signalNumber);
+      ASSERT_TRUE(ended.WaitForExit());
+    }
+    EXPECT_EQ(directory.Entries(),
+              (std::set<std::string>{"document.dat", "document.dat.kept", "hup.txt.save"}));
+    {
+      PtySession next(program, options);
+      WaitForStart(next);
+      ASSERT_TRUE(next.WaitFor([&] {
+        return next.Row(25).starts_with(
+            NoticeRow("Unsaved work of an earlier run is in hup.txt.save"));
+      })) << next.Row(25);
+      QuitWithYes(next);
+    }
+    EXPECT_EQ(directory.Entries(), (std::set<std::string>{"document.dat", "hup.txt.save"}));
+    PtySession third(program, options);
+    WaitForStart(third);
+    ASSERT_TRUE(third.WaitFor([&] { return ShowsNotice(third); })) << third.Row(25);
+    QuitWithYes(third);
+  }
 }
 
 TEST(EarlierWork, ASecondEditorLeavesARunningOnesWorkAlone) {

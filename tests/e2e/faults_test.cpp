@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstring>
@@ -60,6 +61,31 @@ TEST(Faults, AWritePastTheFileSizeLimitShowsTheDiskFullBox) {
   ASSERT_TRUE(session.WaitFor([&] { return !ShowsText(session, "Disk if Full!"); }));
   EXPECT_EQ(session.FileBytes("document.dat").value().substr(0, 3), std::string("\1\0x", 3));
   QuitAndExpectCleanEnd(session);
+}
+
+// Save File over a file that may not be written ends the editor; the normal screen then says why
+// in words, besides where the work went.
+TEST(Faults, AnEndByAnErrorSaysWhatFailedInWords) {
+  SessionOptions options;
+  options.unprivileged = true;
+  options.files = {{"other.txt", "theirs\r\n"}};
+  PtySession session(program, options);
+  ASSERT_EQ(chmod((session.Directory() + "/other.txt").c_str(), 0444), 0);
+  WaitForStart(session);
+  session.Send("mine\x1bOP\x1b[B\r");
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "Save a file"); }));
+  session.Send("other.txt\r");
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "Undefinened Error!"); }));
+  session.Send(" ");
+  ASSERT_TRUE(session.WaitForExit());
+  EXPECT_FALSE(session.AlternateScreen());
+  const std::string words =
+      "Error 75 (path/file access error) writing other.txt: the file is read-only, a directory "
+      "or no regular file";
+  EXPECT_TRUE(ShowsText(session, words.substr(0, 80)) && ShowsText(session, words.substr(80)))
+      << session.Transcript();
+  EXPECT_TRUE(ShowsText(session, "Unsaved work was kept in untitled.txt.save"));
+  EXPECT_EQ(session.FileBytes("other.txt"), "theirs\r\n");
 }
 
 TEST(Faults, ASetUpThatFailsSaysSoInOneLineWithStatusOne) {

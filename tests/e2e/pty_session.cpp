@@ -2,6 +2,7 @@
 #include "pty_session.hpp"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -26,6 +27,9 @@
 extern char** environ;
 
 namespace {
+
+// The unprivileged user, as on Debian.
+constexpr uid_t nobodyId = 65534;
 
 [[noreturn]] void Fail(const char* what) {
   throw std::system_error(errno, std::generic_category(), what);
@@ -190,6 +194,13 @@ PtySession::PtySession(const std::string& program, SessionOptions options) {
     file << contents;
     if (!file) Fail("file for the program");
   }
+  const bool dropPrivileges = options.unprivileged && geteuid() == 0;
+  if (dropPrivileges) {
+    if (chown(directory_.c_str(), nobodyId, nobodyId) != 0) Fail("chown");
+    for (const auto& [name, contents] : options.files) {
+      if (chown((directory_ + "/" + name).c_str(), nobodyId, nobodyId) != 0) Fail("chown");
+    }
+  }
   std::vector<char*> argv = {const_cast<char*>(program.c_str())};
   for (const std::string& argument : options.arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
@@ -218,6 +229,10 @@ PtySession::PtySession(const std::string& program, SessionOptions options) {
     for (const auto& [resource, value] : options.limits) {
       const rlimit limit{.rlim_cur = value, .rlim_max = value};
       setrlimit(static_cast<__rlimit_resource>(resource), &limit);
+    }
+    if (dropPrivileges &&
+        (setgroups(0, nullptr) != 0 || setgid(nobodyId) != 0 || setuid(nobodyId) != 0)) {
+      _exit(125);
     }
     if (options.jobControl) RunAsShell(argv.data(), envp.data(), report[1]);
     execve(program.c_str(), argv.data(), envp.data());

@@ -39,6 +39,9 @@ struct SessionOptions {
   std::vector<std::string> arguments;
   // Files put into the program's directory before it starts: name and contents.
   std::vector<std::pair<std::string, std::string>> files;
+  // Runs the program as an unprivileged user (nobody, when the test runs as the superuser, who
+  // may write any file), owner of the directory and of the files put there.
+  bool unprivileged = false;
   // A directory of the test's own to run in, which the session leaves in place, so that a later
   // session finds what an earlier one left; a fresh one of the session's own when empty.
   std::string directory;

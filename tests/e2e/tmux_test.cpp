@@ -120,13 +120,13 @@ TEST(Multiplexer, TheNormalScreenAfterTheEndIsAsBeforeWhateverResizesHappened) {
         << "tmux did not start";
     ASSERT_TRUE(tmux.WaitFor([](const std::string& screen) {
       return screen.find("untitled.txt") != std::string::npos ||
-             screen.find("at least 80 x 25") != std::string::npos;
+             screen.find("at least 80 x 24") != std::string::npos;
     })) << tmux.Screen();
     for (const auto& [columns, rows] : c.resizes) {
       ASSERT_TRUE(tmux.Run(
           {"resize-window", "-t", "t", "-x", std::to_string(columns), "-y", std::to_string(rows)}));
       ASSERT_TRUE(
-          tmux.WaitForText(columns >= 80 && rows >= 25 ? "untitled.txt" : "at least 80 x 25"))
+          tmux.WaitForText(columns >= 80 && rows >= 24 ? "untitled.txt" : "at least 80 x 24"))
           << tmux.Screen();
     }
     tmux.Run({"send-keys", "-t", "t", "F12"});
@@ -135,6 +135,35 @@ TEST(Multiplexer, TheNormalScreenAfterTheEndIsAsBeforeWhateverResizesHappened) {
     ASSERT_TRUE(tmux.WaitForText("done")) << tmux.Screen();
     EXPECT_EQ(tmux.Screen(), "one\ntwo\ndone\n" + std::string(22, '\n'));
   }
+}
+
+// A detached session has the multiplexer's default size, 80 x 24: the editor runs there, with the
+// notice line in place of the blank row 24.
+TEST(Multiplexer, TheDefaultWindowOf80x24RunsTheEditor) {
+  Multiplexer tmux;
+  ASSERT_TRUE(tmux.Run({"new-session", "-d", "-s", "t", "-c", tmux.Directory(), "sh", "-c",
+                        "'" + program + "'; echo done; exec sleep 60"}))
+      << "tmux did not start";
+  ASSERT_TRUE(tmux.WaitForText("untitled.txt")) << tmux.Screen();
+  tmux.Run({"send-keys", "-t", "t", "abc"});
+  ASSERT_TRUE(tmux.WaitFor([](const std::string& screen) {
+    std::vector<std::string> rows;
+    std::string row;
+    for (const char byte : screen) {
+      if (byte != '\n') {
+        row += byte;
+        continue;
+      }
+      rows.push_back(row);
+      row.clear();
+    }
+    return rows.size() == 24 && rows[3].starts_with("abc ") && rows[22].starts_with("◄File─F1►") &&
+           rows[23].find("QuillNote") != std::string::npos;
+  })) << tmux.Screen();
+  tmux.Run({"send-keys", "-t", "t", "F12"});
+  ASSERT_TRUE(tmux.WaitForText("QUIT WARNING!")) << tmux.Screen();
+  tmux.Run({"send-keys", "-t", "t", "y"});
+  ASSERT_TRUE(tmux.WaitForText("done")) << tmux.Screen();
 }
 
 }  // namespace

@@ -122,8 +122,8 @@ std::string MarkdownText() {
   return text;
 }
 
-// Every long line is broken where the wrap would break it, so F3 writes every word; the first save
-// keeps the file as it was, byte for byte.
+// Every long line is broken where the wrap would break it, so F3 writes every word; the notice
+// line says so at once, and the first save keeps the file as it was, byte for byte.
 TEST(UnixFiles, ALongLinedMarkdownFileKeepsEveryWord) {
   const std::string original = MarkdownText();
   SessionOptions options;
@@ -137,6 +137,10 @@ TEST(UnixFiles, ALongLinedMarkdownFileKeepsEveryWord) {
             "Paragraph 0: seventy-ninth-column0 seventy-ninth-column1 seventy-ninth-column2 ║")
       << session.Row(4);
   EXPECT_TRUE(session.Row(5).starts_with("seventy-ninth-column3 ")) << session.Row(5);
+  // Said at once on the first screen.
+  EXPECT_TRUE(session.Row(25).starts_with(
+      NoticeRow("75 long lines broken, 15 TABs expanded: the first save keeps README.md~")))
+      << session.Row(25);
   session.Send(f3);
   ASSERT_TRUE(session.WaitFor([&] { return session.FileBytes("README.md~").has_value(); }));
   Quit(session);
@@ -155,8 +159,14 @@ TEST(UnixFiles, WithoutTheOptionTheFirstSaveKeepsTheOriginal) {
   options.files = {{"GPL-3", original}};
   PtySession session(program, options);
   WaitForStart(session);
+  // Said at once on the first screen, and only there.
+  ASSERT_TRUE(session.WaitFor([&] {
+    return session.Row(25).starts_with(
+        NoticeRow("LF line ends: read as one line. For Linux files start with --unix"));
+  })) << session.Row(25);
   session.Send(f3);
   ASSERT_TRUE(session.WaitFor([&] { return session.FileBytes("GPL-3~").has_value(); }));
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsNotice(session); })) << session.Row(25);
   session.Send(f3);
   Quit(session);
   EXPECT_EQ(session.FileBytes("GPL-3~"), original);

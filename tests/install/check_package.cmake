@@ -23,6 +23,13 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E env BUILD_DIR=${WORK}/build
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "tools/package failed: ${result}\n${log}")
 endif()
+# Nothing of the package's own making warns: not its options to dpkg, not CMake, not the compiler
+# under the distribution's flags.
+string(REGEX MATCHALL "[^\n]*[Ww]arning( \\([a-z]+\\))?:[^\n]*" warnings "${log}")
+if(warnings)
+  list(JOIN warnings "\n  " shown)
+  message(FATAL_ERROR "tools/package warned:\n  ${shown}")
+endif()
 
 file(GLOB after LIST_DIRECTORIES true ${leftovers})
 if(NOT after STREQUAL before)

@@ -99,6 +99,46 @@ TEST_F(EarlierWorkFilesTest, TheMarkerIsPrivateWholeAndReplacesALinkNotItsTarget
   EXPECT_EQ(TakeSnapshot(".").size(), 1u);
 }
 
+// A marker or record is believed only when this user alone can have written it; any other tells
+// of work that may not be there, or leads a start to name another's file.
+TEST_F(EarlierWorkFilesTest, OnlyAMarkerThisUserAloneCouldWriteIsRead) {
+  const std::string kept = "QuillNote kept work\nnotes.txt.save\n";
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool secondLink;
+    bool givenAway;
+    bool read;
+  };
+  const Case cases[] = {
+      {"private", 0600, false, false, true},
+      {"readable by all", 0644, false, false, true},
+      {"writable by the group", 0620, false, false, false},
+      {"writable by everyone", 0602, false, false, false},
+      {"a second link", 0600, true, false, false},
+      {"another user's", 0600, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.givenAway && geteuid() != 0) continue;
+    WriteFile("document.dat.kept", kept, c.mode);
+    ASSERT_EQ(chmod("document.dat.kept", c.mode), 0);
+    if (c.secondLink) {
+      ASSERT_EQ(link("document.dat.kept", "other"), 0);
+    }
+    if (c.givenAway) {
+      ASSERT_EQ(chown("document.dat.kept", nobody, nobody), 0);
+    }
+    EXPECT_EQ(files.ReadMarker("document.dat.kept", markerLimit),
+              c.read ? std::optional{kept} : std::nullopt);
+    // The start looks at it through the same read.
+    const EarlierWork earlier = LookAtEarlierWork(files);
+    EXPECT_EQ(earlier.notices.size(), c.read ? 1u : 0u);
+    fs::remove("document.dat.kept");
+    fs::remove("other");
+  }
+}
+
 TEST_F(EarlierWorkFilesTest, AMarkerThatCannotBeWrittenLeavesNothing) {
   FaultySystemCalls faulty{calls};
   PosixFiles failing{faulty};

@@ -335,9 +335,11 @@ TEST_F(StickyDirectoryTest, ARefusedFirstSaveKeepsNoBackup) {
   ASSERT_TRUE(scenario.ended);
   EXPECT_EQ(scenario.farewell.find("Kept the file"), std::string::npos) << scenario.farewell;
   Snapshot after = TakeSnapshot(".");
-  // Only the editor's own files in the current directory: its work file and the unsaved work.
+  // Only the editor's own files in the current directory: its work file, the unsaved work and
+  // the record of where it went.
   std::erase_if(after, [](const auto& item) {
-    return item.first == "document.dat" || item.first.ends_with(".save");
+    return item.first == "document.dat" || item.first == "document.dat.kept" ||
+           item.first.ends_with(".save");
   });
   EXPECT_EQ(after, before);
 }

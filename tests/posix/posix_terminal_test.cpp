@@ -198,7 +198,7 @@ TEST_F(SleepTest, CtrlCTypedIntoATooSmallWindowEndsAsSigintDoes) {
     SCOPED_TRACE(grown ? "read once the window has grown" : "read while it is small");
     TerminalMode mode{slave_, slave_};
     PosixTerminal terminal{mode, signals, ColourDepth::TrueColour};
-    resize(24, 80);
+    resize(23, 80);
     type("a");
     EXPECT_EQ(terminal.ReadKey(), "");
     type(
@@ -212,7 +212,8 @@ TEST_F(SleepTest, CtrlCTypedIntoATooSmallWindowEndsAsSigintDoes) {
   }
 }
 
-// The message says how to go on in one line where it fits, else in two, each cut to the width.
+// The message says the size needed and the size found, and how to go on, in lines that fit the
+// width.
 TEST_F(SleepTest, ATooSmallWindowSaysHowToGoOnOrEnd) {
   struct Case {
     unsigned short rows;
@@ -220,12 +221,20 @@ TEST_F(SleepTest, ATooSmallWindowSaysHowToGoOnOrEnd) {
     std::vector<std::string> shown;
   };
   const Case cases[] = {
-      {24, 80, {"\x1b[12;10HPlease make the window at least 80 x 25 or press Ctrl+C to end"}},
+      {23,
+       80,
+       {"\x1b[12;2HPlease make the window at least 80 x 24 (it is 80 x 23) or press Ctrl+C to "
+        "end"}},
       {20,
        50,
-       {"\x1b[10;6HPlease make the window at least 80 x 25", "\x1b[11;15Hor press Ctrl+C to end"}},
-      {1, 30, {"\x1b[1;1HPlease make the window at lea"}},
-      {10, 10, {"\x1b[5;1HPlease mak", "\x1b[6;1Hor press "}},
+       {"\x1b[10;3HPlease make the window at least 80 x 24 (it is",
+        "\x1b[11;10H50 x 20) or press Ctrl+C to end"}},
+      {1, 30, {"\x1b[1;3HPlease make the window at"}},
+      {10,
+       10,
+       {"\x1b[1;3HPlease", "\x1b[2;2Hmake the", "\x1b[3;1Hwindow at", "\x1b[4;3Hleast",
+        "\x1b[5;2H80 x 24", "\x1b[6;3H(it is", "\x1b[7;2H10 x 10)", "\x1b[8;2Hor press",
+        "\x1b[9;1HCtrl+C to", "\x1b[10;4Hend"}},
   };
   SignalWatch signals;
   TerminalMode mode{slave_, slave_};

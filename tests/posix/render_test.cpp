@@ -242,6 +242,36 @@ TEST_F(RenderFrameTest, FirstFrameClearsAndPaintsEveryCell) {
   ExpectShowsConsole(terminal, console);
 }
 
+// A window one row short shows rows 1 to 24; the notice line takes row 24's place while that row
+// is blank, as it is on the editor screen, and nothing ever reaches the window's missing row 25.
+TEST_F(RenderFrameTest, AWindowOfTwentyFourRowsShowsTheNoticeOnRow24) {
+  shown = TerminalScreen{};
+  console.At(23, 1).code = 'K';
+  console.At(25, 30).code = 'N';
+  console.cursorRow = 25;
+  console.cursorVisible = true;
+  terminal.Feed(RenderFrame(shown, console, ColourDepth::TrueColour, shortestWindow));
+  const auto at = [&](int row, int column) {
+    return terminal.cells[static_cast<std::size_t>((row - 1) * consoleColumns + column - 1)].glyph;
+  };
+  EXPECT_EQ(at(23, 1), U'K');
+  EXPECT_EQ(at(24, 30), U'N');
+  const auto row25Written = [&] {
+    return std::any_of(terminal.written.begin(), terminal.written.end(),
+                       [](int cell) { return cell >= shortestWindow * consoleColumns; });
+  };
+  EXPECT_FALSE(row25Written()) << "row 25 is never written";
+  EXPECT_FALSE(terminal.cursorVisible) << "a cursor on the missing row is hidden";
+  // Something drawn on row 24 is shown there instead, and the notice again once it is gone.
+  console.At(24, 30).code = 'B';
+  terminal.Feed(RenderFrame(shown, console, ColourDepth::TrueColour, shortestWindow));
+  EXPECT_EQ(at(24, 30), U'B');
+  console.At(24, 30).code = ' ';
+  terminal.Feed(RenderFrame(shown, console, ColourDepth::TrueColour, shortestWindow));
+  EXPECT_EQ(at(24, 30), U'N');
+  EXPECT_FALSE(row25Written());
+}
+
 TEST_F(RenderFrameTest, NothingChangedSendsNothing) {
   EXPECT_EQ(Render(), "");
   // Nothing a terminal shows: a hidden cursor moving, a blank of code 0 replacing code 32, an

@@ -16,6 +16,7 @@
 
 #include "dialogs/error_box.hpp"
 #include "editor/paragraph_marks.hpp"
+#include "editor/unsaved_marker.hpp"
 #include "editor/work_file.hpp"
 #include "posix/errno_codes.hpp"
 #include "posix/file_test_support.hpp"
@@ -471,6 +472,10 @@ void ExpectUserFilesKept(const EditorScenario& scenario, const Snapshot& before,
   const std::string keptIn = KeptIn(outcome);
   for (const auto& [name, entry] : outcome.disk) {
     if (before.contains(name) || name == workFileName || name == MarkerName(workFileName)) {
+      continue;
+    }
+    if (name == KeptRecordName(workFileName)) {
+      EXPECT_FALSE(keptIn.empty()) << name << " names no copy";
       continue;
     }
     if (scenario.saveTargets.contains(name)) {

@@ -66,3 +66,26 @@ TEST(StartFile, ADirectoryGetsTheUndefinedErrorBoxAndAnEnd) {
   EXPECT_TRUE(scenario.ended);
   EXPECT_NE(scenario.Row(18).find(" 75"), std::string::npos);
 }
+
+// Each notice left for the notice line is shown at one full redraw, in the order left, and the
+// usual line comes back at the next.
+TEST(NoticeLine, ShowsEachNoticeOnceAtAFullRedrawInTurn) {
+  Scenario scenario;
+  scenario.fake.files.contents["long.txt"] =
+      std::make_shared<std::string>(std::string(100, 'x') + "\r\nshort\r\n");
+  scenario.startFile = "long.txt";
+  const std::string earlier = "Unsaved work of an earlier run is in memo.txt.save";
+  scenario.notices = {earlier};
+  // The quit warning answered no ends at the full redraw; a pause lets each screen be seen.
+  scenario.Run("<Idle 1><F12>n<Idle 1><F12>n<Idle 1><F12>n<Idle 1>");
+  std::vector<std::string> rows;
+  for (const Console& shown : scenario.fake.terminal.shown) {
+    const std::string row = ScreenRow(shown, 25);
+    if (rows.empty() || rows.back() != row) rows.push_back(row);
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      NoticeRow(earlier),
+                      NoticeRow("1 long line cut: the first save keeps long.txt~"),
+                      NoticeRow(),
+                  }));
+}

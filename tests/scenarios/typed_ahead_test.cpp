@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/editor_screen.hpp"
 #include "support/scenario.hpp"
 
 namespace {
@@ -46,6 +47,16 @@ TEST(TypedAhead, EndsOnTheScreenOfKeysPressedOneAtATime) {
     SCOPED_TRACE(script);
     ExpectSameRuns(script);
   }
+}
+
+// A number that loses more than one digit between two drawn screens leaves none of its digits in
+// the status line: 110 Up keys in one go from line 115, and Home from column 79.
+TEST(TypedAhead, TheStatusLineKeepsNoDigitOfAnEarlierNumber) {
+  const std::string script = Repeat("<Enter>", 119) + Repeat("<Up>", 5) + Repeat("x", 78) +
+                             "<Idle 1>" + Repeat("<Up>", 110) + "<Home>";
+  ExpectSameRuns(script);
+  KeyRun run(script, true);
+  EXPECT_EQ(run.scenario.Row(2), StatusRow({.line = 5, .column = 1}));
 }
 
 TEST(TypedAhead, ADialogOpensOverTheScreenOfTheKeyBeforeIt) {

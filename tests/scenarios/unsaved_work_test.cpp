@@ -63,13 +63,16 @@ TEST(UnsavedWork, EveryEndThatKeepsOrGivesUpTheWorkLeavesNoMarker) {
   const Case cases[] = {
       {"quit with Y", "abc<F12>y", {"document.dat"}},
       {"saved, then quit", "abc" + SaveAs("out.txt") + "<F12>y", {"document.dat", "out.txt"}},
-      {"the terminal gone, the work copied", "abc<Hangup>", {"document.dat", "untitled.txt.save"}},
+      // The record of the copy is for the next start to tell.
+      {"the terminal gone, the work copied",
+       "abc<Hangup>",
+       {"document.dat", "document.dat.kept", "untitled.txt.save"}},
       {"Ctrl+C at a prompt, the work copied",
        "abc<F1><Enter><Ctrl+C>",
-       {"document.dat", "untitled.txt.save"}},
+       {"document.dat", "document.dat.kept", "untitled.txt.save"}},
       {"the undefined-error box, the work copied",
        "abc" + SaveAs("document.dat") + "x",
-       {"document.dat", "untitled.txt.save"}},
+       {"document.dat", "document.dat.kept", "untitled.txt.save"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

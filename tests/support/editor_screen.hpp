@@ -40,11 +40,11 @@ inline std::string StatusRow(const ExpectedStatus& status) {
   return "║" + row.substr(1, 78) + "║";
 }
 
-// Row 25: the notice, centred.
-inline std::string NoticeRow() {
-  const int length = static_cast<int>(noticeText.size());
+// Row 25: the notice, centred; an ASCII one for notices other than the usual.
+inline std::string NoticeRow(std::string_view text = noticeText) {
+  const int length = static_cast<int>(text.size());
   const int column = static_cast<int>(std::nearbyint(40 - length / 2.0));
-  std::string notice = Repeat(" ", column - 1) + std::string(noticeText);
+  std::string notice = Repeat(" ", column - 1) + std::string(text);
   return notice + Repeat(" ", 80 - static_cast<int>(notice.size()));
 }
 

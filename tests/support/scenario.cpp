@@ -26,6 +26,7 @@ void Scenario::Run(std::string_view script) {
   Editor editor{fake.platform, console, state, marks, workFile};
   editor.startFile = std::exchange(startFile, std::nullopt);
   editor.textFiles = std::move(textFiles);
+  editor.notices = std::exchange(notices, {});
   const std::optional<std::string> end = RunScript(editor, fake.terminal, script);
   textFiles = std::move(editor.textFiles);
   if (end) {

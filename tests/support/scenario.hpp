@@ -27,6 +27,8 @@ struct Scenario {
   std::optional<std::string> startFile;
   // The text format to run with; after a run, also the loaded file and the backups kept.
   TextFiles textFiles;
+  // Notices left for the notice line before the start, as main leaves those of earlier work.
+  std::vector<std::string> notices;
   // Set when the program ended by itself rather than by running out of keys.
   bool ended = false;
   std::string farewell;
