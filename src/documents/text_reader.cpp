@@ -61,19 +61,20 @@ void TextLineReader::Keep(std::string& line, const char* bytes, std::size_t coun
     return;
   }
   char codes[2];
+  int beyondCut = 0;
   for (std::size_t at = 0; at < count; ++at) {
-    int replaced = 0;
+    // What stands in beyond the end of a line that is cut is not counted as replaced.
+    int& replaced = line.size() < static_cast<std::size_t>(textColumns) ? report_.charactersReplaced
+                                                                        : beyondCut;
     const int done = decoder_.Feed(static_cast<unsigned char>(bytes[at]), codes, replaced);
-    // Of two codes, only the first can stand in for a sequence cut short.
     for (int code = 0; code < done; ++code)
-      KeepCode(line, codes[code], code < replaced);
+      KeepCode(line, codes[code]);
   }
 }
 
-void TextLineReader::KeepCode(std::string& line, char code, bool standsIn) {
+void TextLineReader::KeepCode(std::string& line, char code) {
   if (line.size() < static_cast<std::size_t>(textColumns)) {
     line += code;
-    if (standsIn) ++report_.charactersReplaced;
   } else {
     lineCut_ = true;
   }
@@ -81,8 +82,10 @@ void TextLineReader::KeepCode(std::string& line, char code, bool standsIn) {
 
 void TextLineReader::EndLine(std::string& line) {
   char code[1];
-  int replaced = 0;
-  if (decoder_.Finish(code, replaced) == 1) KeepCode(line, code[0], replaced > 0);
+  int beyondCut = 0;
+  int& replaced =
+      line.size() < static_cast<std::size_t>(textColumns) ? report_.charactersReplaced : beyondCut;
+  if (decoder_.Finish(code, replaced) == 1) KeepCode(line, code[0]);
   ++report_.linesRead;
   if (std::exchange(lineCut_, false)) ++report_.linesCut;
 }

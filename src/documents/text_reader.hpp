@@ -36,8 +36,7 @@ class TextLineReader {
   int PeekByte();
   // Appends as many of `count` bytes as the line has room for.
   void Keep(std::string& line, const char* bytes, std::size_t count);
-  // A code that stands in for a character is counted as replaced once it is kept.
-  void KeepCode(std::string& line, char code, bool standsIn = false);
+  void KeepCode(std::string& line, char code);
   // Ends the line: a character left open there is not whole.
   void EndLine(std::string& line);
   // The data ends at a Ctrl-Z just read.
