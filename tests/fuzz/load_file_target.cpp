@@ -166,6 +166,12 @@ void ExpectWholeLoadsSavedBack(std::string_view data, const TextFormat& format,
   }
   for (const std::string& record : fixture.Records())
     FuzzCheck(record.size() <= lineColumns, "a line longer than 79 characters");
+  // A load that did not take the file whole says so on the notice line, in what the line holds.
+  const std::vector<std::string>& notices = fixture.editor.notices;
+  FuzzCheck(notices.size() == (fixture.editor.textFiles.loaded.whole ? 0u : 1u),
+            "a notice for a load not whole, and for none other");
+  for (const std::string& notice : notices)
+    FuzzCheck(!notice.empty() && notice.size() <= 78, "a notice the notice line cannot hold");
   if (!fixture.editor.textFiles.loaded.whole) return;
   QuickSave(fixture.editor);
   FuzzCheck(
