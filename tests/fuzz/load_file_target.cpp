@@ -182,6 +182,12 @@ void ExpectWholeLoadsSavedBack(std::string_view data, const TextFormat& format,
   if (format == TextFormat{TextFormat::LineEnds::Lf, TextFormat::Encoding::Cp437}) {
     FuzzCheck(Visible(loaded) == Visible(data), "a character lost");
   }
+  // A load that did not take the file whole says so on the notice line, in what the line holds.
+  const std::vector<std::string>& notices = fixture.editor.notices;
+  FuzzCheck(notices.size() == (fixture.editor.textFiles.loaded.whole ? 0u : 1u),
+            "a notice for a load not whole, and for none other");
+  for (const std::string& notice : notices)
+    FuzzCheck(!notice.empty() && notice.size() <= 78, "a notice the notice line cannot hold");
   if (!fixture.editor.textFiles.loaded.whole) return;
   QuickSave(fixture.editor);
   FuzzCheck(
