@@ -97,6 +97,25 @@ void BM_LoadThirtyThousandUnixLines(benchmark::State& benchmarkState) {
   benchmarkState.counters["lines"] = session.state.lineCount;
 }
 
+// Ten thousand Linux lines of 200 characters, each broken into three document lines.
+void BM_LoadTenThousandLongUnixLines(benchmark::State& benchmarkState) {
+  Session session{unixTextFormat};
+  {
+    std::ofstream text(session.textPath, std::ios::binary | std::ios::trunc);
+    for (int line = 1; line <= fileLines / 3; ++line) {
+      std::string words = "line " + std::to_string(line) + " of \xe2\x80\x9clong\xe2\x80\x9d words";
+      while (words.size() < 200)
+        words += " more";
+      text << words.substr(0, 200) << "\n";
+    }
+  }
+  for (auto _ : benchmarkState) {
+    session.terminal.Type(session.textPath + "\ry");
+    LoadTextFile(session.editor);
+  }
+  benchmarkState.counters["lines"] = session.state.lineCount;
+}
+
 void BM_SaveThirtyThousandLines(benchmark::State& benchmarkState) {
   Session session;
   session.terminal.Type(session.textPath + "\ry");
@@ -112,4 +131,5 @@ void BM_SaveThirtyThousandLines(benchmark::State& benchmarkState) {
 
 BENCHMARK(BM_LoadThirtyThousandLines)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadThirtyThousandUnixLines)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTenThousandLongUnixLines)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveThirtyThousandLines)->Iterations(10)->Unit(benchmark::kMillisecond);

@@ -63,6 +63,8 @@ int RunOnTerminal(const CommandLine& commandLine, const EarlierWork& earlier) {
   SignalWatch signals;
   TerminalMode mode{STDIN_FILENO, STDOUT_FILENO};
   PosixTerminal terminal{mode, signals, depth};
+  // As a load of UTF-8 writes such a character.
+  terminal.TypePlainForms(commandLine.textFormat.encoding == TextFormat::Encoding::Utf8);
   PosixClock clock;
   // Ignores SIGXFSZ for as long as it lives, and so for every file the editor writes.
   PosixSystemCalls systemCalls;

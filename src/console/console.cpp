@@ -180,6 +180,16 @@ void PrintText(Console& console, std::string_view text, LineEnd lineEnd) {
   if (lineEnd == LineEnd::Yes) NewLine(console);
 }
 
+void PrintGlyphs(Console& console, std::string_view text, LineEnd lineEnd) {
+  const int length = static_cast<int>(text.size());
+  if (length > consoleColumns + 1 - console.cursorColumn && console.cursorColumn != 1) {
+    NewLine(console);
+  }
+  for (const char character : text)
+    PutCharacter(console, static_cast<std::uint8_t>(character));
+  if (lineEnd == LineEnd::Yes) NewLine(console);
+}
+
 void PrintNumber(Console& console, std::int16_t number, LineEnd lineEnd) {
   PrintText(console, NumberText(number) + " ", lineEnd);
 }

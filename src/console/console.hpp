@@ -72,6 +72,9 @@ void SetCursor(Console& console, CursorSettings settings);
 void SetColors(Console& console, ColorSettings settings);
 void SetPalette(Console& console, int attribute, int colour);
 void PrintText(Console& console, std::string_view text, LineEnd lineEnd);
+// As PrintText, but every code, control codes too, is written as its glyph: for text that is
+// shown, not obeyed.
+void PrintGlyphs(Console& console, std::string_view text, LineEnd lineEnd);
 void PrintNumber(Console& console, std::int16_t number, LineEnd lineEnd);
 void Beep(Console& console);
 

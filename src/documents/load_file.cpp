@@ -25,6 +25,14 @@ constexpr std::string_view loadingNotice[] = {
     "╚═══════════════════════════╝"_cp,
 };
 
+// EndsParagraph for a line of `length` characters, which may be more than a document line holds.
+std::int16_t EndsParagraphAfter(std::size_t length, std::string_view next) {
+  if (next.starts_with(' ')) return 1;
+  const std::size_t blank = next.find(' ');
+  if (blank == std::string_view::npos) return 0;
+  return static_cast<std::size_t>(textColumns) > length + blank + 1 ? 1 : 0;
+}
+
 struct TextSize {
   int lines = 0;
   // What the document does not take of the text, so that saving it would not give it back.
@@ -34,10 +42,19 @@ struct TextSize {
 // The number of document lines the text holds: up to its last line that is not empty. Stops
 // reading once the text holds more than a document can.
 TextSize MeasureText(TextSource& source, const TextFormat& format) {
-  TextLineReader reader{source, format};
   std::string line;
   std::int64_t count = 0;
   std::int64_t lastFilled = 0;
+  if (KeepsEveryCharacter(format)) {
+    DocumentLineReader reader{source, format};
+    while (lastFilled <= maxLines && reader.Next(line)) {
+      ++count;
+      if (!line.empty()) lastFilled = count;
+    }
+    return {static_cast<int>(std::min<std::int64_t>(lastFilled, maxLines + 1)), reader.Report()};
+  }
+  // Without making the document's lines, which costs a copy of each.
+  TextLineReader reader{source, format};
   LoadReport removals;
   while (lastFilled <= maxLines && reader.NextLine(line)) {
     ++count;
@@ -65,13 +82,17 @@ class LoadedLines : public TextSource {
     return source_.Read(buffer);
   }
 
-  void Add(std::string_view text) {
+  // A line that runs on from the one before leaves that one a soft line end; any other line end
+  // is marked as the layout shows it, from the length of the whole text line it ends.
+  void Add(std::string_view text, bool runsOn, std::size_t textLineLength) {
     if (writer_.Full()) Store();
-    if (gathered_ > 0) pendingMarks_.push_back(EndsParagraph(previous_, text));
+    if (gathered_ > 0) {
+      pendingMarks_.push_back(runsOn ? 0 : EndsParagraphAfter(previousLength_, text));
+    }
     writer_.Write(text);
     ++gathered_;
     if (!text.empty()) lastFilled_ = gathered_;
-    previous_.assign(text);
+    previousLength_ = textLineLength;
   }
 
   void Store() {
@@ -91,7 +112,7 @@ class LoadedLines : public TextSource {
   int gathered_ = 0;
   int lastFilled_ = 0;
   int marked_ = 0;
-  std::string previous_;
+  std::size_t previousLength_ = 0;
   // Marks of the lines after `marked_`, each waiting for the record of the line after it.
   std::vector<std::int16_t> pendingMarks_;
 };
@@ -111,11 +132,7 @@ std::string FreeBackupName(Files& files, const std::string& name) {
 }  // namespace
 
 std::int16_t EndsParagraph(std::string_view line, std::string_view next) {
-  if (next.starts_with(' ')) return 1;
-  const std::size_t blank = next.find(' ');
-  if (blank == std::string_view::npos) return 0;
-  const int room = textColumns - static_cast<int>(line.size());
-  return room > static_cast<int>(blank) + 1 ? 1 : 0;
+  return EndsParagraphAfter(line.size(), next);
 }
 
 void LoadTextFile(Editor& editor) {
@@ -148,13 +165,11 @@ void LoadNamedFile(Editor& editor, const std::string& name) {
   // read are its only changes.
   StartUntitled(state, editor.marks, editor.workFile);
   LoadedLines loaded{*source, editor};
-  TextLineReader reader{loaded, format};
+  DocumentLineReader reader{loaded, format};
   std::string text;
   // Stops at the count of the first pass, should the file have grown since.
-  for (int line = 1; line <= lines && reader.NextLine(text); ++line) {
-    text = DocumentLine(std::move(text));
-    loaded.Add(text);
-  }
+  for (int line = 1; line <= lines && reader.Next(text); ++line)
+    loaded.Add(text, reader.RunsOn(), reader.TextLineLength());
   loaded.Store();
   editor.marks.Set(state.lineCount, 1);
   state.fileName = name;

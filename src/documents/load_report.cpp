@@ -21,8 +21,12 @@ std::string Counted(const Cause& cause) {
 std::vector<std::string> Causes(const LoadReport& report) {
   const Cause counted[] = {
       {report.linesCut, "long line cut", "long lines cut"},
+      {report.linesBroken, "long line broken", "long lines broken"},
+      {report.wordsSplit, "long word split", "long words split"},
       {report.charactersReplaced, "character replaced", "characters replaced"},
+      {report.plainForms, "character simplified", "characters simplified"},
       {report.tabsDropped, "TAB dropped", "TABs dropped"},
+      {report.tabsExpanded, "TAB expanded", "TABs expanded"},
       {report.lineFeedsInLines, "LF inside a line", "LFs inside lines"},
       {report.controlsDropped, "control character dropped", "control characters dropped"},
       {report.nulsDropped, "NUL byte dropped", "NUL bytes dropped"},
@@ -54,7 +58,8 @@ std::string Joined(const std::vector<std::string>& causes, std::size_t count) {
 }  // namespace
 
 bool LoadReport::Whole() const {
-  return linesCut == 0 && charactersReplaced == 0 && tabsDropped == 0 && lineFeedsInLines == 0 &&
+  return linesCut == 0 && linesBroken == 0 && wordsSplit == 0 && charactersReplaced == 0 &&
+         plainForms == 0 && tabsDropped == 0 && tabsExpanded == 0 && lineFeedsInLines == 0 &&
          controlsDropped == 0 && nulsDropped == 0 && lineEndsChanged == 0 && !endedAtCtrlZ;
 }
 

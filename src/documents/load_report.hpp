@@ -14,10 +14,17 @@ struct LoadReport {
   int lineEndsRead = 0;
   // Lines longer than a document line, whose end was left out.
   int linesCut = 0;
+  // Lines longer than a document line, each broken into several, in a format that keeps every
+  // character; and the breaks inside a word of more than 78 letters, which had no blank.
+  int linesBroken = 0;
+  int wordsSplit = 0;
   // Characters the codes cannot hold, and bytes that are not UTF-8, each stood in for by ■.
   int charactersReplaced = 0;
-  // TABs taken out of a line.
+  // Characters the codes cannot hold, written in their plain form (“ as ", … as ...).
+  int plainForms = 0;
+  // TABs taken out of a line, and TABs made blanks up to the next tab stop.
   int tabsDropped = 0;
+  int tabsExpanded = 0;
   // LFs that did not end a line, with CR line ends: an LF-only file reads as one line.
   int lineFeedsInLines = 0;
   // FFs and CRs taken out of a line.

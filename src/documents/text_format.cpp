@@ -1,7 +1,10 @@
 // Text-file encodings.
 #include "documents/text_format.hpp"
 
+#include <optional>
+
 #include "console/cp437.hpp"
+#include "console/plain_forms.hpp"
 
 namespace {
 
@@ -16,34 +19,36 @@ int Cp437CodeOfCharacter(char32_t character) {
   return code >= 0x80 ? code : -1;
 }
 
-void Utf8Decoder::Emit(char32_t character, char& code, int& replaced) {
+void Utf8Decoder::Emit(char32_t character, std::string& codes) {
   const int found = Cp437CodeOfCharacter(character);
-  if (found < 0) {
-    ++replaced;
-    code = standInCode;
+  if (found >= 0) {
+    codes += static_cast<char>(found);
     return;
   }
-  code = static_cast<char>(found);
+  if (const std::optional<std::string_view> plain = PlainForm(character)) {
+    ++plainForms_;
+    codes += *plain;
+    return;
+  }
+  ++standIns_;
+  codes += standInCode;
 }
 
-int Utf8Decoder::Feed(unsigned char byte, char codes[2], int& replaced) {
-  int done = 0;
+void Utf8Decoder::Feed(unsigned char byte, std::string& codes) {
   Utf8Step step = reader_.Feed(byte);
   if (step.status == Utf8Status::Invalid && step.again) {
     // Cut short: the sequence so far is one stand-in, and the byte starts afresh.
-    Emit(replacementCharacter, codes[done++], replaced);
+    Emit(replacementCharacter, codes);
     step = reader_.Feed(byte);
   }
-  if (step.status == Utf8Status::Character) Emit(step.character, codes[done++], replaced);
-  if (step.status == Utf8Status::Invalid) Emit(replacementCharacter, codes[done++], replaced);
-  return done;
+  if (step.status == Utf8Status::Character) Emit(step.character, codes);
+  if (step.status == Utf8Status::Invalid) Emit(replacementCharacter, codes);
 }
 
-int Utf8Decoder::Finish(char codes[1], int& replaced) {
-  if (!reader_.Pending()) return 0;
+void Utf8Decoder::Finish(std::string& codes) {
+  if (!reader_.Pending()) return;
   reader_.Reset();
-  Emit(replacementCharacter, codes[0], replaced);
-  return 1;
+  Emit(replacementCharacter, codes);
 }
 
 void AppendEncoded(std::string& bytes, std::string_view codes, TextFormat::Encoding encoding) {

@@ -18,18 +18,26 @@ int Cp437CodeOfCharacter(char32_t character);
 // UTF-8 into codes, one byte at a time, so that a character may arrive split across reads.
 class Utf8Decoder {
  public:
-  // Takes one byte and returns how many codes are now done (0, 1 or 2), in `codes`. A sequence
-  // that is cut short or not UTF-8, and a character outside code page 437, give the stand-in
-  // and count in `replaced`.
-  int Feed(unsigned char byte, char codes[2], int& replaced);
-  // Ends the text: a sequence still open gives the stand-in. Returns 0 or 1 code.
-  int Finish(char codes[1], int& replaced);
+  // Takes one byte and appends the codes it completes to `codes`. A character outside code page
+  // 437 is written in its plain form where it has one; such a character without one, a sequence
+  // cut short or not UTF-8 give the stand-in.
+  void Feed(unsigned char byte, std::string& codes);
+  // Ends the text: a sequence still open gives the stand-in.
+  void Finish(std::string& codes);
+
+  // A character is begun and not yet complete.
+  bool Pending() const { return reader_.Pending(); }
+  // The characters written in a plain form so far, and the stand-ins.
+  int PlainForms() const { return plainForms_; }
+  int StandIns() const { return standIns_; }
 
  private:
-  // Puts the character or the stand-in into `code`.
-  static void Emit(char32_t character, char& code, int& replaced);
+  // Appends the character's code, its plain form or the stand-in.
+  void Emit(char32_t character, std::string& codes);
 
   Utf8Reader reader_;
+  int plainForms_ = 0;
+  int standIns_ = 0;
 };
 
 // Appends the line's codes as the file holds them.

@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <utility>
 
+#include "editor/word_wrap.hpp"
+
 namespace {
 
 constexpr unsigned char carriageReturn = 13;
 constexpr unsigned char lineFeed = 10;
 constexpr unsigned char endOfText = 26;
+// A TAB goes on to the next multiple of this many columns.
+constexpr std::size_t tabWidth = 8;
 
 // The bytes that end a run of ordinary characters: those with a rule of their own.
 constexpr std::array<bool, 256> SpecialBytes(bool endOfTextEnds) {
@@ -22,9 +26,24 @@ constexpr std::array<bool, 256> SpecialBytes(bool endOfTextEnds) {
 constexpr std::array<bool, 256> crSpecialBytes = SpecialBytes(true);
 constexpr std::array<bool, 256> lfSpecialBytes = SpecialBytes(false);
 
-void EraseFirst(std::string& line, char character) {
+// Whether the character was there to take out.
+bool EraseFirst(std::string& line, char character) {
   const std::size_t found = line.find(character);
-  if (found != std::string::npos) line.erase(found, 1);
+  if (found == std::string::npos) return false;
+  line.erase(found, 1);
+  return true;
+}
+
+// Whether the line is not a document line as it is: too long, or holding a character that
+// DocumentLine takes out or a format that keeps every character makes blanks.
+bool NeedsChanging(std::string_view line) {
+  if (line.size() > static_cast<std::size_t>(textColumns)) return true;
+  // One search for each character: find_first_of searches its set for every character of the
+  // line, which made this the most costly step of a load.
+  for (const char removed : {'\t', '\n', '\f', '\r'}) {
+    if (line.find(removed) != std::string_view::npos) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -55,36 +74,47 @@ int TextLineReader::PeekByte() {
 
 void TextLineReader::Keep(std::string& line, const char* bytes, std::size_t count) {
   if (format_.encoding == TextFormat::Encoding::Cp437) {
-    const std::size_t room = static_cast<std::size_t>(textColumns) - line.size();
+    const std::size_t room = limit_ - line.size();
     if (count > room) lineCut_ = true;
     line.append(bytes, std::min(count, room));
     return;
   }
-  char codes[2];
-  for (std::size_t at = 0; at < count; ++at) {
-    int replaced = 0;
-    const int done = decoder_.Feed(static_cast<unsigned char>(bytes[at]), codes, replaced);
-    // Of two codes, only the first can stand in for a sequence cut short.
-    for (int code = 0; code < done; ++code)
-      KeepCode(line, codes[code], code < replaced);
+  std::size_t at = 0;
+  while (at < count) {
+    if (!decoder_.Pending()) {
+      // ASCII, the most of most text, is its own codes: in one go.
+      std::size_t end = at;
+      while (end < count && static_cast<unsigned char>(bytes[end]) < 0x80)
+        ++end;
+      line.append(bytes + at, end - at);
+      at = end;
+      if (at == count) break;
+    }
+    decoder_.Feed(static_cast<unsigned char>(bytes[at++]), line);
   }
+  Limit(line);
 }
 
-void TextLineReader::KeepCode(std::string& line, char code, bool standsIn) {
-  if (line.size() < static_cast<std::size_t>(textColumns)) {
-    line += code;
-    if (standsIn) ++report_.charactersReplaced;
-  } else {
-    lineCut_ = true;
-  }
+void TextLineReader::Limit(std::string& line) {
+  if (line.size() <= limit_) return;
+  line.resize(limit_);
+  lineCut_ = true;
 }
 
 void TextLineReader::EndLine(std::string& line) {
-  char code[1];
-  int replaced = 0;
-  if (decoder_.Finish(code, replaced) == 1) KeepCode(line, code[0], replaced > 0);
+  decoder_.Finish(line);
+  Limit(line);
   ++report_.linesRead;
   if (std::exchange(lineCut_, false)) ++report_.linesCut;
+}
+
+LoadReport TextLineReader::Report() const {
+  LoadReport report = report_;
+  // Every character the decoder gives is kept: a format that reads UTF-8 cuts no line short of
+  // one, but for a line too long for any document.
+  report.charactersReplaced = decoder_.StandIns();
+  report.plainForms = decoder_.PlainForms();
+  return report;
 }
 
 void TextLineReader::EndAtCtrlZ() {
@@ -162,6 +192,81 @@ bool TextLineReader::NextLine(std::string& line) {
   }
   EndLine(line);
   return true;
+}
+
+LoadReport DocumentLineReader::Report() const {
+  LoadReport report = reader_.Report();
+  report.tabsDropped += changes_.tabsDropped;
+  report.controlsDropped += changes_.controlsDropped;
+  report.tabsExpanded += changes_.tabsExpanded;
+  report.linesBroken += changes_.linesBroken;
+  report.wordsSplit += changes_.wordsSplit;
+  return report;
+}
+
+bool DocumentLineReader::Next(std::string& line) {
+  if (at_ < text_.size()) {
+    runsOn_ = true;
+    TakePiece(line);
+    return true;
+  }
+  runsOn_ = false;
+  if (!keepsAll_) {
+    if (!reader_.NextLine(line)) return false;
+    // DocumentLine leaves any other line as it is.
+    if (NeedsChanging(line)) {
+      NoteRemovals(line, changes_);
+      line = DocumentLine(std::move(line));
+    }
+    textLineLength_ = line.size();
+    return true;
+  }
+  if (!reader_.NextLine(text_)) return false;
+  if (NeedsChanging(text_)) KeepAll();
+  at_ = 0;
+  textLineLength_ = text_.size();
+  TakePiece(line);
+  return true;
+}
+
+void DocumentLineReader::KeepAll() {
+  // The LF's removal is counted as the LF inside the line it is.
+  EraseFirst(text_, '\n');
+  for (const char removed : {'\f', '\r'}) {
+    if (EraseFirst(text_, removed)) ++changes_.controlsDropped;
+  }
+  if (text_.find('\t') != std::string::npos) {
+    std::string expanded;
+    for (const char character : text_) {
+      if (character != '\t') {
+        expanded += character;
+        continue;
+      }
+      ++changes_.tabsExpanded;
+      expanded.append(tabWidth - expanded.size() % tabWidth, ' ');
+    }
+    text_ = std::move(expanded);
+  }
+  if (text_.size() > static_cast<std::size_t>(textColumns)) ++changes_.linesBroken;
+}
+
+void DocumentLineReader::TakePiece(std::string& line) {
+  const std::string_view rest = std::string_view(text_).substr(at_);
+  if (rest.size() <= static_cast<std::size_t>(textColumns)) {
+    if (at_ == 0) {
+      // The line whole, as most are: no copy.
+      line.swap(text_);
+      text_.clear();
+    } else {
+      line.assign(rest);
+      at_ = text_.size();
+    }
+    return;
+  }
+  const auto length = static_cast<std::size_t>(BrokenLineLength(rest));
+  if (rest[length - 1] != ' ') ++changes_.wordsSplit;
+  line.assign(rest.substr(0, length));
+  at_ += length;
 }
 
 std::string DocumentLine(std::string line) {

@@ -128,8 +128,10 @@ void DrawTextWindow(Console& console, const EditorState& state, WorkFile& workFi
     if (index >= window.lines.size()) Raise(*window.problem);
     const std::string& text = window.lines[index];
     const int length = static_cast<int>(text.size());
-    PrintText(console, length < textColumns ? text + Blanks(textColumns - length) : text,
-              LineEnd::Yes);
+    // A line's bytes are shown, never obeyed: a line feed, tab or form feed in a line, from a
+    // file or typed, would otherwise move the rows below it and break the frame.
+    PrintGlyphs(console, length < textColumns ? text + Blanks(textColumns - length) : text,
+                LineEnd::Yes);
   }
 }
 

@@ -319,6 +319,11 @@ void ApplyWrap(EditorState& state, WorkFile& workFile, ParagraphMarks& marks,
   state.windowRow = plan.state.windowRow;
 }
 
+int BrokenLineLength(std::string_view text) {
+  const int breakColumn = BreakColumn(text);
+  return breakColumn == 1 ? cutLength : breakColumn;
+}
+
 void WrapForward(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
   const std::string line = ReadRecord(workFile, state.cursorLine);
   if (Length(line) < textColumns) return;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/editor_state.hpp"
@@ -31,6 +32,12 @@ void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& mark
 
 // Drops empty lines from the end of the document, never the cursor's line or one above it.
 void TrimTrailingEmpty(EditorState& state, WorkFile& workFile);
+
+// The length of the first line that a text longer than textColumns characters is broken into
+// where the wrap breaks a line while typing: up to and with its last blank in columns 2 to 79, or
+// cutLength characters when it has none there. The rest is the next line's start, so a text broken
+// this way, line after line, keeps every character.
+int BrokenLineLength(std::string_view text);
 
 // A key's change to the cursor's line that is not written yet.
 struct PendingLine {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "console/cp437.hpp"
+#include "console/plain_forms.hpp"
 #include "console/utf8.hpp"
 #include "platform/keys.hpp"
 
@@ -79,11 +80,12 @@ std::optional<ConsoleKey> SequenceKey(std::string_view afterEscape) {
   return std::nullopt;
 }
 
-// One step of decoding: `length` bytes give `key`, or nothing, and `bells` bells. A step that
-// needs bytes not yet there is incomplete and consumes nothing.
+// One step of decoding: `length` bytes give `key`, or the characters of `plain`, or nothing, and
+// `bells` bells. A step that needs bytes not yet there is incomplete and consumes nothing.
 struct Step {
   std::size_t length = 0;
   std::optional<ConsoleKey> key{};
+  std::string_view plain{};
   int bells = 0;
   bool incomplete = false;
 };
@@ -104,7 +106,8 @@ Step Key(std::size_t length, ConsoleKey key) {
 class Decoder {
  public:
   // `final` says that no more bytes follow `input`: what is unfinished is decided now.
-  Decoder(std::string_view input, bool final) : input_(input), final_(final) {}
+  Decoder(std::string_view input, bool final, bool plainForms)
+      : input_(input), final_(final), plainForms_(plainForms) {}
 
   Step Next(std::size_t at) const {
     const auto byte = Byte(at);
@@ -133,7 +136,12 @@ class Decoder {
     if (decoded.status == Utf8Status::Invalid) return Bell(decoded.length);
     // Codes below 128 come as ASCII bytes; their pictures stand for no key.
     const int code = Cp437Code(decoded.character);
-    if (code < 128) return Bell(decoded.length);
+    if (code < 128) {
+      if (const auto plain = plainForms_ ? PlainForm(decoded.character) : std::nullopt) {
+        return Step{.length = decoded.length, .plain = *plain};
+      }
+      return Bell(decoded.length);
+    }
     return Key(decoded.length, CharacterKey(static_cast<char>(code)));
   }
 
@@ -192,6 +200,7 @@ class Decoder {
 
   std::string_view input_;
   bool final_;
+  bool plainForms_;
 };
 
 }  // namespace
@@ -235,13 +244,15 @@ DecodedKeys DecodeKeys(KeyDecoder& decoder, std::string_view bytes, bool quiet) 
   if (decoder.skipping) SkipOverlong(decoder, bytes, quiet);
   std::string input = std::move(decoder.pending);
   input.append(bytes);
-  const Decoder steps(input, quiet);
+  const Decoder steps(input, quiet, decoder.plainForms);
   DecodedKeys decoded;
   std::size_t at = 0;
   while (at < input.size()) {
     Step step = steps.Next(at);
     if (step.incomplete) break;
     if (step.key) decoded.keys.push_back(std::move(*step.key));
+    for (const char code : step.plain)
+      decoded.keys.push_back(CharacterKey(code));
     decoded.bells += step.bells;
     at += step.length;
   }

@@ -19,6 +19,9 @@ struct KeyDecoder {
   std::string pending;
   // Inside a control sequence too long to be a key, whose remaining bytes are dropped.
   bool skipping = false;
+  // A character outside code page 437 that has a plain form is typed as it, as a load of UTF-8
+  // writes it; without, or when it has none, it rings the bell.
+  bool plainForms = false;
 
   // Bytes came that the quiet after them decides on.
   bool Unfinished() const { return !pending.empty() || skipping; }
@@ -26,7 +29,8 @@ struct KeyDecoder {
 
 struct DecodedKeys {
   std::vector<ConsoleKey> keys;
-  // Input that stands for no key (a character outside code page 437, bytes that are not UTF-8).
+  // Input that stands for no key (a character outside code page 437 that is not typed in a plain
+  // form, bytes that are not UTF-8).
   int bells = 0;
   bool operator==(const DecodedKeys&) const = default;
 };

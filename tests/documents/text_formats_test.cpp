@@ -138,12 +138,23 @@ TEST(TextFormats, UnixFilesLoadAsCodesAndComeBackByteForByte) {
            "one\ntwo\r\nthree\rfour\n",
            {"one", "two", "three", "four"},
            "2 line ends changed" + keeps},
-          {"80 two-byte characters", twoByteLine + e + "\n", {codes79}, "1 long line cut" + keeps},
-          {"outside code page 437",
+          {"80 two-byte characters, broken",
+           twoByteLine + e + "\n",
+           {codes79.substr(0, 78), "\x82\x82"},
+           "1 long line broken, 1 long word split" + keeps},
+          {"a long line of words, broken",
+           Repeat("word ", 20) + "\n",
+           {Repeat("word ", 15), Repeat("word ", 5)},
+           "1 long line broken" + keeps},
+          {"a TAB made blanks", "a\tb\n", {"a       b"}, "1 TAB expanded" + keeps},
+          {"outside code page 437, in plain forms",
            "\xe2\x82\xac \xe2\x80\x9cq\xe2\x80\x9d \xf0\x9f\x98\x80\n",
-           {"\xfe \xfeq\xfe \xfe"},
-           "4 characters replaced" + keeps},
-          {"a control code's picture", "\xe2\x98\xba\n", {"\xfe"}, "1 character replaced" + keeps},
+           {"EUR \"q\" \xfe"},
+           "1 character replaced, 3 characters simplified" + keeps},
+          {"a character with no plain form",
+           "\xc2\xa7\n",
+           {"\xfe"},
+           "1 character replaced" + keeps},
           {"bytes that are not UTF-8",
            "a\xff"
            "b\xc3\n",
@@ -161,14 +172,22 @@ TEST(TextFormats, UnixFilesLoadAsCodesAndComeBackByteForByte) {
       });
 }
 
+// Either finer option alone keeps every character, as --unix does.
 TEST(TextFormats, TheFinerOptionsCombine) {
+  const std::string long80(80, 'x');
+  const std::string long78(78, 'x');
+  const std::string broken = "1 long line broken, 1 long word split" + keeps;
   ExpectLoadsAndBackups(
       {TextFormat::LineEnds::Cr, TextFormat::Encoding::Utf8},
       {{"UTF-8 with CR LF", "Caf\xc3\xa9\r\n", {"Caf\x82"}, ""},
-       {"LF is still a character", "a\nb\r\n", {"ab"}, "1 LF inside a line" + keeps}});
+       {"LF is still a character", "a\nb\r\n", {"ab"}, "1 LF inside a line" + keeps},
+       {"a long line broken", long80 + "\r\n", {long78, "xx"}, broken},
+       {"a TAB made blanks", "a\tb\r\n", {"a       b"}, "1 TAB expanded" + keeps}});
   ExpectLoadsAndBackups({TextFormat::LineEnds::Lf, TextFormat::Encoding::Cp437},
                         {{"code page 437 with LF", "Caf\x82\n", {"Caf\x82"}, ""},
-                         {"UTF-8 is two codes", "\xc3\xa9\n", {"\xc3\xa9"}, ""}});
+                         {"UTF-8 is two codes", "\xc3\xa9\n", {"\xc3\xa9"}, ""},
+                         {"a long line broken", long80 + "\n", {long78, "xx"}, broken},
+                         {"a TAB made blanks", "a\tb\n", {"a       b"}, "1 TAB expanded" + keeps}});
 }
 
 TEST(TextFormats, TypedCharactersAreWrittenAndPrintedInTheFormat) {

@@ -10,7 +10,6 @@
 namespace {
 
 constexpr std::string_view up = "\x1b[A";
-constexpr std::string_view down = "\x1b[B";
 constexpr std::string_view home = "\x1b[H";
 constexpr std::string_view end = "\x1b[F";
 constexpr std::string_view ins = "\x1b[2~";

@@ -82,9 +82,9 @@ TEST(UnixFiles, AnEditedParagraphIsAllThatChanges) {
   EXPECT_FALSE(session.FileBytes("GPL-3~"));
 }
 
-// A typed character that code page 437 has no code for rings the bell and is left out; the rest
-// is saved as typed.
-TEST(UnixFiles, ATypedCharacterOutsideCodePage437RingsTheBell) {
+// A typed character that code page 437 has no code for is typed in its plain form, as a load
+// writes it; one without a plain form rings the bell and is left out. The rest is saved as typed.
+TEST(UnixFiles, ATypedCharacterOutsideCodePage437IsTypedInItsPlainForm) {
   SessionOptions options;
   options.arguments = {"--unix", "e.txt"};
   PtySession session(program, options);
@@ -92,15 +92,66 @@ TEST(UnixFiles, ATypedCharacterOutsideCodePage437RingsTheBell) {
   const std::size_t before = session.Transcript().size();
   session.Send(
       "\xc3\xa9\xe2\x82\xac"
-      "x\xe2\x80\x9c");  // é € x “
-  ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("éx "); })) << session.Row(4);
+      "x\xe2\x80\x9c\xc2\xa7\xe2\x80\x94");  // é € x “ § —
+  ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("éEURx\"- "); }))
+      << session.Row(4);
   session.WaitQuiet(100ms, 2s);
   const std::string shown = session.Transcript().substr(before);
-  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\a'), 2) << "one bell for each";
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), '\a'), 1) << "one bell, for §";
   session.Send(f3);
   ASSERT_TRUE(session.WaitFor([&] { return session.FileBytes("e.txt").has_value(); }));
   Quit(session);
-  EXPECT_EQ(session.FileBytes("e.txt"), "\xc3\xa9x\n");
+  EXPECT_EQ(session.FileBytes("e.txt"),
+            "\xc3\xa9"
+            "EURx\"-\n");
+}
+
+// A Markdown file as one is written on Linux: 150 lines, half of them paragraphs longer than 79
+// characters, and a TAB-indented block.
+std::string MarkdownText() {
+  std::string text;
+  for (int line = 0; line < 150; ++line) {
+    if (line % 2 == 1) {
+      text += line % 10 == 1 ? "\tcode(" + std::to_string(line) + ");\n" : "\n";
+      continue;
+    }
+    text += "Paragraph " + std::to_string(line) + ":";
+    const int words = 14 + line % 9;
+    for (int word = 0; word < words; ++word)
+      text += " seventy-ninth-column" + std::to_string(word);
+    text += ".\n";
+  }
+  return text;
+}
+
+// Every long line is broken where the wrap would break it, so F3 writes every word; the notice
+// line says so at once, and the first save keeps the file as it was, byte for byte.
+TEST(UnixFiles, ALongLinedMarkdownFileKeepsEveryWord) {
+  const std::string original = MarkdownText();
+  SessionOptions options;
+  options.arguments = {"--unix", "README.md"};
+  options.files = {{"README.md", original}};
+  PtySession session(program, options);
+  WaitForStart(session);
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "Paragraph 0: seventy-ninth"); }));
+  // The first line broken at its last blank up to column 79, the rest on the next row.
+  EXPECT_EQ(session.Row(4),
+            "Paragraph 0: seventy-ninth-column0 seventy-ninth-column1 seventy-ninth-column2 ║")
+      << session.Row(4);
+  EXPECT_TRUE(session.Row(5).starts_with("seventy-ninth-column3 ")) << session.Row(5);
+  // Said at once on the first screen.
+  EXPECT_TRUE(session.Row(25).starts_with(
+      NoticeRow("75 long lines broken, 15 TABs expanded: the first save keeps README.md~")))
+      << session.Row(25);
+  session.Send(f3);
+  ASSERT_TRUE(session.WaitFor([&] { return session.FileBytes("README.md~").has_value(); }));
+  Quit(session);
+  EXPECT_EQ(session.FileBytes("README.md~"), original) << "the backup is the file as it was";
+  const std::string saved = session.FileBytes("README.md").value_or("");
+  EXPECT_EQ(Words(Lines(saved), 0, Lines(saved).size()),
+            Words(Lines(original), 0, Lines(original).size()));
+  for (const std::string& line : Lines(saved))
+    EXPECT_LE(line.size(), 79u) << line;
 }
 
 TEST(UnixFiles, WithoutTheOptionTheFirstSaveKeepsTheOriginal) {

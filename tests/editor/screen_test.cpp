@@ -154,16 +154,19 @@ TEST(DrawTextWindow, NoMarkerWhenTheDocumentEndsBelowTheWindow) {
   }
 }
 
-TEST(DrawTextWindow, ControlCodesInALineActAsControls) {
-  // A bell typed into a line rings whenever the line is drawn; other codes show their glyphs.
-  WindowFixture fixture(
-      {std::string("a\x07"
-                   "b\x01\x7F",
-                   5)});
+TEST(DrawTextWindow, ControlCodesInALineShowTheirGlyphs) {
+  // A bell rings no bell, a line feed, tab or form feed moves nothing: the frame and the rows
+  // below stay whole.
+  WindowFixture fixture({std::string("a\x07"
+                                     "b\x01\x7F\x0A\x09\x0C\x0D"
+                                     "c",
+                                     10),
+                         "next"});
   const std::uint32_t bells = fixture.console.bells;
   DrawTextWindow(fixture.console, fixture.state, fixture.workFile);
-  EXPECT_EQ(fixture.console.bells, bells + 1);
-  EXPECT_EQ(ScreenRow(fixture.console, 4).substr(0, 8), "ab☺⌂");
+  EXPECT_EQ(fixture.console.bells, bells);
+  EXPECT_EQ(ScreenRow(fixture.console, 4), "a•b☺⌂◙○♀♪c" + std::string(69, ' ') + "║");
+  EXPECT_EQ(ScreenRow(fixture.console, 5).substr(0, 4), "next");
 }
 
 TEST(PlaceCursor, ShowsTheShapeOfTheTypingMode) {

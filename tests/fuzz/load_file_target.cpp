@@ -150,6 +150,15 @@ std::string_view WithoutTrailingLineEnds(std::string_view bytes) {
   return bytes;
 }
 
+// The bytes that are neither blank nor a control code that a load may take out or make blanks.
+std::string Visible(std::string_view bytes) {
+  std::string visible;
+  for (const char byte : bytes) {
+    if (std::string_view(" \t\n\r\f\0", 6).find(byte) == std::string_view::npos) visible += byte;
+  }
+  return visible;
+}
+
 // A load that calls itself whole saves back the bytes it read, in either format.
 void ExpectWholeLoadsSavedBack(std::string_view data, const TextFormat& format,
                                std::size_t readLimit) {
@@ -164,8 +173,21 @@ void ExpectWholeLoadsSavedBack(std::string_view data, const TextFormat& format,
     FuzzCheck(error.code == ErrorCode::OutOfMemory, "a load failed");
     return;
   }
-  for (const std::string& record : fixture.Records())
+  std::string loaded;
+  for (const std::string& record : fixture.Records()) {
     FuzzCheck(record.size() <= lineColumns, "a line longer than 79 characters");
+    loaded += record;
+  }
+  // Bytes as codes, so that nothing stands in for a character: every one is kept.
+  if (format == TextFormat{TextFormat::LineEnds::Lf, TextFormat::Encoding::Cp437}) {
+    FuzzCheck(Visible(loaded) == Visible(data), "a character lost");
+  }
+  // A load that did not take the file whole says so on the notice line, in what the line holds.
+  const std::vector<std::string>& notices = fixture.editor.notices;
+  FuzzCheck(notices.size() == (fixture.editor.textFiles.loaded.whole ? 0u : 1u),
+            "a notice for a load not whole, and for none other");
+  for (const std::string& notice : notices)
+    FuzzCheck(!notice.empty() && notice.size() <= 78, "a notice the notice line cannot hold");
   if (!fixture.editor.textFiles.loaded.whole) return;
   QuickSave(fixture.editor);
   FuzzCheck(
@@ -187,6 +209,8 @@ void FuzzLoadFile(std::string_view data) {
   ExpectWholeLoadsSavedBack(data, {}, readLimit);
   ExpectWholeLoadsSavedBack(data, unixTextFormat, readLimit);
   ExpectWholeLoadsSavedBack(data, {TextFormat::LineEnds::Cr, TextFormat::Encoding::Utf8},
+                            readLimit);
+  ExpectWholeLoadsSavedBack(data, {TextFormat::LineEnds::Lf, TextFormat::Encoding::Cp437},
                             readLimit);
   LoadFixture fixture;
   fixture.fake.files.textReadLimit = readLimit;

@@ -216,3 +216,26 @@ TEST(DecodeKeys, ASequenceThatNeverEndsIsNotHeld) {
 }
 
 }  // namespace
+
+// Where a load writes plain forms, typing does too: a character outside code page 437 becomes the
+// keys of its plain form, split across reads or not, and only one without a plain form rings.
+TEST(DecodeKeys, TypesACharacterOutsideCodePage437InItsPlainForm) {
+  const std::string typed =
+      "\xe2\x80\x9cq\xe2\x80\x9d \xe2\x80\x94\xe2\x80\xa6\xe2\x80\x8b\xc3\xa9\xc2\xa7";  // “q”
+                                                                                         // —…​é§
+  const DecodedKeys expected{.keys = {Char('"'), Char('q'), Char('"'), Char(' '), Char('-'),
+                                      Char('.'), Char('.'), Char('.'), Char(130)},
+                             .bells = 1};
+  KeyDecoder atOnce;
+  atOnce.plainForms = true;
+  DecodedKeys decoded = DecodeKeys(atOnce, typed, false);
+  EXPECT_EQ(decoded, expected);
+  KeyDecoder byteByByte;
+  byteByByte.plainForms = true;
+  decoded = {};
+  for (const char byte : typed)
+    Append(decoded, DecodeKeys(byteByByte, std::string(1, byte), false));
+  EXPECT_EQ(decoded, expected);
+  // Without, each rings the bell as before.
+  EXPECT_EQ(DecodeAtOnce("\xe2\x80\x9cq"), Keys({Char('q')}, 1));
+}
