@@ -1,22 +1,18 @@
-// Start-up, the main loop and its dispatch table.
+// Start-up and the main loop.
 #include "app/main_loop.hpp"
 
 #include <cstdint>
 #include <new>
 #include <optional>
 
+#include "app/dispatch.hpp"
 #include "console/host.hpp"
 #include "dialogs/error_box.hpp"
 #include "dialogs/idle_screen.hpp"
 #include "dialogs/options_menu.hpp"
-#include "dialogs/warning_box.hpp"
 #include "documents/emergency_save.hpp"
-#include "documents/file_menu.hpp"
 #include "documents/file_name.hpp"
 #include "documents/load_file.hpp"
-#include "documents/print_document.hpp"
-#include "documents/save_file.hpp"
-#include "editor/editing_keys.hpp"
 #include "editor/screen.hpp"
 #include "editor/settings.hpp"
 #include "editor/unsaved_marker.hpp"
@@ -28,52 +24,9 @@ namespace {
 
 constexpr double idleSeconds = 120;
 
-// Where the loop goes on after a key: the full redraw, or the editing cycle.
-enum class After { Top, Cycle };
-
-using Action = void (*)(Editor&);
-
-struct DispatchRow {
-  ConsoleKey key;
-  Action action;
-  After after;
-};
-
-void Nothing(Editor&) {}
-
 // Keys that could lengthen the document beep when they are refused at its limits.
 void BeepUnless(Editor& editor, bool done) {
   if (!done) Beep(editor.console);
-}
-
-// Rows 1 to 12, the commands; every other key is an editing key and returns to the cycle.
-const std::vector<DispatchRow>& DispatchTable() {
-  static const std::vector<DispatchRow> table = {
-      {ExtendedKey(scanF1), FileMenu, After::Top},
-      {ExtendedKey(scanF2),
-       [](Editor& e) {
-         Concerning("printing", {}, [&] {
-           PrintDocument(e.console, e.platform, e.state, e.workFile, e.textFiles.format);
-         });
-       },
-       After::Top},
-      {ExtendedKey(scanF5), Nothing, After::Cycle},
-      {ExtendedKey(scanF3), QuickSave, After::Top},
-      {ExtendedKey(scanF4),
-       [](Editor& e) {
-         Concerning("setting the colours", {},
-                    [&] { OptionsMenu(e.console, e.platform, e.state.lineSpacing); });
-       },
-       After::Top},
-      {ExtendedKey(scanF6), Nothing, After::Cycle},
-      {ExtendedKey(scanF7), Nothing, After::Cycle},
-      {ExtendedKey(scanF8), Nothing, After::Cycle},
-      {ExtendedKey(scanF9), Nothing, After::Cycle},
-      {ExtendedKey(scanF10), Nothing, After::Cycle},
-      {ExtendedKey(scanF11), Nothing, After::Cycle},
-      {ExtendedKey(scanF12), [](Editor& e) { QuitWarning(e.console, e.platform); }, After::Top},
-  };
-  return table;
 }
 
 void DrawCycle(Editor& editor) {
@@ -86,16 +39,16 @@ void DrawCycle(Editor& editor) {
 // `drawn` is false when the screen was not drawn after the last key; a dialog then opens over
 // the screen as it would have been.
 After Dispatch(Editor& editor, const ConsoleKey& key, bool drawn) {
-  for (const DispatchRow& row : DispatchTable()) {
-    if (row.key != key) continue;
-    if (!drawn && row.after == After::Top) DrawCycle(editor);
-    row.action(editor);
+  const DispatchRow& row = RowFor(key);
+  if (row.command != nullptr) {
+    if (!drawn && row.after == After::FullRedraw) DrawCycle(editor);
+    row.command(editor);
     return row.after;
   }
   BeepUnless(editor, Concerning("editing the work file ", editor.workFile.name, [&] {
-               return HandleEditingKey(editor.state, editor.workFile, editor.marks, key);
+               return row.edit(editor.state, editor.workFile, editor.marks, key);
              }));
-  return After::Cycle;
+  return row.after;
 }
 
 void StartUp(Editor& editor) {
@@ -173,7 +126,7 @@ void RunFromTop(Editor& editor, bool& keyRead) {
       return;
     }
     keyRead = true;
-    if (Dispatch(editor, *key, drawn) == After::Top) return;
+    if (Dispatch(editor, *key, drawn) == After::FullRedraw) return;
     AdjustWindow(editor.state.topLine, editor.state.bottomLine, editor.state.windowRow);
   }
 }

@@ -1,4 +1,4 @@
-// Start-up and the main loop: the one place that knows every command.
+// Start-up and the main loop, which reads each key and does what the dispatch table says.
 #pragma once
 
 #include "editor/editor.hpp"

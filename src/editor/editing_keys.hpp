@@ -1,5 +1,5 @@
-// Handlers of the cursor and editing keys. None draws; the main loop adjusts the window and
-// redraws after each.
+// Handlers of the cursor and editing keys, which the dispatch table binds to their keys. None
+// draws; the main loop adjusts the window and redraws after each.
 #pragma once
 
 #include "editor/editor_state.hpp"
@@ -25,8 +25,3 @@ void DeleteUnder(EditorState& state, WorkFile& workFile, ParagraphMarks& marks);
 // writing anything (the document would outgrow its limits); the caller then beeps.
 bool SplitLine(EditorState& state, WorkFile& workFile, ParagraphMarks& marks);
 bool TypeKey(EditorState& state, WorkFile& workFile, ParagraphMarks& marks, const ConsoleKey& key);
-
-// Rows 13 to 26 of the dispatch table: the handler of `key`, every key that is no command. False
-// when the key was refused (the caller beeps).
-bool HandleEditingKey(EditorState& state, WorkFile& workFile, ParagraphMarks& marks,
-                      const ConsoleKey& key);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <variant>
 
+#include "app/dispatch.hpp"
 #include "editor/editing_keys.hpp"
 
 namespace {
@@ -139,7 +140,7 @@ void Document::Place(int line, int column, int top) {
 }
 
 bool Document::Press(const ConsoleKey& key) {
-  const bool done = HandleEditingKey(state, workFile, marks, key);
+  const bool done = PressEditingKey(state, workFile, marks, key);
   AdjustWindow(state.topLine, state.bottomLine, state.windowRow);
   return done;
 }
