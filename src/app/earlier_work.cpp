@@ -9,6 +9,7 @@
 #include "documents/emergency_save.hpp"
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
+#include "editor/record_format.hpp"
 #include "editor/screen.hpp"
 #include "editor/unsaved_marker.hpp"
 
@@ -25,12 +26,23 @@ struct RecordSurvey {
   int lastFilled = 0;
 };
 
+// Why a record the editor would refuse shows that the file is no work file.
+std::string WhyForeign(int record, const char* bytes, std::size_t present, ErrorCode problem) {
+  const std::string where = "record " + std::to_string(record);
+  if (problem == ErrorCode::BadRecordLength) {
+    return where + " gives a length of " + std::to_string(StoredLength(bytes)) + ", more than " +
+           std::to_string(maxRecordText);
+  }
+  if (present < lengthBytes) return "the file ends inside the length of " + where;
+  return "the text of " + where + " runs past the end of the file";
+}
+
 // Reads the file through, a block of records at a time, as the editor would read each record.
 RecordSurvey SurveyRecords(RecordFile& file) {
   std::vector<char> block(static_cast<std::size_t>(recordsAtOnce) * recordSize);
   RecordSurvey survey;
   for (int first = 1;; first += recordsAtOnce) {
-    const std::size_t got = file.ReadAt(static_cast<std::uint64_t>(first - 1) * recordSize, block);
+    const std::size_t got = file.ReadAt(RecordOffset(first), block);
     for (int index = 0; index < recordsAtOnce; ++index) {
       const std::size_t start = static_cast<std::size_t>(index) * recordSize;
       if (got <= start) return survey;
@@ -40,23 +52,13 @@ RecordSurvey SurveyRecords(RecordFile& file) {
         survey.foreign = "longer than any work file";
         return survey;
       }
-      const std::string where = "record " + std::to_string(record);
-      if (present < 2) {
-        survey.foreign = "the file ends inside the length of " + where;
+      const char* bytes = block.data() + start;
+      const DecodedRecord decoded = DecodeRecord(bytes, present);
+      if (!decoded.Readable()) {
+        survey.foreign = WhyForeign(record, bytes, present, decoded.Problem());
         return survey;
       }
-      const int length = static_cast<unsigned char>(block[start]) |
-                         static_cast<unsigned char>(block[start + 1]) << 8;
-      if (length > maxRecordText) {
-        survey.foreign = where + " gives a length of " + std::to_string(length) + ", more than " +
-                         std::to_string(maxRecordText);
-        return survey;
-      }
-      if (present < static_cast<std::size_t>(2 + length)) {
-        survey.foreign = "the text of " + where + " runs past the end of the file";
-        return survey;
-      }
-      if (length > 0) survey.lastFilled = record;
+      if (decoded.Length() > 0) survey.lastFilled = record;
     }
     if (got < block.size()) return survey;
   }
