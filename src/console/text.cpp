@@ -6,13 +6,7 @@
 
 #include "platform/error.hpp"
 
-namespace {
-
-int Length(std::string_view text) {
-  return static_cast<int>(text.size());
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string Substring(std::string_view text, int start, int count) {
   if (start < 1 || count < 0) Raise(ErrorCode::IllegalFunctionCall);

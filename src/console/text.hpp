@@ -7,6 +7,11 @@
 
 inline constexpr int maxTextLength = 32767;
 
+// The characters of `text`, one a byte, counted as the text operations count positions.
+inline int Length(std::string_view text) {
+  return static_cast<int>(text.size());
+}
+
 // Positions count from 1. Each raises IllegalFunctionCall where its argument is out of range.
 std::string Substring(std::string_view text, int start, int count);
 std::string RightPart(std::string_view text, int count);

@@ -14,14 +14,6 @@ namespace {
 
 constexpr int tabWidth = 5;
 
-int Length(std::string_view text) {
-  return static_cast<int>(text.size());
-}
-
-std::int16_t Narrow(int value) {
-  return static_cast<std::int16_t>(value);
-}
-
 // The characters of `text` from position `start` on; empty when it starts past the end.
 std::string From(std::string_view text, int start) {
   return Substring(text, start, std::max(0, Length(text) - start + 1));

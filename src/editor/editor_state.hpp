@@ -12,6 +12,11 @@ inline constexpr int windowRows = 19;
 // Columns of the text window: no document line is longer.
 inline constexpr int textColumns = 79;
 
+// A line, column or count for one of the state's fields, which the editor keeps in range.
+inline std::int16_t Narrow(int value) {
+  return static_cast<std::int16_t>(value);
+}
+
 struct EditorState {
   std::string fileName{untitledName};
   std::int16_t lineCount = 1;

@@ -15,14 +15,6 @@ namespace {
 // The cursor column after a character was typed into the last text column.
 constexpr int typedPastEnd = textColumns + 1;
 
-int Length(std::string_view text) {
-  return static_cast<int>(text.size());
-}
-
-std::int16_t Narrow(int value) {
-  return static_cast<std::int16_t>(value);
-}
-
 // Whether the key's line, as the key leaves it, is stored already (the key wrote it before the
 // wrap) or is to be written by the plan, first of its steps.
 enum class KeyLine { Stored, ToWrite };

@@ -54,10 +54,6 @@ DrawnLine Parse(std::string_view marked) {
   return line;
 }
 
-std::int16_t Narrow(int value) {
-  return static_cast<std::int16_t>(value);
-}
-
 }  // namespace
 
 void PrintTo(const Picture& picture, std::ostream* out) {
