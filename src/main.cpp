@@ -29,15 +29,14 @@ namespace {
 // The last words as the normal screen shows them: code page 437 glyphs in UTF-8, line by line.
 std::string FarewellLines(const std::string& farewell) {
   std::string lines;
-  for (const char code : farewell) {
-    if (code == '\n') {
-      lines += '\n';
-      continue;
-    }
-    AppendUtf8(lines, cp437Glyphs[static_cast<unsigned char>(code)]);
+  std::string_view rest = farewell;
+  for (;;) {
+    const std::size_t end = rest.find('\n');
+    AppendCp437AsUtf8(lines, rest.substr(0, end), Cp437Controls::AsGlyphs);
+    lines += '\n';
+    if (end == std::string_view::npos) return lines;
+    rest.remove_prefix(end + 1);
   }
-  lines += '\n';
-  return lines;
 }
 
 // Answers --help, --version and a command line that makes no sense, without the terminal.

@@ -118,3 +118,23 @@ inline void AppendUtf8(std::string& out, char32_t glyph) {
     out.push_back(static_cast<char>(0x80 | (glyph & 0x3F)));
   }
 }
+
+// What AppendCp437AsUtf8 makes of the codes below 128.
+enum class Cp437Controls {
+  // Every code is its glyph: code 0 a blank, the control codes their pictures.
+  AsGlyphs,
+  // Codes below 128 are the bytes they are, so that a receiver obeys the control codes.
+  AsBytes,
+};
+
+// Appends code page 437 `codes` in UTF-8, each code as its glyph but as `controls` says.
+inline void AppendCp437AsUtf8(std::string& out, std::string_view codes, Cp437Controls controls) {
+  for (const char code : codes) {
+    const auto value = static_cast<unsigned char>(code);
+    if (value < 0x80 && controls == Cp437Controls::AsBytes) {
+      out += code;
+    } else {
+      AppendUtf8(out, cp437Glyphs[value]);
+    }
+  }
+}

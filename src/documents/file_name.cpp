@@ -22,8 +22,7 @@ void CheckFileName(std::string_view name) {
 std::string HostFileName(std::string_view name) {
   std::string host;
   host.reserve(name.size());
-  for (const char code : name)
-    AppendUtf8(host, cp437Glyphs[static_cast<unsigned char>(code)]);
+  AppendCp437AsUtf8(host, name, Cp437Controls::AsGlyphs);
   return host;
 }
 

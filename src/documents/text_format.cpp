@@ -56,12 +56,5 @@ void AppendEncoded(std::string& bytes, std::string_view codes, TextFormat::Encod
     bytes.append(codes);
     return;
   }
-  for (const char code : codes) {
-    const auto value = static_cast<unsigned char>(code);
-    if (value < 0x80) {
-      bytes += code;
-    } else {
-      AppendUtf8(bytes, cp437Glyphs[value]);
-    }
-  }
+  AppendCp437AsUtf8(bytes, codes, Cp437Controls::AsBytes);
 }

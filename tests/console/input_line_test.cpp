@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "console/cp437.hpp"
 #include "support/fake_platform.hpp"
 #include "support/scenario.hpp"
 
@@ -25,9 +24,7 @@ struct Field {
 
   // The field's row from column 2 to 40, as UTF-8, without trailing blanks.
   std::string Shown(int row, int from = 2, int to = 40) const {
-    std::string text;
-    for (int column = from; column <= to; ++column)
-      AppendUtf8(text, cp437Glyphs[console.At(row, column).code]);
+    std::string text = ScreenText(console, row, from, to);
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
   }

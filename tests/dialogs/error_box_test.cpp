@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "console/cp437.hpp"
 #include "platform/keys.hpp"
 #include "support/fake_platform.hpp"
 #include "support/scenario.hpp"
@@ -16,11 +15,7 @@ const std::string tail[] = {"║   Press any key...   ║", "╚═════�
 
 // Columns 28 to 51 of a row, as UTF-8.
 std::string BoxColumns(const Console& console, int row) {
-  std::string text;
-  for (int column = 28; column <= 51; ++column) {
-    AppendUtf8(text, cp437Glyphs[console.At(row, column).code]);
-  }
-  return text;
+  return ScreenText(console, row, 28, 51);
 }
 
 struct BoxCase {

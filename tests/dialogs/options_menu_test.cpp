@@ -4,17 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "console/cp437.hpp"
 #include "editor/screen.hpp"
 #include "support/scenario.hpp"
 
 namespace {
 
 std::string Columns(const Console& console, int row, int first, int last) {
-  std::string text;
-  for (int column = first; column <= last; ++column)
-    AppendUtf8(text, cp437Glyphs[console.At(row, column).code]);
-  return text;
+  return ScreenText(console, row, first, last);
 }
 
 // The items a box shows on rows 8 to 10, trimmed; the highlighted one in brackets.

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "console/cp437.hpp"
 #include "platform/keys.hpp"
 #include "support/fake_platform.hpp"
 #include "support/scenario.hpp"
@@ -12,11 +11,7 @@ namespace {
 
 // Columns 28 to 51 of a row, as UTF-8.
 std::string BoxColumns(const Console& console, int row) {
-  std::string text;
-  for (int column = 28; column <= 51; ++column) {
-    AppendUtf8(text, cp437Glyphs[console.At(row, column).code]);
-  }
-  return text;
+  return ScreenText(console, row, 28, 51);
 }
 
 }  // namespace

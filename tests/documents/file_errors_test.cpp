@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 
-#include "console/cp437.hpp"
 #include "documents/load_file.hpp"
 #include "documents/text_reader.hpp"
 #include "support/editor_screen.hpp"
@@ -78,10 +77,7 @@ void ExpectPartialLoad(Scenario& scenario, const std::vector<std::string>& lines
 }
 
 std::string BoxMessage(const Console& console) {
-  std::string text;
-  for (int column = 28; column <= 51; ++column)
-    AppendUtf8(text, cp437Glyphs[console.At(8, column).code]);
-  return text;
+  return ScreenText(console, 8, 28, 51);
 }
 
 }  // namespace

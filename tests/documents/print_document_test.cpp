@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "console/cp437.hpp"
 #include "support/raised.hpp"
 #include "support/scenario.hpp"
 
@@ -12,10 +11,7 @@ namespace {
 
 // Columns `first` to `last` of a row, as UTF-8.
 std::string Columns(const Console& console, int row, int first, int last) {
-  std::string text;
-  for (int column = first; column <= last; ++column)
-    AppendUtf8(text, cp437Glyphs[console.At(row, column).code]);
-  return text;
+  return ScreenText(console, row, first, last);
 }
 
 std::string CountLine(const Console& console) {

@@ -22,8 +22,7 @@ struct ExpectedStatus {
 // Code page 437 bytes as the UTF-8 of their glyphs.
 inline std::string Glyphs(std::string_view bytes) {
   std::string text;
-  for (char code : bytes)
-    AppendUtf8(text, cp437Glyphs[static_cast<unsigned char>(code)]);
+  AppendCp437AsUtf8(text, bytes, Cp437Controls::AsGlyphs);
   return text;
 }
 

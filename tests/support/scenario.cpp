@@ -104,12 +104,16 @@ std::vector<std::string> Scenario::Lines() {
   return lines;
 }
 
-std::string ScreenRow(const Console& console, int row) {
+std::string ScreenText(const Console& console, int row, int first, int last) {
   std::string text;
-  for (int column = 1; column <= consoleColumns; ++column) {
+  for (int column = first; column <= last; ++column) {
     AppendUtf8(text, cp437Glyphs[console.At(row, column).code]);
   }
   return text;
+}
+
+std::string ScreenRow(const Console& console, int row) {
+  return ScreenText(console, row, 1, consoleColumns);
 }
 
 std::vector<std::string> ScreenRows(const Console& console) {

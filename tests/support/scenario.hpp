@@ -113,6 +113,8 @@ inline std::string SaveAs(std::string_view name) {
 }
 
 // One row of the console as UTF-8.
+// Columns `first` to `last` of a row as the UTF-8 of their glyphs.
+std::string ScreenText(const Console& console, int row, int first, int last);
 std::string ScreenRow(const Console& console, int row);
 std::vector<std::string> ScreenRows(const Console& console);
 // Attribute bytes of one row, two hex digits a cell: "1F" is white on blue.
