@@ -8,9 +8,9 @@
 
 #include "bench_files.hpp"
 #include "console/console.hpp"
+#include "documents/editor.hpp"
 #include "documents/load_file.hpp"
 #include "documents/save_file.hpp"
-#include "editor/editor.hpp"
 #include "editor/paragraph_marks.hpp"
 
 namespace {
@@ -64,7 +64,7 @@ struct Session {
 
   // In the default format, or as an ordinary Linux file with a few accented letters per line.
   explicit Session(const TextFormat& format = {}) {
-    editor.textFiles.format = format;
+    editor.documentFiles.format = format;
     const bool unix = format == unixTextFormat;
     CreateParagraphMarks(marks);
     NewDocument(state, marks, workFile);

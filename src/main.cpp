@@ -76,7 +76,7 @@ int RunOnTerminal(const CommandLine& commandLine, const EarlierWork& earlier) {
   WorkFile workFile{files};
   Editor editor{platform, console, state, marks, workFile};
   editor.startFile = commandLine.startFile;
-  editor.textFiles.format = commandLine.textFormat;
+  editor.documentFiles.format = commandLine.textFormat;
   editor.notices = earlier.notices;
   try {
     RunEditor(editor);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/text_files.hpp"
+#include "documents/text_format.hpp"
 
 enum class Launch {
   Edit,         // take the terminal and run the editor

@@ -19,7 +19,7 @@ void IgnoreKey(Editor&) {}
 
 void Print(Editor& e) {
   Concerning("printing", {}, [&] {
-    PrintDocument(e.console, e.platform, e.state, e.workFile, e.textFiles.format);
+    PrintDocument(e.console, e.platform, e.state, e.workFile, e.documentFiles.format);
   });
 }
 

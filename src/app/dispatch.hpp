@@ -2,7 +2,7 @@
 // one place.
 #pragma once
 
-#include "editor/editor.hpp"
+#include "documents/editor.hpp"
 #include "platform/keys.hpp"
 
 // Where the main loop goes on after a key: back to the full redraw, or on in the editing cycle.

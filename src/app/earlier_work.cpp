@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "documents/emergency_save.hpp"
+#include "documents/work_markers.hpp"
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
 #include "editor/record_format.hpp"
 #include "editor/screen.hpp"
-#include "editor/unsaved_marker.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/text_files.hpp"
+#include "documents/text_format.hpp"
 #include "editor/work_file.hpp"
 #include "platform/platform.hpp"
 

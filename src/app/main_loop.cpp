@@ -13,9 +13,9 @@
 #include "documents/emergency_save.hpp"
 #include "documents/file_name.hpp"
 #include "documents/load_file.hpp"
+#include "documents/work_markers.hpp"
 #include "editor/screen.hpp"
 #include "editor/settings.hpp"
-#include "editor/unsaved_marker.hpp"
 #include "platform/check.hpp"
 #include "platform/keys.hpp"
 #include "platform/program_end.hpp"
@@ -52,10 +52,10 @@ After Dispatch(Editor& editor, const ConsoleKey& key, bool drawn) {
 }
 
 void StartUp(Editor& editor) {
-  editor.workFile.marker.documentName = &editor.state.fileName;
-  editor.workFile.marker.format = &editor.textFiles.format;
   Concerning("setting the colours", {}, [&] { ApplyColourScheme(editor.console, defaultScheme); });
   CreateParagraphMarks(editor.marks);
+  NameDocument(editor, untitledName);
+  StartMarkingUnsavedWork(editor);
   Concerning("making the work file ", editor.workFile.name,
              [&] { NewDocument(editor.state, editor.marks, editor.workFile); });
 }
@@ -74,7 +74,7 @@ void LoadStartFile(Editor& editor, const std::string& hostName) {
     Concerning("reading ", *name, [&] { LoadNamedFile(editor, *name); });
   } catch (const Error& error) {
     if (error.code != ErrorCode::FileNotFound) throw;
-    editor.state.fileName = *name;
+    NameDocument(editor, *name);
   }
 }
 
@@ -168,15 +168,15 @@ void RunFromTop(Editor& editor, bool& keyRead) {
 }
 
 // The backups kept this run, so that the user knows where the files are as they were.
-void AddBackupsToFarewell(TextFiles& textFiles, Files& files, std::string& farewell) {
-  for (const std::string& backup : textFiles.backups) {
+void AddBackupsToFarewell(DocumentFiles& documentFiles, Files& files, std::string& farewell) {
+  for (const std::string& backup : documentFiles.backups) {
     if (!farewell.empty()) farewell += '\n';
     farewell += "Kept the file as it was before the first save in " + backup;
   }
   // Also what a load or save that failed afterwards found.
-  NoteCutShortSaves(textFiles, files);
+  NoteCutShortSaves(documentFiles, files);
   const auto typed = [](const std::string& name) { return TypedFileName(name).value_or(name); };
-  for (const CutShortSave& save : textFiles.cutShort) {
+  for (const CutShortSave& save : documentFiles.cutShort) {
     if (!farewell.empty()) farewell += '\n';
     farewell += "A save of " + typed(save.file) + " was cut short: its text from before it is in " +
                 typed(save.backup);
@@ -205,14 +205,14 @@ void RunEditor(Editor& editor) {
     bool keepMarker = false;
     if (!end.chosen && editor.workFile.unsavedChanges) {
       const UnsavedWorkCopy copy = SaveUnsavedWork(editor.platform.files, editor.state,
-                                                   editor.workFile, editor.textFiles.format);
+                                                   editor.workFile, editor.documentFiles.format);
       if (!end.farewell.empty()) end.farewell += '\n';
       end.farewell += copy.line;
       keepMarker = !copy.kept;
       if (copy.kept) RecordKeptWork(editor.workFile, copy.name);
     }
     if (!keepMarker) DropUnsavedMarker(editor.workFile);
-    AddBackupsToFarewell(editor.textFiles, editor.platform.files, end.farewell);
+    AddBackupsToFarewell(editor.documentFiles, editor.platform.files, end.farewell);
     throw;
   }
 }

@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "documents/text_format.hpp"
 #include "editor/editor_state.hpp"
-#include "editor/text_files.hpp"
 #include "editor/work_file.hpp"
 #include "platform/platform.hpp"
 

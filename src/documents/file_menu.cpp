@@ -9,6 +9,7 @@
 #include "dialogs/warning_box.hpp"
 #include "documents/load_file.hpp"
 #include "documents/save_file.hpp"
+#include "documents/work_markers.hpp"
 
 namespace {
 
@@ -31,6 +32,7 @@ void FileMenu(Editor& editor) {
     case NewItem:
       // Drawn over the menu, whose bottom border on row 12 stays beneath the box's own.
       if (WarningBox(editor.console, editor.platform, WarningTitle())) {
+        NameDocument(editor, untitledName);
         Concerning("making the work file ", editor.workFile.name,
                    [&] { NewDocument(editor.state, editor.marks, editor.workFile); });
       }

@@ -16,6 +16,7 @@
 #include "documents/load_report.hpp"
 #include "documents/save_file.hpp"
 #include "documents/text_reader.hpp"
+#include "documents/work_markers.hpp"
 
 namespace {
 
@@ -146,7 +147,7 @@ void LoadTextFile(Editor& editor) {
 void LoadNamedFile(Editor& editor, const std::string& name) {
   CheckFileName(name);
   const std::string hostName = HostFileName(name);
-  const TextFormat& format = editor.textFiles.format;
+  const TextFormat& format = editor.documentFiles.format;
   // A first pass finds the length, so that a file the document cannot hold is refused whole, and
   // whether the document can hold all of it.
   const TextSize size = MeasureText(*editor.platform.files.OpenTextFile(hostName), format);
@@ -158,11 +159,12 @@ void LoadNamedFile(Editor& editor, const std::string& name) {
   EditorState& state = editor.state;
   // Not whole until the whole of it is read: a load cut short by a failure leaves less than the
   // file, which a save over it must not destroy either.
-  editor.textFiles.loaded = {
+  editor.documentFiles.loaded = {
       .identity = editor.platform.files.IdentityOf(hostName), .whole = false, .saved = false};
   ResetWorkFile(editor.workFile);
   // Whatever fails from here on leaves a document that agrees with its records, and the lines
   // read are its only changes.
+  NameDocument(editor, untitledName);
   StartUntitled(state, editor.marks, editor.workFile);
   LoadedLines loaded{*source, editor};
   DocumentLineReader reader{loaded, format};
@@ -172,9 +174,9 @@ void LoadNamedFile(Editor& editor, const std::string& name) {
     loaded.Add(text, reader.RunsOn(), reader.TextLineLength());
   loaded.Store();
   editor.marks.Set(state.lineCount, 1);
-  state.fileName = name;
+  NameDocument(editor, name);
   NothingUnsaved(editor.workFile);
-  editor.textFiles.loaded.whole = size.report.Whole();
+  editor.documentFiles.loaded.whole = size.report.Whole();
   if (!size.report.Whole()) {
     LeaveNotice(editor,
                 LoadNotice(size.report, format, FreeBackupName(editor.platform.files, name)));

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "editor/editor.hpp"
+#include "documents/editor.hpp"
 
 // 1 when line `next` shows that `line` ends a paragraph: `next` starts with a blank, or its first
 // word and the blank after it would have fitted at the end of `line`.

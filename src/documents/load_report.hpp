@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "editor/text_files.hpp"
+#include "documents/text_format.hpp"
 
 // A count for each way the document can differ from the file it was read from. Saving a
 // document with any of them non-zero would not give the file's bytes back.

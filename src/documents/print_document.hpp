@@ -2,8 +2,8 @@
 #pragma once
 
 #include "console/console.hpp"
+#include "documents/text_format.hpp"
 #include "editor/editor_state.hpp"
-#include "editor/text_files.hpp"
 #include "editor/work_file.hpp"
 #include "platform/platform.hpp"
 

@@ -12,14 +12,15 @@
 #include "dialogs/file_name_bar.hpp"
 #include "documents/file_name.hpp"
 #include "documents/text_format.hpp"
+#include "documents/work_markers.hpp"
 #include "editor/screen.hpp"
 #include "editor/word_wrap.hpp"
 
 namespace {
 
-void NoteBackup(TextFiles& textFiles, const std::string& backup) {
+void NoteBackup(DocumentFiles& documentFiles, const std::string& backup) {
   std::string typed = TypedFileName(backup).value_or(backup);
-  auto& backups = textFiles.backups;
+  auto& backups = documentFiles.backups;
   if (std::find(backups.begin(), backups.end(), typed) == backups.end()) {
     backups.push_back(std::move(typed));
   }
@@ -30,19 +31,19 @@ void NoteBackup(TextFiles& textFiles, const std::string& backup) {
 // any existing file that is not the document's own, since a slip of the finger must not cost a
 // file. Returns whether the save goes over the loaded file.
 bool KeepBackupIfDue(Editor& editor, const std::string& hostName, bool typed) {
-  TextFiles& textFiles = editor.textFiles;
+  DocumentFiles& documentFiles = editor.documentFiles;
   Files& files = editor.platform.files;
-  LoadedFile& loaded = textFiles.loaded;
+  LoadedFile& loaded = documentFiles.loaded;
   const std::optional<FileIdentity> target = files.IdentityOf(hostName);
   if (!target) return false;
   if (!loaded.saved && loaded.identity == target) {
-    if (!loaded.whole) NoteBackup(textFiles, files.KeepBackup(hostName));
+    if (!loaded.whole) NoteBackup(documentFiles, files.KeepBackup(hostName));
     return true;
   }
   if (!typed) return false;
   const std::string& own = editor.state.fileName;
   if (own != untitledName && files.IdentityOf(HostFileName(own)) == target) return false;
-  NoteBackup(textFiles, files.KeepBackup(hostName));
+  NoteBackup(documentFiles, files.KeepBackup(hostName));
   return false;
 }
 
@@ -55,8 +56,8 @@ void WriteNamed(Editor& editor, std::string_view name, bool typed) {
   const bool overLoaded = KeepBackupIfDue(editor, hostName, typed);
   const std::unique_ptr<TextSink> sink = files.CreateTextFile(hostName);
   TellCutShortSaves(editor);
-  WriteDocument(*sink, editor.workFile, editor.state.lineCount, editor.textFiles.format);
-  if (overLoaded) editor.textFiles.loaded.saved = true;
+  WriteDocument(*sink, editor.workFile, editor.state.lineCount, editor.documentFiles.format);
+  if (overLoaded) editor.documentFiles.loaded.saved = true;
 }
 
 constexpr std::string_view savingNotice[] = {
@@ -84,9 +85,9 @@ void WriteDocument(TextSink& sink, WorkFile& workFile, std::int16_t lineCount,
 
 void TellCutShortSaves(Editor& editor) {
   constexpr std::string_view lead = "A save was cut short: the text from before it is in ";
-  std::vector<CutShortSave>& told = editor.textFiles.cutShort;
+  std::vector<CutShortSave>& told = editor.documentFiles.cutShort;
   const std::size_t first = told.size();
-  NoteCutShortSaves(editor.textFiles, editor.platform.files);
+  NoteCutShortSaves(editor.documentFiles, editor.platform.files);
   for (std::size_t at = first; at < told.size(); ++at) {
     const std::string& backup = told[at].backup;
     LeaveNotice(editor,
@@ -100,7 +101,7 @@ void SaveTextFile(Editor& editor) {
   const std::string name = FileNameBar(editor.console, editor.platform, SaveBarTitle());
   DrawBoxLines(editor.console, fileNameBarRow, savingNotice);
   Concerning("writing ", name, [&] { WriteNamed(editor, name, true); });
-  editor.state.fileName = name;
+  NameDocument(editor, name);
   NothingUnsaved(editor.workFile);
 }
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "editor/editor.hpp"
-#include "editor/text_files.hpp"
+#include "documents/editor.hpp"
+#include "documents/text_format.hpp"
 #include "editor/work_file.hpp"
 #include "platform/platform.hpp"
 

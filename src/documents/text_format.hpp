@@ -6,7 +6,30 @@
 #include <string_view>
 
 #include "console/utf8.hpp"
-#include "editor/text_files.hpp"
+
+// The conventions of every text file the program reads or writes, the printer's bytes included.
+struct TextFormat {
+  enum class LineEnds {
+    // CR and CR LF end a line, a lone LF is a character, Ctrl+Z ends the data; CR LF is written.
+    Cr,
+    // LF, CR LF and a lone CR end a line, Ctrl+Z is a character; LF is written.
+    Lf,
+  };
+  enum class Encoding {
+    // The bytes are the codes, as they are.
+    Cp437,
+    // UTF-8: each character with a code page 437 glyph is that code; control codes are their
+    // bytes.
+    Utf8,
+  };
+  LineEnds lineEnds = LineEnds::Cr;
+  Encoding encoding = Encoding::Cp437;
+
+  bool operator==(const TextFormat&) const = default;
+};
+
+// The conventions of the files of a Linux machine.
+inline constexpr TextFormat unixTextFormat{TextFormat::LineEnds::Lf, TextFormat::Encoding::Utf8};
 
 // What a character the codes cannot hold, or a byte that is not UTF-8, becomes on the way in: ■.
 inline constexpr char standInCode = static_cast<char>(254);

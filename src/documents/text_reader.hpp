@@ -10,7 +10,6 @@
 #include "documents/text_format.hpp"
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
-#include "editor/text_files.hpp"
 #include "platform/platform.hpp"
 
 // The most characters of a text line kept in a format that keeps every character: more would make

@@ -381,15 +381,3 @@ void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& mark
     marks.Set(state.cursorLine, 0);
   }
 }
-
-void TrimTrailingEmpty(EditorState& state, WorkFile& workFile) {
-  // Lines cut away by another program read as empty, but must never be dropped as such.
-  CheckNotCutShort(workFile, state.lineCount);
-  int line = state.lineCount;
-  std::string text = ReadRecord(workFile, line);
-  while (text.empty() && state.cursorLine < line) {
-    state.lineCount = Narrow(state.lineCount - 1);
-    --line;
-    text = ReadRecord(workFile, line);
-  }
-}

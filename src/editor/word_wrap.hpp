@@ -30,9 +30,6 @@ enum class DeletionKey { Backspace, Delete };
 // end of a paragraph's last line joins that paragraph to the next.
 void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& marks, DeletionKey key);
 
-// Drops empty lines from the end of the document, never the cursor's line or one above it.
-void TrimTrailingEmpty(EditorState& state, WorkFile& workFile);
-
 // The length of the first line that a text longer than textColumns characters is broken into
 // where the wrap breaks a line while typing: up to and with its last blank in columns 2 to 79, or
 // cutLength characters when it has none there. The rest is the next line's start, so a text broken

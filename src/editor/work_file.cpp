@@ -279,6 +279,42 @@ std::string_view RecordReader::Next() {
   return RecordText(record, decoded);
 }
 
+void BeforeChange(WorkFile& workFile) {
+  // Only the first change after the document was kept costs anything; every later key writes
+  // its records alone.
+  UnsavedMarker& marker = workFile.marker;
+  if (workFile.unsavedChanges || marker.made || marker.contents.empty()) return;
+  workFile.files.WriteMarker(MarkerName(workFile.name), marker.contents);
+  marker.made = true;
+}
+
+void ChangeWritten(WorkFile& workFile) {
+  workFile.unsavedChanges = true;
+}
+
+void NothingUnsaved(WorkFile& workFile) {
+  workFile.unsavedChanges = false;
+  DropUnsavedMarker(workFile);
+}
+
+void DropUnsavedMarker(WorkFile& workFile) {
+  if (!workFile.marker.made) return;
+  workFile.files.RemoveMarker(MarkerName(workFile.name));
+  workFile.marker.made = false;
+}
+
+void TrimTrailingEmpty(EditorState& state, WorkFile& workFile) {
+  // Lines cut away by another program read as empty, but must never be dropped as such.
+  CheckNotCutShort(workFile, state.lineCount);
+  int line = state.lineCount;
+  std::string text = ReadRecord(workFile, line);
+  while (text.empty() && state.cursorLine < line) {
+    state.lineCount = Narrow(state.lineCount - 1);
+    --line;
+    text = ReadRecord(workFile, line);
+  }
+}
+
 void ResetWorkFile(WorkFile& workFile) {
   workFile.file.reset();
   workFile.lengthWritten = 0;

@@ -24,7 +24,7 @@ struct WorkFile {
   // Empty while closed, and after a reset that failed before it could open the file.
   std::unique_ptr<RecordFile> file{};
   // Set by every record written; cleared once the document is saved, loaded or started afresh.
-  // Both go through the routines of unsaved_marker.hpp, which keep the marker with them.
+  // Both go through the routines below, which keep the marker with them.
   bool unsavedChanges = false;
   UnsavedMarker marker{};
   // How long the file is at least: the end of the furthest write that succeeded since it was
@@ -33,6 +33,19 @@ struct WorkFile {
 
   bool IsOpen() const { return file != nullptr; }
 };
+
+// Before a change goes to the work file: the first since the document was last kept makes the
+// marker, so that it is on the disk before the change is. Raises as the host does when the
+// marker cannot be made, and the change is then not written.
+void BeforeChange(WorkFile& workFile);
+// After a change reached the work file.
+void ChangeWritten(WorkFile& workFile);
+// Nothing in the document needs keeping any more: it was saved, loaded or started afresh. The
+// marker goes.
+void NothingUnsaved(WorkFile& workFile);
+// The program ends with its unsaved changes copied in an emergency or given up by the user: the
+// marker goes, and the changes still count as unsaved in this document.
+void DropUnsavedMarker(WorkFile& workFile);
 
 // A record at or past the end of the file reads as the empty line.
 std::string ReadRecord(WorkFile& workFile, int line);
@@ -128,6 +141,9 @@ class RecordReader {
   std::size_t got_ = 0;
   std::vector<char> buffer_;
 };
+
+// Drops empty lines from the end of the document, never the cursor's line or one above it.
+void TrimTrailingEmpty(EditorState& state, WorkFile& workFile);
 
 // Closes, deletes and creates the work file anew, empty and open.
 void ResetWorkFile(WorkFile& workFile);

@@ -173,7 +173,7 @@ TEST(EarlierWork, KeepsTheWorkOfARunThatEndedWithoutKeepingIt) {
 
 TEST(EarlierWork, KeepsTheWorkInTheTextFormatOfTheRunThatLeftIt) {
   Scenario killed;
-  killed.textFiles.format = unixTextFormat;
+  killed.documentFiles.format = unixTextFormat;
   killed.Run("Caf<Code 130><Enter>ok");
   for (const TextFormat& startedWith : {TextFormat{}, unixTextFormat}) {
     FakeFiles files;

@@ -30,7 +30,7 @@ struct Loaded {
 
 Loaded Load(const std::string& bytes, const TextFormat& format = unixTextFormat) {
   Scenario scenario;
-  scenario.textFiles.format = format;
+  scenario.documentFiles.format = format;
   scenario.fake.files.contents["in.txt"] = std::make_shared<std::string>(bytes);
   scenario.Run(LoadFrom("in.txt"));
   Loaded loaded{.lines = scenario.Lines(), .marks = {}};
@@ -218,7 +218,7 @@ TEST(KeepingEveryCharacter, TheDefaultFormatStillCutsAndTakesOutTheFirstTab) {
 
 TEST(KeepingEveryCharacter, RefusesALineThatMakesMoreLinesThanADocumentHolds) {
   Scenario scenario;
-  scenario.textFiles.format = unixTextFormat;
+  scenario.documentFiles.format = unixTextFormat;
   scenario.fake.files.contents["in.txt"] =
       std::make_shared<std::string>(Xs(maxLines * textColumns) + "\n");
   scenario.Run("typed" + LoadFrom("in.txt"));
@@ -231,7 +231,7 @@ TEST(KeepingEveryCharacter, RefusesALineThatMakesMoreLinesThanADocumentHolds) {
 // and the paragraph after it stays apart.
 TEST(KeepingEveryCharacter, TheLinesOfALongLineReflowAsOneParagraph) {
   Scenario scenario;
-  scenario.textFiles.format = unixTextFormat;
+  scenario.documentFiles.format = unixTextFormat;
   scenario.fake.files.contents["in.txt"] =
       std::make_shared<std::string>(Repeat("word ", 20) + "\n\nnext one\n");
   EXPECT_EQ(Load(Repeat("word ", 20) + "\n\nnext one\n").marks, (std::vector<int>{0, 0, 1, 1}));

@@ -87,7 +87,7 @@ TEST(SaveTextFile, KeepsAnotherExistingFileBeforeReplacingIt) {
     PutFile(scenario, "out.txt", "old contents\r\n");
     PutFile(scenario, "in.txt", "loaded\r\n");
     scenario.Run(c.keys + "<Hangup>");
-    EXPECT_EQ(scenario.textFiles.backups, c.backups);
+    EXPECT_EQ(scenario.documentFiles.backups, c.backups);
     std::string farewell;
     for (const std::string& backup : c.backups) {
       EXPECT_EQ(scenario.fake.files.Bytes(backup),

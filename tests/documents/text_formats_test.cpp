@@ -33,13 +33,13 @@ void ExpectLoadsAndBackups(const TextFormat& format, const std::vector<LoadCase>
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c.name);
     Scenario loaded;
-    loaded.textFiles.format = format;
+    loaded.documentFiles.format = format;
     PutFile(loaded, "f.txt", c.bytes);
     loaded.Run(LoadFrom("f.txt"));
     EXPECT_EQ(loaded.Lines(), c.lines);
     EXPECT_EQ(loaded.Row(25), c.notice.empty() ? NoticeRow() : NoticeRow(c.notice));
     Scenario scenario;
-    scenario.textFiles.format = format;
+    scenario.documentFiles.format = format;
     PutFile(scenario, "f.txt", c.bytes);
     scenario.Run(LoadFrom("f.txt") + "<F3><F3><Hangup>");
     const FakeFiles& files = scenario.fake.files;
@@ -192,7 +192,7 @@ TEST(TextFormats, TheFinerOptionsCombine) {
 
 TEST(TextFormats, TypedCharactersAreWrittenAndPrintedInTheFormat) {
   Scenario scenario;
-  scenario.textFiles.format = unixTextFormat;
+  scenario.documentFiles.format = unixTextFormat;
   // é is typed as its code, 130.
   // The last change is unsaved, for the copy kept at an end nobody chose, in the same format.
   scenario.Run("Caf<Code 130><Enter>ok" + SaveAs("out.txt") + "<F2><Enter><Code 130><Hangup>");
@@ -212,7 +212,7 @@ TEST(TextFormats, OnlyTheFirstSaveOverTheLoadedFileKeepsABackup) {
   EXPECT_FALSE(scenario.fake.files.Exists("g.txt~"));
   EXPECT_EQ(scenario.fake.files.Bytes("f.txt~"), "one\ntwo\n");
   EXPECT_EQ(scenario.fake.files.Bytes("f.txt"), "xyetwo\n\r\n");
-  EXPECT_EQ(scenario.textFiles.backups, std::vector<std::string>{"f.txt~"});
+  EXPECT_EQ(scenario.documentFiles.backups, std::vector<std::string>{"f.txt~"});
 }
 
 // A new name after a lossy load is simply written; an existing other file is kept first, and the
@@ -236,7 +236,7 @@ TEST(TextFormats, SaveFileElsewhereAfterALossyLoad) {
   EXPECT_EQ(other.fake.files.Bytes("other.txt~"), "another file\r\n");
   EXPECT_EQ(other.fake.files.Bytes("f.txt~"), "one\ntwo\n");
   EXPECT_FALSE(other.fake.files.Exists("new.txt~"));
-  EXPECT_EQ(other.textFiles.backups, (std::vector<std::string>{"other.txt~", "f.txt~"}));
+  EXPECT_EQ(other.documentFiles.backups, (std::vector<std::string>{"other.txt~", "f.txt~"}));
 }
 
 // A load cut short holds less than the file, whatever the file was: the next save over it keeps
@@ -253,7 +253,7 @@ TEST(TextFormats, ALoadThatFailedHalfWayIsNotWhole) {
   scenario.Run(LoadFrom("f.txt") + "<Enter>" + SaveAs("f.txt") + "<Hangup>");
   EXPECT_TRUE(Struck(scenario.fake.files.textReadFailure));
   EXPECT_EQ(scenario.fake.files.Bytes("f.txt~"), bytes);
-  EXPECT_EQ(scenario.textFiles.backups, std::vector<std::string>{"f.txt~"});
+  EXPECT_EQ(scenario.documentFiles.backups, std::vector<std::string>{"f.txt~"});
 }
 
 TEST(TextFormats, AFailedBackupFailsTheSaveAndChangesNothing) {

@@ -21,11 +21,12 @@ class UnsavedMarkerTest : public testing::Test {
     // Two lines, written as a load leaves them: no change of the user's.
     workFile.file->WriteAt(
         0, std::string("\3\0abc", 5) + std::string(123, '\0') + std::string("\2\0de", 4));
-    workFile.marker.documentName = &documentName;
+    workFile.marker.contents = notesMarker;
     NothingUnsaved(workFile);
   }
 
-  std::string documentName = "notes.txt";
+  // The marker's contents are the layers above's to give; the work file writes them as they are.
+  const std::string notesMarker = "QuillNote unsaved work\ncr cp437\nnotes.txt\n";
   FakeFiles files;
   WorkFile workFile{files};
 };
@@ -78,8 +79,8 @@ TEST_F(UnsavedMarkerTest, AMarkerThatCannotBeMadeStopsTheChangeBeforeTheFile) {
 
 TEST_F(UnsavedMarkerTest, OnlyTheFirstChangeMakesItAndKeepingTheWorkRemovesIt) {
   WriteRecord(workFile, 1, "one");
-  // A later change of another document name leaves the marker as it was made.
-  documentName = "other.txt";
+  // A later change of what it would say leaves the marker as it was made.
+  workFile.marker.contents = "QuillNote unsaved work\ncr cp437\nother.txt\n";
   files.markerFailure = InjectedFailure{ErrorCode::DiskFull};
   WriteRecord(workFile, 2, "two");
   MoveRecords(workFile, 1, 2, MoveDirection::Down);
@@ -97,31 +98,11 @@ TEST_F(UnsavedMarkerTest, OnlyTheFirstChangeMakesItAndKeepingTheWorkRemovesIt) {
   EXPECT_FALSE(files.Exists(marker));
 }
 
-TEST_F(UnsavedMarkerTest, AWorkFileWithoutADocumentNameMakesNone) {
-  workFile.marker.documentName = nullptr;
+TEST_F(UnsavedMarkerTest, AWorkFileWithoutMarkerContentsMakesNone) {
+  workFile.marker.contents.clear();
   WriteRecord(workFile, 1, "one");
   EXPECT_TRUE(workFile.unsavedChanges);
   EXPECT_FALSE(files.Exists(marker));
-}
-
-TEST(UnsavedMarkerContents, NameTheDocumentAndItsFormatAndRefuseWhatIsNotWhole) {
-  for (const MarkedWork& work :
-       {MarkedWork{"notes.txt", {}}, MarkedWork{"two\nlines", unixTextFormat}, MarkedWork{"", {}},
-        MarkedWork{"r\x82sum\x82.txt", {TextFormat::LineEnds::Lf, TextFormat::Encoding::Cp437}},
-        MarkedWork{"x", {TextFormat::LineEnds::Cr, TextFormat::Encoding::Utf8}}}) {
-    SCOPED_TRACE(work.documentName);
-    EXPECT_EQ(ReadMarkerContents(MarkerContents(work)), work);
-  }
-  EXPECT_EQ(MarkerContents({"notes.txt", unixTextFormat}),
-            "QuillNote unsaved work\nlf utf-8\nnotes.txt\n");
-  for (const std::string& broken :
-       {std::string(""), std::string("QuillNote unsaved work\n"),
-        std::string("QuillNote unsaved work\ncr cp437\n"),
-        std::string("QuillNote unsaved work\ncr cp437\nnotes.t"),
-        std::string("QuillNote unsaved work\nnotes.txt\n"), std::string("notes.txt\n")}) {
-    SCOPED_TRACE(broken);
-    EXPECT_EQ(ReadMarkerContents(broken), std::nullopt);
-  }
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "app/main_loop.hpp"
 #include "console/console.hpp"
-#include "editor/editor.hpp"
+#include "documents/editor.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/fuzz_targets.hpp"
 #include "platform/keys.hpp"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "documents/editor.hpp"
 #include "documents/file_name.hpp"
 #include "documents/load_file.hpp"
 #include "documents/save_file.hpp"
-#include "editor/editor.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/fuzz_targets.hpp"
 #include "support/fake_platform.hpp"
@@ -163,7 +163,7 @@ std::string Visible(std::string_view bytes) {
 void ExpectWholeLoadsSavedBack(std::string_view data, const TextFormat& format,
                                std::size_t readLimit) {
   LoadFixture fixture;
-  fixture.editor.textFiles.format = format;
+  fixture.editor.documentFiles.format = format;
   fixture.fake.files.textReadLimit = readLimit;
   const std::string hostName = HostFileName(fileName);
   fixture.fake.files.contents[hostName] = std::make_shared<std::string>(data);
@@ -184,11 +184,11 @@ void ExpectWholeLoadsSavedBack(std::string_view data, const TextFormat& format,
   }
   // A load that did not take the file whole says so on the notice line, in what the line holds.
   const std::vector<std::string>& notices = fixture.editor.notices;
-  FuzzCheck(notices.size() == (fixture.editor.textFiles.loaded.whole ? 0u : 1u),
+  FuzzCheck(notices.size() == (fixture.editor.documentFiles.loaded.whole ? 0u : 1u),
             "a notice for a load not whole, and for none other");
   for (const std::string& notice : notices)
     FuzzCheck(!notice.empty() && notice.size() <= 78, "a notice the notice line cannot hold");
-  if (!fixture.editor.textFiles.loaded.whole) return;
+  if (!fixture.editor.documentFiles.loaded.whole) return;
   QuickSave(fixture.editor);
   FuzzCheck(
       WithoutTrailingLineEnds(fixture.fake.files.Bytes(hostName)) == WithoutTrailingLineEnds(data),

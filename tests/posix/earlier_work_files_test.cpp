@@ -248,9 +248,8 @@ TEST_F(EarlierWorkFilesTest, AMarkerThatCannotBeWrittenLeavesNothing) {
 TEST_F(EarlierWorkFilesTest, OnlyTheFirstChangeCostsTheMarkerAnything) {
   FaultySystemCalls counted{calls};
   PosixFiles countedFiles{counted};
-  const std::string documentName = "notes.txt";
   WorkFile workFile{countedFiles};
-  workFile.marker.documentName = &documentName;
+  workFile.marker.contents = "QuillNote unsaved work\ncr cp437\nnotes.txt\n";
   ResetWorkFile(workFile);
   counted.ResetCounts();
   WriteRecord(workFile, 1, "first");

@@ -353,7 +353,7 @@ TEST_F(StickyDirectoryTest, ARefusedFirstSaveKeepsNoBackup) {
   scenario.Run("x<F3><Enter>");
   ASSERT_EQ(scenario.terminal.boxes.size(), 1u);
   EXPECT_EQ(scenario.terminal.boxes[0].code, std::optional{70});
-  EXPECT_TRUE(scenario.textFiles.backups.empty());
+  EXPECT_TRUE(scenario.documentFiles.backups.empty());
   ASSERT_TRUE(scenario.ended);
   EXPECT_EQ(scenario.farewell.find("Kept the file"), std::string::npos) << scenario.farewell;
   Snapshot after = TakeSnapshot(".");

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "dialogs/error_box.hpp"
+#include "documents/work_markers.hpp"
 #include "editor/paragraph_marks.hpp"
-#include "editor/unsaved_marker.hpp"
 #include "editor/work_file.hpp"
 #include "posix/errno_codes.hpp"
 #include "posix/file_test_support.hpp"

@@ -54,6 +54,40 @@ TEST(UnsavedWork, TheMarkerNamesTheDocumentWhileItsChangesAreUnsaved) {
   }
 }
 
+// The marker follows every way the document gets its name, and the run's text format.
+TEST(UnsavedWork, TheMarkerNamesANewDocumentAStartFileAndTheRunsFormat) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> startFile;
+    TextFormat format;
+    std::string keys;
+    std::string marker;
+  };
+  const Case cases[] = {
+      {"a new file after a save",
+       std::nullopt,
+       {},
+       "abc" + SaveAs("out.txt") + "<F1><Down><Down><Enter>yx",
+       "QuillNote unsaved work\ncr cp437\nuntitled.txt\n"},
+      {"a start file not there yet",
+       "new.txt",
+       {},
+       "x",
+       "QuillNote unsaved work\ncr cp437\nnew.txt\n"},
+      {"the Linux format", std::nullopt, unixTextFormat, "x",
+       "QuillNote unsaved work\nlf utf-8\nuntitled.txt\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario scenario;
+    scenario.startFile = c.startFile;
+    scenario.documentFiles.format = c.format;
+    scenario.Run(c.keys);
+    ASSERT_FALSE(scenario.ended);
+    EXPECT_EQ(scenario.fake.files.Bytes(marker), c.marker);
+  }
+}
+
 TEST(UnsavedWork, EveryEndThatKeepsOrGivesUpTheWorkLeavesNoMarker) {
   struct Case {
     const char* name;

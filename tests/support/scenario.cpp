@@ -25,10 +25,10 @@ std::optional<std::string> RunScript(Editor& editor, FakeTerminal& terminal,
 void Scenario::Run(std::string_view script) {
   Editor editor{fake.platform, console, state, marks, workFile};
   editor.startFile = std::exchange(startFile, std::nullopt);
-  editor.textFiles = std::move(textFiles);
+  editor.documentFiles = std::move(documentFiles);
   editor.notices = std::exchange(notices, {});
   const std::optional<std::string> end = RunScript(editor, fake.terminal, script);
-  textFiles = std::move(editor.textFiles);
+  documentFiles = std::move(editor.documentFiles);
   if (end) {
     ended = true;
     farewell = *end;
@@ -38,9 +38,9 @@ void Scenario::Run(std::string_view script) {
 void HostScenario::Run(std::string_view script) {
   Editor editor{platform, console, state, marks, workFile};
   editor.startFile = std::exchange(startFile, std::nullopt);
-  editor.textFiles = std::move(textFiles);
+  editor.documentFiles = std::move(documentFiles);
   const std::optional<std::string> end = RunScript(editor, terminal, script);
-  textFiles = std::move(editor.textFiles);
+  documentFiles = std::move(editor.documentFiles);
   if (end) {
     ended = true;
     farewell = *end;

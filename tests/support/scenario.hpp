@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "editor/editor.hpp"
+#include "documents/editor.hpp"
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
 #include "editor/work_file.hpp"
@@ -26,7 +26,7 @@ struct Scenario {
   // The file named on the command line, as the host names it.
   std::optional<std::string> startFile;
   // The text format to run with; after a run, also the loaded file and the backups kept.
-  TextFiles textFiles;
+  DocumentFiles documentFiles;
   // Notices left for the notice line before the start, as main leaves those of earlier work.
   std::vector<std::string> notices;
   // Set when the program ended by itself rather than by running out of keys.
@@ -96,7 +96,7 @@ struct HostScenario {
   ParagraphMarks marks;
   WorkFile workFile;
   std::optional<std::string> startFile;
-  TextFiles textFiles;
+  DocumentFiles documentFiles;
   bool ended = false;
   std::string farewell;
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "documents/document_files.hpp"
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
 #include "editor/screen.hpp"
 #include "editor/settings.hpp"
-#include "editor/text_files.hpp"
 #include "editor/work_file.hpp"
 #include "platform/platform.hpp"
 
@@ -24,7 +24,7 @@ struct Editor {
   // The file named when the program was started, as the host names it; loaded once the start
   // screen is up, then cleared.
   std::optional<std::string> startFile{};
-  TextFiles textFiles{};
+  DocumentFiles documentFiles{};
   // One-off notices, each shown on the notice line instead of noticeText at one full redraw, in
   // the order they were left.
   std::vector<std::string> notices{};

@@ -1,7 +1,5 @@
-// The marker of unsaved changes.
-#include "editor/unsaved_marker.hpp"
-
-#include "editor/work_file.hpp"
+// The records beside the work file.
+#include "documents/work_markers.hpp"
 
 namespace {
 
@@ -20,42 +18,7 @@ constexpr FormatLine formatLines[] = {
     {{TextFormat::LineEnds::Lf, TextFormat::Encoding::Utf8}, "lf utf-8\n"},
 };
 
-bool Marking(const WorkFile& workFile) {
-  return workFile.marker.documentName != nullptr;
-}
-
 }  // namespace
-
-void BeforeChange(WorkFile& workFile) {
-  // Only the first change after the document was kept costs anything; every later key writes
-  // its records alone.
-  if (workFile.unsavedChanges || workFile.marker.made || !Marking(workFile)) return;
-  const UnsavedMarker& marker = workFile.marker;
-  workFile.files.WriteMarker(
-      MarkerName(workFile.name),
-      MarkerContents({.documentName = *marker.documentName,
-                      .format = marker.format != nullptr ? *marker.format : TextFormat{}}));
-  workFile.marker.made = true;
-}
-
-void ChangeWritten(WorkFile& workFile) {
-  workFile.unsavedChanges = true;
-}
-
-void NothingUnsaved(WorkFile& workFile) {
-  workFile.unsavedChanges = false;
-  DropUnsavedMarker(workFile);
-}
-
-void DropUnsavedMarker(WorkFile& workFile) {
-  if (!workFile.marker.made) return;
-  workFile.files.RemoveMarker(MarkerName(workFile.name));
-  workFile.marker.made = false;
-}
-
-std::string MarkerName(std::string_view workFilePath) {
-  return std::string(workFilePath) + ".unsaved";
-}
 
 std::string MarkerContents(const MarkedWork& work) {
   std::string contents(markerHeading);
@@ -66,6 +29,17 @@ std::string MarkerContents(const MarkedWork& work) {
   contents += work.documentName;
   contents += '\n';
   return contents;
+}
+
+void StartMarkingUnsavedWork(Editor& editor) {
+  editor.workFile.marker.contents = MarkerContents(
+      {.documentName = editor.state.fileName, .format = editor.documentFiles.format});
+}
+
+void NameDocument(Editor& editor, std::string_view name) {
+  editor.state.fileName = name;
+  // No marker is made while it has no contents.
+  if (!editor.workFile.marker.contents.empty()) StartMarkingUnsavedWork(editor);
 }
 
 std::optional<MarkedWork> ReadMarkerContents(std::string_view contents) {

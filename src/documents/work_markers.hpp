@@ -1,0 +1,36 @@
+// What the records beside the work file say: the marker of unsaved work, which names the document
+// and its text format, and the record of where an earlier run kept its work.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "documents/editor.hpp"
+#include "documents/text_format.hpp"
+
+// What a marker says of the work it stands for.
+struct MarkedWork {
+  std::string documentName;
+  TextFormat format;
+  bool operator==(const MarkedWork&) const = default;
+};
+std::string MarkerContents(const MarkedWork& work);
+// Empty for bytes that are not a whole marker.
+std::optional<MarkedWork> ReadMarkerContents(std::string_view contents);
+
+// From now on the first change after the document was kept makes the marker, naming the document
+// as it is named now and the run's text format. Start-up calls it; the commands tested or measured
+// on their own make no marker.
+void StartMarkingUnsavedWork(Editor& editor);
+// Names the document `name`, and, once unsaved work is marked, the marker that its next first
+// change makes. A marker made already stays as it was made.
+void NameDocument(Editor& editor, std::string_view name);
+
+// The record beside the work file of where a run that ended without the user's quit kept its
+// unsaved work, so that the next start there tells it once on its screen.
+std::string KeptRecordName(std::string_view workFilePath);
+// Names the copy as the user would type it.
+std::string KeptRecordContents(std::string_view copyName);
+// The copy's name; empty for bytes that are not a whole record.
+std::optional<std::string> ReadKeptRecord(std::string_view contents);
