@@ -156,10 +156,12 @@ void RunFromTop(Editor& editor, bool& keyRead) {
       failure = Error{.code = ErrorCode::OutOfMemory};
     }
     if (!failure) continue;
-    const bool endAfterBox = !startedUp || !editor.workFile.IsOpen() || !keyRead;
+    const AfterErrorBox after = !startedUp || !editor.workFile.IsOpen() || !keyRead
+                                    ? AfterErrorBox::End
+                                    : AfterErrorBox::Resume;
     keyRead = false;
     try {
-      ErrorTrap(editor.console, editor.platform, *failure, endAfterBox);
+      ErrorTrap(editor.console, editor.platform, *failure, after);
     } catch (const Error& error) {
       // The box itself could not be shown; there is nothing left to report it with.
       EndProgram("QuillNote: error " + std::to_string(static_cast<int>(error.code)));

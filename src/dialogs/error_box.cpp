@@ -148,8 +148,9 @@ void ShowErrorBox(Console& console, Platform& platform, ErrorCode code, std::str
   EndProgram(std::move(farewell));
 }
 
-void ErrorTrap(Console& console, Platform& platform, const Error& error, bool endAfterBox) {
+void ErrorTrap(Console& console, Platform& platform, const Error& error, AfterErrorBox after) {
   const std::string words = ErrorWords(error);
   ShowErrorBox(console, platform, error.code, words);
-  if (endAfterBox) EndProgram(Farewell(ErrorMessageLines(error.code)) + "\n" + words);
+  if (after == AfterErrorBox::End)
+    EndProgram(Farewell(ErrorMessageLines(error.code)) + "\n" + words);
 }

@@ -20,7 +20,9 @@ void ShowErrorBox(Console& console, Platform& platform, ErrorCode code, std::str
 // error) writing other.txt: the file is read-only, a directory or no regular file".
 std::string ErrorWords(const Error& error);
 
-// Shows the box for an error that abandoned an operation. With `endAfterBox` (the editor cannot
-// go on, for instance without its work file) the program ends once the box is dismissed. An end
+// What follows the box for an error that abandoned an operation: the editor resumes, or, when it
+// cannot go on (for instance without its work file), the program ends once the box is dismissed.
+enum class AfterErrorBox { Resume, End };
+// Shows the box for an error that abandoned an operation, then does what `after` says. An end
 // says what failed in words.
-void ErrorTrap(Console& console, Platform& platform, const Error& error, bool endAfterBox);
+void ErrorTrap(Console& console, Platform& platform, const Error& error, AfterErrorBox after);

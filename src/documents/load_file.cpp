@@ -73,9 +73,9 @@ TextSize MeasureText(TextSource& source, const TextFormat& format) {
 // was gathered is written before every read of the text. So a read or a write that fails leaves
 // the document as writing each line at once would: the lines read before it, under a count and
 // marks that agree with the records.
-class LoadedLines : public TextSource {
+class StoringSource : public TextSource {
  public:
-  LoadedLines(TextSource& source, Editor& editor)
+  StoringSource(TextSource& source, Editor& editor)
       : source_(source), editor_(editor), writer_(editor.workFile, 1) {}
 
   std::size_t Read(std::span<char> buffer) override {
@@ -166,7 +166,7 @@ void LoadNamedFile(Editor& editor, const std::string& name) {
   // read are its only changes.
   NameDocument(editor, untitledName);
   StartUntitled(state, editor.marks, editor.workFile);
-  LoadedLines loaded{*source, editor};
+  StoringSource loaded{*source, editor};
   DocumentLineReader reader{loaded, format};
   std::string text;
   // Stops at the count of the first pass, should the file have grown since.

@@ -74,10 +74,10 @@ std::size_t PresentInSlot(std::size_t present, int slot) {
 // Records of the file read into a buffer, each copied there one slot down or up as ReadRecord and
 // WriteRecord would copy it, and written back in one call. Bytes past the file's end read as
 // zeros, which is what a write beyond the end leaves in the gap.
-class Stretch {
+class MoveBlock {
  public:
   // `slots` records from `firstSlot` on, read from the file.
-  Stretch(WorkFile& workFile, RecordFile& file, char* buffer, int firstSlot, int slots)
+  MoveBlock(WorkFile& workFile, RecordFile& file, char* buffer, int firstSlot, int slots)
       : workFile_(workFile), file_(file), bytes_(buffer), firstSlot_(firstSlot) {
     const std::size_t wanted = static_cast<std::size_t>(slots) * recordSize;
     present_ = file.ReadAt(RecordOffset(firstSlot), std::span<char>(bytes_, wanted));
@@ -130,13 +130,18 @@ class Stretch {
 
 namespace {
 
-// A record as ReadRecord gives it; with `ofDocument`, the file ending before what the editor
+// What a record is read as: any record, or a line of the document, which the file must hold as far
+// as the editor wrote it.
+enum class ReadAs { AnyRecord, DocumentLine };
+
+// A record as ReadRecord gives it; as a document line, the file ending before what the editor
 // wrote of it raises DiskMediaError, since another program cut the file there.
-std::string ReadOneRecord(WorkFile& workFile, int line, bool ofDocument) {
+std::string ReadOneRecord(WorkFile& workFile, int line, ReadAs readAs) {
   RecordFile& file = OpenFile(workFile, line);
   std::array<char, recordSize> record{};
   const std::size_t got = file.ReadAt(RecordOffset(line), record);
-  if (ofDocument && got < record.size() && RecordOffset(line) + got < workFile.lengthWritten) {
+  if (readAs == ReadAs::DocumentLine && got < record.size() &&
+      RecordOffset(line) + got < workFile.lengthWritten) {
     Raise(ErrorCode::DiskMediaError);
   }
   const DecodedRecord decoded = DecodeRecord(record.data(), got);
@@ -147,11 +152,11 @@ std::string ReadOneRecord(WorkFile& workFile, int line, bool ofDocument) {
 }  // namespace
 
 std::string ReadRecord(WorkFile& workFile, int line) {
-  return ReadOneRecord(workFile, line, false);
+  return ReadOneRecord(workFile, line, ReadAs::AnyRecord);
 }
 
 std::string ReadDocumentRecord(WorkFile& workFile, int line) {
-  return ReadOneRecord(workFile, line, true);
+  return ReadOneRecord(workFile, line, ReadAs::DocumentLine);
 }
 
 void CheckNotCutShort(WorkFile& workFile, int lineCount) {
@@ -205,15 +210,15 @@ void MoveRecords(WorkFile& workFile, int first, int last, MoveDirection directio
     const int records = std::min(recordsAtOnce, count - done);
     const int low = down ? last - done - records + 1 : first + done;
     // Slot 0 holds record `low` going down and the record it moves onto going up.
-    Stretch stretch(workFile, file, buffer.get(), down ? low : low - 1, records + 1);
+    MoveBlock block(workFile, file, buffer.get(), down ? low : low - 1, records + 1);
     for (int moved = 0; moved < records; ++moved) {
       const int from = down ? records - 1 - moved : moved + 1;
-      if (stretch.Copy(from, down ? from + 1 : from - 1)) continue;
+      if (block.Copy(from, down ? from + 1 : from - 1)) continue;
       // What was copied before the bad record stays copied.
-      stretch.Write();
-      Raise(stretch.Problem());
+      block.Write();
+      Raise(block.Problem());
     }
-    stretch.Write();
+    block.Write();
     done += records;
   }
 }

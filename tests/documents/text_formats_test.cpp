@@ -251,7 +251,7 @@ TEST(TextFormats, ALoadThatFailedHalfWayIsNotWhole) {
   scenario.fake.files.textReadFailure =
       InjectedFailure{.code = ErrorCode::DiskNotReady, .after = 7, .times = 1};
   scenario.Run(LoadFrom("f.txt") + "<Enter>" + SaveAs("f.txt") + "<Hangup>");
-  EXPECT_TRUE(Struck(scenario.fake.files.textReadFailure));
+  EXPECT_TRUE(HasFailed(scenario.fake.files.textReadFailure));
   EXPECT_EQ(scenario.fake.files.Bytes("f.txt~"), bytes);
   EXPECT_EQ(scenario.documentFiles.backups, std::vector<std::string>{"f.txt~"});
 }

@@ -590,7 +590,8 @@ TEST_P(FaultInjection, NoFailureLosesWorkOrChangesAFileThatWasNotSaved) {
         Prepare();
         const Snapshot before = TakeSnapshot(".");
         const auto faultReached = [&] {
-          return kind.call ? faulty.FaultReached() : Struck(PrinterFailure(printer, *kind.printer));
+          return kind.call ? faulty.FaultReached()
+                           : HasFailed(PrinterFailure(printer, *kind.printer));
         };
         if (kind.shortWrite) {
           faulty.ArmShortWrite(nth, static_cast<std::size_t>(error));

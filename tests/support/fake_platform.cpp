@@ -81,7 +81,7 @@ class FakeRecordFile : public RecordFile {
   }
 
   std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) override {
-    Strike(files_.readFailure);
+    RaiseIfFails(files_.readFailure);
     if (offset >= bytes_->size()) return 0;
     const std::size_t count = std::min<std::size_t>(buffer.size(), bytes_->size() - offset);
     std::memcpy(buffer.data(), bytes_->data() + offset, count);
@@ -89,7 +89,7 @@ class FakeRecordFile : public RecordFile {
   }
 
   void WriteAt(std::uint64_t offset, std::string_view bytes) override {
-    Strike(files_.writeFailure);
+    RaiseIfFails(files_.writeFailure);
     if (bytes_->size() < offset + bytes.size()) bytes_->resize(offset + bytes.size(), '\0');
     std::memcpy(bytes_->data() + offset, bytes.data(), bytes.size());
   }
@@ -106,7 +106,7 @@ class FakeTextSource : public TextSource {
   FakeTextSource(std::string bytes, FakeFiles& files) : bytes_(std::move(bytes)), files_(files) {}
 
   std::size_t Read(std::span<char> buffer) override {
-    Strike(files_.textReadFailure);
+    RaiseIfFails(files_.textReadFailure);
     const std::size_t count = std::min(
         {buffer.size(), bytes_.size() - at_, std::max<std::size_t>(files_.textReadLimit, 1)});
     std::memcpy(buffer.data(), bytes_.data() + at_, count);
@@ -133,12 +133,12 @@ class FakeTextSink : public TextSink {
   }
 
   void Write(std::string_view bytes) override {
-    Strike(files_.textWriteFailure);
+    RaiseIfFails(files_.textWriteFailure);
     bytes_.append(bytes);
   }
 
   void Commit() override {
-    Strike(files_.commitFailure);
+    RaiseIfFails(files_.commitFailure);
     files_.contents[name_] = std::make_shared<std::string>(bytes_);
     committed_ = true;
   }
@@ -238,7 +238,7 @@ void FakeTerminal::Sleep(const Console& console, double seconds) {
 }
 
 std::unique_ptr<RecordFile> FakeFiles::CreateRecordFile(const std::string& name) {
-  Strike(createFailure);
+  RaiseIfFails(createFailure);
   if (lockedElsewhere.contains(name)) Raise(ErrorCode::PermissionDenied);
   // Created exclusively, as the real layer does: an existing file is refused.
   if (contents.contains(name)) Raise(ErrorCode::PermissionDenied);
@@ -259,7 +259,7 @@ void FakeFiles::RefuseToOpenAsText(const std::string& name) {
 }
 
 std::unique_ptr<TextSource> FakeFiles::OpenTextFile(const std::string& name) {
-  Strike(openTextFailure);
+  RaiseIfFails(openTextFailure);
   RefuseToOpenAsText(name);
   const auto found = contents.find(Canonical(name));
   if (found == contents.end()) Raise(ErrorCode::FileNotFound);
@@ -267,14 +267,14 @@ std::unique_ptr<TextSource> FakeFiles::OpenTextFile(const std::string& name) {
 }
 
 std::unique_ptr<TextSink> FakeFiles::CreateTextFile(const std::string& name) {
-  Strike(openTextFailure);
+  RaiseIfFails(openTextFailure);
   RefuseToOpenAsText(name);
   if (readOnly.contains(Canonical(name))) Raise(ErrorCode::PathFileAccessError);
   return std::make_unique<FakeTextSink>(Canonical(name), *this, false);
 }
 
 std::unique_ptr<TextSink> FakeFiles::CreateNewTextFile(const std::string& name) {
-  Strike(openTextFailure);
+  RaiseIfFails(openTextFailure);
   RefuseToOpenAsText(name);
   if (contents.contains(Canonical(name)) || directories.contains(Canonical(name))) return nullptr;
   return std::make_unique<FakeTextSink>(Canonical(name), *this, true);
@@ -287,7 +287,7 @@ std::optional<FileIdentity> FakeFiles::IdentityOf(const std::string& name) {
 }
 
 std::string FakeFiles::KeepBackup(const std::string& name) {
-  Strike(backupFailure);
+  RaiseIfFails(backupFailure);
   RefuseToOpenAsText(name);
   const auto found = contents.find(Canonical(name));
   if (found == contents.end()) Raise(ErrorCode::FileNotFound);
@@ -300,7 +300,7 @@ std::string FakeFiles::KeepBackup(const std::string& name) {
 }
 
 void FakeFiles::DeleteIfExists(const std::string& name) {
-  Strike(deleteFailure);
+  RaiseIfFails(deleteFailure);
   if (lockedElsewhere.contains(name)) Raise(ErrorCode::PermissionDenied);
   contents.erase(name);
 }
@@ -313,7 +313,7 @@ std::unique_ptr<RecordFile> FakeFiles::OpenRecordFile(const std::string& name) {
 }
 
 void FakeFiles::WriteMarker(const std::string& name, std::string_view bytes) {
-  Strike(markerFailure);
+  RaiseIfFails(markerFailure);
   if (directories.contains(name)) Raise(ErrorCode::PathFileAccessError);
   contents[name] = std::make_shared<std::string>(bytes);
 }
@@ -335,14 +335,14 @@ std::string FakeFiles::Bytes(const std::string& name) const {
 
 void FakePrinter::Send(std::string_view bytes) {
   ++sends;
-  Strike(sendFailure);
+  RaiseIfFails(sendFailure);
   inJob = true;
   current.append(bytes);
 }
 
 void FakePrinter::Finish() {
   ++finishes;
-  const bool fails = Strikes(finishFailure);
+  const bool fails = FailsThisCall(finishFailure);
   HandOver();
   if (fails) Raise(finishFailure->code);
 }

@@ -42,15 +42,15 @@ void FaultySystemCalls::InjectShortWrite(Injected<std::size_t> shortWrite) {
 }
 
 std::size_t FaultySystemCalls::WriteLength(std::size_t count) {
-  if (!Strikes(shortWrite_)) return count;
+  if (!FailsThisCall(shortWrite_)) return count;
   reached_ = true;
   return shortWrite_->code < count ? shortWrite_->code : count;
 }
 
 bool FaultySystemCalls::Fails(CallKind kind) {
   ++counts_[static_cast<std::size_t>(kind)];
-  if (Strikes(death_)) std::raise(death_->code);
-  if (faultKind_ != kind || !Strikes(fault_)) return false;
+  if (FailsThisCall(death_)) std::raise(death_->code);
+  if (faultKind_ != kind || !FailsThisCall(fault_)) return false;
   reached_ = true;
   errno = fault_->code;
   return true;

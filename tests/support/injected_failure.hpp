@@ -22,17 +22,17 @@ struct Injected {
   // Calls that fail then, one after another; every later one too when negative.
   int times = -1;
   // Calls that failed so far.
-  int struck = 0;
+  int failedCalls = 0;
 
   // Counts a call of the kind: true when this one is to fail.
-  bool Strikes() {
+  bool FailsThisCall() {
     if (after > 0) {
       --after;
       return false;
     }
     if (times == 0) return false;
     if (times > 0) --times;
-    ++struck;
+    ++failedCalls;
     return true;
   }
 };
@@ -44,19 +44,19 @@ using InjectedErrno = Injected<int>;
 
 // Counts a call against the failure armed in `slot`, if any: true when this one is to fail.
 template <typename Code>
-bool Strikes(std::optional<Injected<Code>>& slot) {
-  return slot && slot->Strikes();
+bool FailsThisCall(std::optional<Injected<Code>>& slot) {
+  return slot && slot->FailsThisCall();
 }
 
-// Whether the failure armed in `slot` has struck.
+// Whether the failure armed in `slot` made a call fail.
 template <typename Code>
-bool Struck(const std::optional<Injected<Code>>& slot) {
-  return slot && slot->struck > 0;
+bool HasFailed(const std::optional<Injected<Code>>& slot) {
+  return slot && slot->failedCalls > 0;
 }
 
 // Raises the code of the failure armed in `slot` when it is due.
-inline void Strike(std::optional<InjectedFailure>& slot) {
-  if (Strikes(slot)) Raise(slot->code);
+inline void RaiseIfFails(std::optional<InjectedFailure>& slot) {
+  if (FailsThisCall(slot)) Raise(slot->code);
 }
 
 // Stores `length` as the length of `record` (from 1) in the bytes of a work file, as a file
