@@ -22,23 +22,11 @@ std::optional<std::string> RunScript(Editor& editor, FakeTerminal& terminal,
   return std::nullopt;
 }
 
-void Scenario::Run(std::string_view script) {
-  Editor editor{fake.platform, console, state, marks, workFile};
-  editor.startFile = std::exchange(startFile, std::nullopt);
-  editor.documentFiles = std::move(documentFiles);
-  editor.notices = std::exchange(notices, {});
-  const std::optional<std::string> end = RunScript(editor, fake.terminal, script);
-  documentFiles = std::move(editor.documentFiles);
-  if (end) {
-    ended = true;
-    farewell = *end;
-  }
-}
-
-void HostScenario::Run(std::string_view script) {
+void ScenarioEditor::RunOn(Platform& platform, FakeTerminal& terminal, std::string_view script) {
   Editor editor{platform, console, state, marks, workFile};
   editor.startFile = std::exchange(startFile, std::nullopt);
   editor.documentFiles = std::move(documentFiles);
+  editor.notices = std::exchange(notices, {});
   const std::optional<std::string> end = RunScript(editor, terminal, script);
   documentFiles = std::move(editor.documentFiles);
   if (end) {

@@ -17,12 +17,17 @@
 #include "editor/work_file.hpp"
 #include "support/fake_platform.hpp"
 
-struct Scenario {
-  FakePlatform fake;
+// The editor's own pieces, which last across runs of a script, over whatever files and printer
+// the harness gives them.
+struct ScenarioEditor {
+  explicit ScenarioEditor(Files& files) : workFile{files} {}
+  ScenarioEditor(const ScenarioEditor&) = delete;
+  ScenarioEditor& operator=(const ScenarioEditor&) = delete;
+
   Console console;
   EditorState state;
   ParagraphMarks marks;
-  WorkFile workFile{fake.files};
+  WorkFile workFile;
   // The file named on the command line, as the host names it.
   std::optional<std::string> startFile;
   // The text format to run with; after a run, also the loaded file and the backups kept.
@@ -33,8 +38,22 @@ struct Scenario {
   bool ended = false;
   std::string farewell;
 
+  // Start-up, then the keys of `script` on `terminal`, the one `platform` reads, until the editor
+  // waits with none left or ends.
+  void RunOn(Platform& platform, FakeTerminal& terminal, std::string_view script);
+};
+
+// The fake platform, built before the editor's pieces that use its files.
+struct FakeHost {
+  FakePlatform fake;
+};
+
+// The whole editor on the fake platform.
+struct Scenario : FakeHost, ScenarioEditor {
+  Scenario() : ScenarioEditor(fake.files) {}
+
   // Start-up, then the keys of `script` until the editor waits with none left or ends.
-  void Run(std::string_view script);
+  void Run(std::string_view script) { RunOn(fake.platform, fake.terminal, script); }
 
   std::vector<std::string> Screen() const;
   std::string Row(int row) const;
@@ -82,25 +101,15 @@ class BoxWatchingTerminal : public FakeTerminal {
 
 // The whole editor over a file layer and a printer of the test's own (the real file layer, say),
 // on the fake terminal and clock.
-struct HostScenario {
+struct HostScenario : ScenarioEditor {
   HostScenario(Files& files, Printer& printer)
-      : platform{terminal, clock, files, printer}, workFile{files} {}
-  HostScenario(const HostScenario&) = delete;
-  HostScenario& operator=(const HostScenario&) = delete;
+      : ScenarioEditor(files), platform{terminal, clock, files, printer} {}
 
   FakeClock clock;
-  Console console;
   BoxWatchingTerminal terminal{clock, console};
   Platform platform;
-  EditorState state;
-  ParagraphMarks marks;
-  WorkFile workFile;
-  std::optional<std::string> startFile;
-  DocumentFiles documentFiles;
-  bool ended = false;
-  std::string farewell;
 
-  void Run(std::string_view script);
+  void Run(std::string_view script) { RunOn(platform, terminal, script); }
 };
 
 // Keys that load `name` through the File menu, agreeing to lose the document, and that save the
@@ -112,9 +121,9 @@ inline std::string SaveAs(std::string_view name) {
   return "<F1><Down><Enter>" + std::string(name) + "<Enter>";
 }
 
-// One row of the console as UTF-8.
 // Columns `first` to `last` of a row as the UTF-8 of their glyphs.
 std::string ScreenText(const Console& console, int row, int first, int last);
+// One row of the console as UTF-8.
 std::string ScreenRow(const Console& console, int row);
 std::vector<std::string> ScreenRows(const Console& console);
 // Attribute bytes of one row, two hex digits a cell: "1F" is white on blue.
