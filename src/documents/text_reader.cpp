@@ -128,7 +128,10 @@ void TextLineReader::EndAtCtrlZ() {
   report_.dataAfterCtrlZ = at_ < filled_;
 }
 
-bool TextLineReader::NextLine(std::string& line) {
+// Its scan for the next special byte runs for every byte a load reads, and its speed moved by a
+// tenth with where the linker happened to place it among the other functions; aligned, it stays
+// at its best whatever is linked beside it.
+[[gnu::aligned(64)]] bool TextLineReader::NextLine(std::string& line) {
   line.clear();
   const bool lfEnds = format_.lineEnds == TextFormat::LineEnds::Lf;
   if (afterLineEnd_) {
