@@ -40,13 +40,32 @@ DispatchRow EditingRow(ConsoleKey key, EditingHandler edit) {
   return {.key = key, .edit = edit};
 }
 
+// The editor's handlers as the table calls them, each given what it works on. Only those that can
+// lengthen the document refuse a key.
+template <void (*handler)(EditorState&)>
+bool OnState(EditorState& state, WorkFile&, ParagraphMarks&, const ConsoleKey&) {
+  handler(state);
+  return true;
+}
+template <void (*handler)(EditorState&, WorkFile&)>
+bool OnLines(EditorState& state, WorkFile& workFile, ParagraphMarks&, const ConsoleKey&) {
+  handler(state, workFile);
+  return true;
+}
+template <void (*handler)(EditorState&, WorkFile&, ParagraphMarks&)>
+bool OnParagraphs(EditorState& state, WorkFile& workFile, ParagraphMarks& marks,
+                  const ConsoleKey&) {
+  handler(state, workFile, marks);
+  return true;
+}
+bool SplitAtCursor(EditorState& state, WorkFile& workFile, ParagraphMarks& marks,
+                   const ConsoleKey&) {
+  return SplitLine(state, workFile, marks);
+}
+
 // In the order they are tried; the first row that matches applies, and a key that matches none is
 // typed.
 const auto& Table() {
-  using S = EditorState;
-  using W = WorkFile;
-  using M = ParagraphMarks;
-  using K = ConsoleKey;
   static const std::array rows = {
       CommandRow(ExtendedKey(scanF1), FileMenu, After::FullRedraw),
       CommandRow(ExtendedKey(scanF2), Print, After::FullRedraw),
@@ -60,29 +79,19 @@ const auto& Table() {
       CommandRow(ExtendedKey(scanF10), IgnoreKey, After::EditingCycle),
       CommandRow(ExtendedKey(scanF11), IgnoreKey, After::EditingCycle),
       CommandRow(ExtendedKey(scanF12), Quit, After::FullRedraw),
-      EditingRow(ExtendedKey(scanPageUp), [](S& s, W&, M&, const K&) { return PageUp(s), true; }),
-      EditingRow(ExtendedKey(scanPageDown),
-                 [](S& s, W&, M&, const K&) { return PageDown(s), true; }),
-      EditingRow(ExtendedKey(scanHome), [](S& s, W&, M&, const K&) { return CursorHome(s), true; }),
-      EditingRow(ExtendedKey(scanEnd),
-                 [](S& s, W& w, M&, const K&) { return CursorEnd(s, w), true; }),
-      EditingRow(CharacterKey(keyBackspace),
-                 [](S& s, W& w, M& m, const K&) { return DeleteLeft(s, w, m), true; }),
-      EditingRow(ExtendedKey(scanDelete),
-                 [](S& s, W& w, M& m, const K&) { return DeleteUnder(s, w, m), true; }),
-      EditingRow(ExtendedKey(scanInsert),
-                 [](S& s, W&, M&, const K&) { return SwitchInsertMode(s), true; }),
-      EditingRow(ExtendedKey(scanLeft),
-                 [](S& s, W& w, M&, const K&) { return CursorLeft(s, w), true; }),
-      EditingRow(ExtendedKey(scanUp),
-                 [](S& s, W& w, M&, const K&) { return CursorUp(s, w), true; }),
-      EditingRow(ExtendedKey(scanDown),
-                 [](S& s, W& w, M&, const K&) { return CursorDown(s, w), true; }),
-      EditingRow(ExtendedKey(scanRight),
-                 [](S& s, W& w, M&, const K&) { return CursorRight(s, w), true; }),
-      EditingRow(CharacterKey(keyEnter),
-                 [](S& s, W& w, M& m, const K&) { return SplitLine(s, w, m); }),
-      EditingRow(CharacterKey(keyTab), [](S& s, W&, M&, const K&) { return TabRight(s), true; }),
+      EditingRow(ExtendedKey(scanPageUp), OnState<PageUp>),
+      EditingRow(ExtendedKey(scanPageDown), OnState<PageDown>),
+      EditingRow(ExtendedKey(scanHome), OnState<CursorHome>),
+      EditingRow(ExtendedKey(scanEnd), OnLines<CursorEnd>),
+      EditingRow(CharacterKey(keyBackspace), OnParagraphs<DeleteLeft>),
+      EditingRow(ExtendedKey(scanDelete), OnParagraphs<DeleteUnder>),
+      EditingRow(ExtendedKey(scanInsert), OnState<SwitchInsertMode>),
+      EditingRow(ExtendedKey(scanLeft), OnLines<CursorLeft>),
+      EditingRow(ExtendedKey(scanUp), OnLines<CursorUp>),
+      EditingRow(ExtendedKey(scanDown), OnLines<CursorDown>),
+      EditingRow(ExtendedKey(scanRight), OnLines<CursorRight>),
+      EditingRow(CharacterKey(keyEnter), SplitAtCursor),
+      EditingRow(CharacterKey(keyTab), OnState<TabRight>),
   };
   return rows;
 }
