@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "posix/errno_codes.hpp"
+#include "posix/safe_files.hpp"
 
 namespace {
 
@@ -353,8 +354,7 @@ std::vector<std::string> TidyAfterKilledSaves(SystemCalls& calls, const SaveTarg
     const bool temporary = IsTemporaryOf(name, target.name);
     const bool aside = IsAsideOf(name, target.name);
     if (!temporary && !aside) continue;
-    FileDescriptor fd{calls,
-                      calls.OpenAt(directory, name, {.noFollow = true, .nonBlocking = true})};
+    const FileDescriptor fd = OpenFound(calls, directory, name);
     FileStatus status;
     if (!fd.IsOpen() || calls.FStat(fd.get(), status) != 0 || !Trusted(status, user)) continue;
     if (calls.LockExclusive(fd.get()) != 0) continue;

@@ -9,6 +9,7 @@
 
 #include "posix/errno_codes.hpp"
 #include "posix/file_steps.hpp"
+#include "posix/safe_files.hpp"
 
 namespace {
 
@@ -32,38 +33,26 @@ std::string PosixFiles::KeepBackup(const std::string& name) {
   // made through it either; the copy lies beside the file itself, as the save's own files do.
   const SaveTarget target = ResolveTarget(calls_, name);
   if (!target.status) RaiseFileError(calls_, ENOENT, target.path);
-  FileDescriptor original{calls_, calls_.OpenAt(target.directory.get(), target.name,
-                                                {.noFollow = true, .nonBlocking = true})};
-  if (!original.IsOpen()) {
-    RaiseFileError(calls_, errno, target.path, {.regularFileOnly = true});
-  }
-  FileStatus status;
-  if (calls_.FStat(original.get(), status) != 0) RaiseFileError(calls_, errno, target.path);
-  if (status.kind != FileKind::Regular || !status.SameFileAs(*target.status)) {
-    Raise(ErrorCode::PathFileAccessError);
-  }
+  const OpenedFile original = OpenFoundRegularFile(calls_, target, OpenAccess::ReadOnly);
+  const FileStatus& status = original.status;
   // The work file is no file to save over, nor to copy.
   if (IsOpenRecordFile(status)) Raise(ErrorCode::FileAlreadyOpen);
   // What killed backups or saves of the file left beside it goes first.
   NoteCutShortSaves(target, TidyAfterKilledSaves(calls_, target));
 
-  auto [copy, copyFd] = CreateSibling(calls_, target, privatePermissions);
+  ReplacementFile copy{calls_, target, privatePermissions};
   const std::string backupPath = target.Beside(target.name + "~");
   std::uint64_t copied = 0;
-  if (const int error = CopyContents(calls_, original.get(), copyFd.get(), copied); error != 0) {
+  if (const int error = CopyContents(calls_, original.fd.get(), copy.fd(), copied); error != 0) {
     RaiseFileError(calls_, error, backupPath);
   }
   if (const int error =
-          CarryOwnership(calls_, copyFd.get(), status, status.permissions & permissionBits);
+          CarryOwnership(calls_, copy.fd(), status, status.permissions & permissionBits);
       error != 0) {
     RaiseFileError(calls_, error, backupPath);
   }
-  if (FlushToDisk(calls_, copyFd.get()) != 0) RaiseFileError(calls_, errno, backupPath);
-  // Locked until it has its name, so that no tidying takes it for a killed backup's meanwhile.
-  const FileDescriptor lock{calls_, calls_.Duplicate(copyFd.get())};
-  if (copyFd.Close() != 0 && errno != EINTR) RaiseFileError(calls_, errno, backupPath);
-  const std::string backup = TakeBackupName(calls_, target, copy.name());
-  copy.Keep();
-  SyncDirectory(calls_, target);
+  const std::string backup =
+      copy.PutInPlace(target, Naming::FirstFreeBackup, Lock::UntilNamed,
+                      [&](int error, ReplaceStep) { RaiseFileError(calls_, error, backupPath); });
   return target.Beside(backup);
 }

@@ -1,6 +1,6 @@
 // Files on the host's disk: the locked record file, deletion that respects another's lock, text
 // files read without blocking and saved without ever destroying the file they replace, even when
-// the program dies in the middle.
+// the program dies in the middle, markers, and backups. Each in the file named beside it.
 #pragma once
 
 #include <cstddef>
@@ -22,13 +22,16 @@ class PosixFiles : public Files {
   PosixFiles(const PosixFiles&) = delete;
   PosixFiles& operator=(const PosixFiles&) = delete;
 
+  // In record_file.cpp.
   std::unique_ptr<RecordFile> CreateRecordFile(const std::string& name) override;
+  std::unique_ptr<RecordFile> OpenRecordFile(const std::string& name) override;
   // Never deletes a file it cannot open (70), one locked elsewhere (70) or one that may not be
   // written (75): each may be another running editor's work.
   void DeleteIfExists(const std::string& name) override;
-  // The copy of a file's old text that a save killed while writing it in place left beside it is
-  // kept as the file's next free backup, never put back (the file may have changed since), and
-  // the temporary files of killed saves of it go: each only when this user made it.
+  // In text_files.cpp. The copy of a file's old text that a save killed while writing it in place
+  // left beside it is kept as the file's next free backup, never put back (the file may have
+  // changed since), and the temporary files of killed saves of it go: each only when this user made
+  // it.
   std::unique_ptr<TextSource> OpenTextFile(const std::string& name) override;
   // A regular file with one link whose owner and mode a new file can carry is replaced by a
   // temporary file renamed over it; any other (several links, an owner that cannot be given
@@ -40,8 +43,8 @@ class PosixFiles : public Files {
   std::unique_ptr<TextSink> CreateTextFile(const std::string& name) override;
   // Written under a temporary name and given `name` at Commit without replacing anything.
   std::unique_ptr<TextSink> CreateNewTextFile(const std::string& name) override;
-  std::unique_ptr<RecordFile> OpenRecordFile(const std::string& name) override;
-  // Written under a temporary name and renamed into place, so that a marker is whole or absent.
+  // In markers.cpp. Written under a temporary name and renamed into place, so that a marker is
+  // whole or absent.
   void WriteMarker(const std::string& name, std::string_view contents) override;
   std::optional<std::string> ReadMarker(const std::string& name, std::size_t limit) override;
   void RemoveMarker(const std::string& name) noexcept override;
