@@ -176,65 +176,59 @@ TEST_F(BackupTest, AKilledBackupLeavesNothingAfterTheNextSave) {
   };
   FaultySystemCalls faulty{calls};
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     int leftBehind = 0;
-    for (int nth = 1;; ++nth) {
-      SCOPED_TRACE(std::string(c.name) + ", killed at call " + std::to_string(nth));
-      ASSERT_LT(nth, 500) << "the backup and save never stop calling";
-      for (const auto& item : fs::directory_iterator(directory_))
-        fs::remove_all(item.path());
-      c.prepare();
-      const Snapshot before = TakeSnapshot(".", false);
-      std::fflush(nullptr);
-      const pid_t child = fork();
-      if (child == 0) {
-        faulty.DieAt(nth);
-        PosixFiles dying{faulty};
-        const auto raised = RaisedCode([&] {
-          dying.KeepBackup("f");
-          Save(dying, "f", newText);
-        });
-        _exit(raised ? 1 : 0);
-      }
-      int status = 0;
-      ASSERT_EQ(waitpid(child, &status, 0), child);
-      if (WIFEXITED(status)) {
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-        break;
-      }
-      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    Snapshot before;
+    KillAtEveryCall(faulty, 500,
+                    {.prepare =
+                         [&] {
+                           for (const auto& item : fs::directory_iterator(directory_))
+                             fs::remove_all(item.path());
+                           c.prepare();
+                           before = TakeSnapshot(".", false);
+                         },
+                     .run =
+                         [&] {
+                           PosixFiles dying{faulty};
+                           dying.KeepBackup("f");
+                           Save(dying, "f", newText);
+                         },
+                     .killed =
+                         [&](int) {
+                           const Snapshot killed = TakeSnapshot(".", false);
+                           for (const auto& [path, entry] : killed) {
+                             SCOPED_TRACE(path);
+                             if (path == c.file) {
+                               EXPECT_TRUE(entry.data == OldText() || entry.data == newText)
+                                   << entry;
+                             } else if (path == c.backup &&
+                                        !(before.contains(path) && entry == before.at(path))) {
+                               EXPECT_EQ(entry.data, OldText());
+                               EXPECT_EQ(entry.permissions, before.at(c.file).permissions);
+                             } else if (IsHidden(path)) {
+                               ++leftBehind;
+                             } else {
+                               EXPECT_EQ(std::optional(entry), EntryOf(before, path));
+                             }
+                           }
 
-      const Snapshot killed = TakeSnapshot(".", false);
-      for (const auto& [path, entry] : killed) {
-        SCOPED_TRACE(path);
-        if (path == c.file) {
-          EXPECT_TRUE(entry.data == OldText() || entry.data == newText) << entry;
-        } else if (path == c.backup && !(before.contains(path) && entry == before.at(path))) {
-          EXPECT_EQ(entry.data, OldText());
-          EXPECT_EQ(entry.permissions, before.at(c.file).permissions);
-        } else if (IsHidden(path)) {
-          ++leftBehind;
-        } else {
-          EXPECT_EQ(std::optional(entry), EntryOf(before, path));
-        }
-      }
-
-      Save(files, "f", newText);
-      const Snapshot after = TakeSnapshot(".", false);
-      for (const auto& [path, entry] : after) {
-        SCOPED_TRACE(path);
-        if (IsHidden(path)) {
-          ADD_FAILURE() << "left behind";
-        } else if (path == c.file) {
-          EXPECT_EQ(entry.data, newText);
-        } else if (path == c.backup) {
-          EXPECT_TRUE((before.contains(path) && entry == before.at(path)) ||
-                      entry.data == OldText())
-              << entry;
-        } else {
-          EXPECT_EQ(std::optional(entry), EntryOf(before, path));
-        }
-      }
-    }
+                           Save(files, "f", newText);
+                           const Snapshot after = TakeSnapshot(".", false);
+                           for (const auto& [path, entry] : after) {
+                             SCOPED_TRACE(path);
+                             if (IsHidden(path)) {
+                               ADD_FAILURE() << "left behind";
+                             } else if (path == c.file) {
+                               EXPECT_EQ(entry.data, newText);
+                             } else if (path == c.backup) {
+                               EXPECT_TRUE((before.contains(path) && entry == before.at(path)) ||
+                                           entry.data == OldText())
+                                   << entry;
+                             } else {
+                               EXPECT_EQ(std::optional(entry), EntryOf(before, path));
+                             }
+                           }
+                         }});
     EXPECT_GT(leftBehind, 0) << c.name << ": no kill left anything to tidy";
   }
 }

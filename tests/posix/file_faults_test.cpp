@@ -201,101 +201,95 @@ TEST_F(FileFaultsTest, ASaveKilledAtAnyCallLosesNoText) {
   for (const Operation& operation : Operations()) {
     if (std::string(operation.name) == "read a file") continue;
     const bool emergency = std::string(operation.name) == "write the emergency file";
-    for (int nth = 1;; ++nth) {
-      SCOPED_TRACE(std::string(operation.name) + ", killed at call " + std::to_string(nth));
-      ASSERT_LT(nth, 500) << "the operation never stops calling";
-      Prepare(operation.setUp);
-      const Snapshot before = TakeSnapshot(".", false);
-      std::fflush(nullptr);
-      const pid_t child = fork();
-      if (child == 0) {
-        faulty.DieAt(nth);
-        const auto raised = RaisedCode([&] { operation.run(faultyFiles); });
-        _exit(raised ? 1 : 0);
-      }
-      int status = 0;
-      ASSERT_EQ(waitpid(child, &status, 0), child);
-      Snapshot completed = before;
-      operation.complete(completed);
-      if (WIFEXITED(status)) {
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-        EXPECT_EQ(TakeSnapshot(".", false), completed);
-        break;
-      }
-      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-      ++deaths;
+    SCOPED_TRACE(operation.name);
+    Snapshot before;
+    Snapshot completed;
+    deaths += KillAtEveryCall(
+        faulty, 500,
+        {.prepare =
+             [&] {
+               Prepare(operation.setUp);
+               before = TakeSnapshot(".", false);
+               completed = before;
+               operation.complete(completed);
+             },
+         .run = [&] { operation.run(faultyFiles); },
+         .killed =
+             [&](int) {
+               Snapshot killed = TakeSnapshot(".", false);
+               for (const auto& [name, entry] : killed) {
+                 SCOPED_TRACE(name);
+                 // The target is never cut short before the new text is in it, and an emergency
+                 // copy under its own name is always whole.
+                 if (name == "doc.txt" && entry.kind == 'f') {
+                   EXPECT_TRUE(entry.data.size() >= oldText.size() || entry.data == NewText());
+                 }
+                 if (name == "doc.txt.save.1") {
+                   EXPECT_EQ(entry.data, NewText());
+                 }
+                 // A copy of the old text is whole, and the user's alone.
+                 if (name.starts_with("doc.txt.before-save.")) {
+                   EXPECT_EQ(entry.data, oldText);
+                   EXPECT_EQ(entry.permissions, 0600u);
+                 }
+               }
+               const auto holdsOldText = [](const auto& item) {
+                 return item.second.kind == 'f' && item.second.data == oldText;
+               };
+               // Past the point where the save counts as done, the new text is whole in its place.
+               const bool saved = std::all_of(before.begin(), before.end(), [&](const auto& item) {
+                 return !holdsOldText(item) || killed.at(item.first).data == NewText();
+               });
+               if (std::any_of(before.begin(), before.end(), holdsOldText) && !saved) {
+                 EXPECT_TRUE(std::any_of(killed.begin(), killed.end(), holdsOldText))
+                     << "the old text is nowhere";
+               }
 
-      Snapshot killed = TakeSnapshot(".", false);
-      for (const auto& [name, entry] : killed) {
-        SCOPED_TRACE(name);
-        // The target is never cut short before the new text is in it, and an emergency copy
-        // under its own name is always whole.
-        if (name == "doc.txt" && entry.kind == 'f') {
-          EXPECT_TRUE(entry.data.size() >= oldText.size() || entry.data == NewText());
-        }
-        if (name == "doc.txt.save.1") {
-          EXPECT_EQ(entry.data, NewText());
-        }
-        // A copy of the old text is whole, and the user's alone.
-        if (name.starts_with("doc.txt.before-save.")) {
-          EXPECT_EQ(entry.data, oldText);
-          EXPECT_EQ(entry.permissions, 0600u);
-        }
-      }
-      const auto holdsOldText = [](const auto& item) {
-        return item.second.kind == 'f' && item.second.data == oldText;
-      };
-      // Past the point where the save counts as done, the new text is whole in its place.
-      const bool saved = std::all_of(before.begin(), before.end(), [&](const auto& item) {
-        return !holdsOldText(item) || killed.at(item.first).data == NewText();
-      });
-      if (std::any_of(before.begin(), before.end(), holdsOldText) && !saved) {
-        EXPECT_TRUE(std::any_of(killed.begin(), killed.end(), holdsOldText))
-            << "the old text is nowhere";
-      }
-
-      // The next load reads the file as the killed save left it and keeps the copy of its old
-      // text as its backup, never putting it back; the next save (here abandoned) removes the
-      // rest.
-      const bool aside = std::any_of(killed.begin(), killed.end(), [](const auto& item) {
-        return item.first.starts_with("doc.txt.before-save.");
-      });
-      PosixFiles files{real};
-      if (before.contains("doc.txt")) {
-        auto source = files.OpenTextFile("doc.txt");
-        std::string text(2 * oldText.size() + NewText().size(), '\0');
-        std::size_t length = 0;
-        while (const std::size_t got = source->Read(std::span(text).subspan(length)))
-          length += got;
-        text.resize(length);
-        if (killed.at("doc.txt").kind == 'f') {
-          EXPECT_EQ(text, killed.at("doc.txt").data);
-        } else {
-          EXPECT_TRUE(text == oldText || text == NewText());
-        }
-        std::vector<CutShortSave> expected;
-        if (aside) expected.push_back({.file = "doc.txt", .backup = "doc.txt~"});
-        EXPECT_EQ(files.TakeCutShortSaves(), expected);
-      }
-      if (emergency) {
-        files.CreateNewTextFile("doc.txt.save.1").reset();
-      } else {
-        files.CreateTextFile("doc.txt").reset();
-      }
-      Snapshot after = TakeSnapshot(".", false);
-      if (!aside) {
-        EXPECT_TRUE(after == before || after == completed) << ::testing::PrintToString(after);
-        continue;
-      }
-      ASSERT_TRUE(after.contains("doc.txt~"));
-      EXPECT_EQ(after.at("doc.txt~").data, oldText);
-      EXPECT_EQ(after.at("doc.txt~").permissions, before.at("doc.txt").permissions);
-      after.erase("doc.txt~");
-      std::erase_if(killed, [](const auto& item) {
-        return item.first.starts_with("doc.txt.before-save.") || item.first.starts_with('.');
-      });
-      EXPECT_EQ(after, killed);
-    }
+               // The next load reads the file as the killed save left it and keeps the copy of its
+               // old text as its backup, never putting it back; the next save (here abandoned)
+               // removes the rest.
+               const bool aside = std::any_of(killed.begin(), killed.end(), [](const auto& item) {
+                 return item.first.starts_with("doc.txt.before-save.");
+               });
+               PosixFiles files{real};
+               if (before.contains("doc.txt")) {
+                 auto source = files.OpenTextFile("doc.txt");
+                 std::string text(2 * oldText.size() + NewText().size(), '\0');
+                 std::size_t length = 0;
+                 while (const std::size_t got = source->Read(std::span(text).subspan(length)))
+                   length += got;
+                 text.resize(length);
+                 if (killed.at("doc.txt").kind == 'f') {
+                   EXPECT_EQ(text, killed.at("doc.txt").data);
+                 } else {
+                   EXPECT_TRUE(text == oldText || text == NewText());
+                 }
+                 std::vector<CutShortSave> expected;
+                 if (aside) expected.push_back({.file = "doc.txt", .backup = "doc.txt~"});
+                 EXPECT_EQ(files.TakeCutShortSaves(), expected);
+               }
+               if (emergency) {
+                 files.CreateNewTextFile("doc.txt.save.1").reset();
+               } else {
+                 files.CreateTextFile("doc.txt").reset();
+               }
+               Snapshot after = TakeSnapshot(".", false);
+               if (!aside) {
+                 EXPECT_TRUE(after == before || after == completed)
+                     << ::testing::PrintToString(after);
+                 return;
+               }
+               ASSERT_TRUE(after.contains("doc.txt~"));
+               EXPECT_EQ(after.at("doc.txt~").data, oldText);
+               EXPECT_EQ(after.at("doc.txt~").permissions, before.at("doc.txt").permissions);
+               after.erase("doc.txt~");
+               std::erase_if(killed, [](const auto& item) {
+                 return item.first.starts_with("doc.txt.before-save.") ||
+                        item.first.starts_with('.');
+               });
+               EXPECT_EQ(after, killed);
+             },
+         .finished = [&] { EXPECT_EQ(TakeSnapshot(".", false), completed); }});
   }
   EXPECT_GT(deaths, 50);
 }

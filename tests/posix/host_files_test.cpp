@@ -144,72 +144,69 @@ TEST_F(HostFilesTest, AnOwnerThatCannotBeGivenBackIsKeptByWritingInPlace) {
 // that user's alone: the file's owner never reads it back, and the saver's next load keeps it as
 // the file's backup, leaving the file as the killed save left it.
 TEST_F(HostFilesTest, AnotherOwnersFileKilledWhileWrittenInPlaceLeavesTheCopyToTheSaver) {
-  int deaths = 0;
-  for (int nth = 1;; ++nth) {
-    SCOPED_TRACE("killed at call " + std::to_string(nth));
-    ASSERT_LT(nth, 200);
-    for (const auto& item : fs::directory_iterator("."))
-      fs::remove_all(item.path());
-    WriteFile("shared.txt", "old\r\n");
-    Own("shared.txt", 0, 0666);
-    const Snapshot before = TakeSnapshot(".");
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-      if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(250);
-      FaultySystemCalls dying{calls};
-      PosixFiles dyingFiles{dying};
-      dying.DieAt(nth);
-      const auto raised =
-          RaisedCode([&] { Save(dyingFiles, "shared.txt", std::string(9000, 'n')); });
-      _exit(raised ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    if (WIFEXITED(status)) {
-      EXPECT_EQ(WEXITSTATUS(status), 0);
-      break;
-    }
-    ++deaths;
-    bool aside = false;
-    for (const auto& [name, entry] : TakeSnapshot(".")) {
-      SCOPED_TRACE(name);
-      if (name.starts_with("shared.txt.before-save.")) {
-        aside = true;
-        EXPECT_EQ(entry.data, "old\r\n");
-        EXPECT_EQ(entry.permissions, 0600u);
-      }
-    }
-    // The owner's load reads the file as it is and leaves the saver's copy alone.
-    const std::string left = Contents("shared.txt");
-    auto source = files.OpenTextFile("shared.txt");
-    std::string text(10000, '\0');
-    text.resize(source->Read(text));
-    source.reset();
-    EXPECT_EQ(text, left);
-    EXPECT_TRUE(files.TakeCutShortSaves().empty());
-    const Snapshot looked = TakeSnapshot(".");
-    // The saver's own next load keeps it, and its next save leaves nothing else beside the file.
-    EXPECT_EQ(RaisedAsNobody([&] {
-                PosixFiles saver{calls};
-                saver.OpenTextFile("shared.txt").reset();
-                if (saver.TakeCutShortSaves().size() != (aside ? 1u : 0u)) {
-                  Raise(ErrorCode::DeviceIoError);
-                }
-                saver.CreateTextFile("shared.txt").reset();
-              }),
-              std::nullopt);
-    Snapshot after = TakeSnapshot(".");
-    EXPECT_EQ(after.at("shared.txt").inode, before.at("shared.txt").inode);
-    EXPECT_EQ(after.at("shared.txt").data, left);
-    if (aside) {
-      ASSERT_TRUE(after.contains("shared.txt~"));
-      EXPECT_EQ(after.at("shared.txt~").data, "old\r\n");
-      after.erase("shared.txt~");
-    }
-    EXPECT_EQ(after.size(), 1u) << ::testing::PrintToString(after) << "\nafter the owner's load "
-                                << ::testing::PrintToString(looked);
-  }
+  FaultySystemCalls dying{calls};
+  Snapshot before;
+  const KillWalk walk{
+      .prepare =
+          [&] {
+            for (const auto& item : fs::directory_iterator("."))
+              fs::remove_all(item.path());
+            WriteFile("shared.txt", "old\r\n");
+            Own("shared.txt", 0, 0666);
+            before = TakeSnapshot(".");
+          },
+      .run =
+          [&] {
+            if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) {
+              _exit(250);
+            }
+            PosixFiles dyingFiles{dying};
+            Save(dyingFiles, "shared.txt", std::string(9000, 'n'));
+          },
+      .killed =
+          [&](int) {
+            bool aside = false;
+            for (const auto& [name, entry] : TakeSnapshot(".")) {
+              SCOPED_TRACE(name);
+              if (name.starts_with("shared.txt.before-save.")) {
+                aside = true;
+                EXPECT_EQ(entry.data, "old\r\n");
+                EXPECT_EQ(entry.permissions, 0600u);
+              }
+            }
+            // The owner's load reads the file as it is and leaves the saver's copy alone.
+            const std::string left = Contents("shared.txt");
+            auto source = files.OpenTextFile("shared.txt");
+            std::string text(10000, '\0');
+            text.resize(source->Read(text));
+            source.reset();
+            EXPECT_EQ(text, left);
+            EXPECT_TRUE(files.TakeCutShortSaves().empty());
+            const Snapshot looked = TakeSnapshot(".");
+            // The saver's own next load keeps it, and its next save leaves nothing else beside the
+            // file.
+            EXPECT_EQ(RaisedAsNobody([&] {
+                        PosixFiles saver{calls};
+                        saver.OpenTextFile("shared.txt").reset();
+                        if (saver.TakeCutShortSaves().size() != (aside ? 1u : 0u)) {
+                          Raise(ErrorCode::DeviceIoError);
+                        }
+                        saver.CreateTextFile("shared.txt").reset();
+                      }),
+                      std::nullopt);
+            Snapshot after = TakeSnapshot(".");
+            EXPECT_EQ(after.at("shared.txt").inode, before.at("shared.txt").inode);
+            EXPECT_EQ(after.at("shared.txt").data, left);
+            if (aside) {
+              ASSERT_TRUE(after.contains("shared.txt~"));
+              EXPECT_EQ(after.at("shared.txt~").data, "old\r\n");
+              after.erase("shared.txt~");
+            }
+            EXPECT_EQ(after.size(), 1u)
+                << ::testing::PrintToString(after) << "\nafter the owner's load "
+                << ::testing::PrintToString(looked);
+          }};
+  const int deaths = KillAtEveryCall(dying, 200, walk);
   EXPECT_GT(deaths, 10);
 }
 

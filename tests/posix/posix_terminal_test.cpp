@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -36,6 +38,19 @@ double SecondsSince(SteadyClock::time_point start) {
   return std::chrono::duration<double>(SteadyClock::now() - start).count();
 }
 
+// How a full repaint clears the window; the restore at the end clears the alternate screen too.
+constexpr std::string_view repaint = "\x1b[0m\x1b[2J";
+
+int Count(const std::string& text, std::string_view part) {
+  int count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+// Long enough for any machine to pass bytes through a pseudo-terminal; only a fault waits it out.
+constexpr auto deadline = 5s;
+
 // A pseudo-terminal whose far side is read into `output` as the program writes to it.
 class SleepTest : public ::testing::Test {
  protected:
@@ -49,6 +64,7 @@ class SleepTest : public ::testing::Test {
         if (count <= 0) return;
         const std::lock_guard lock(mutex_);
         output_.append(buffer, static_cast<std::size_t>(count));
+        written_.notify_all();
       }
     });
   }
@@ -62,10 +78,32 @@ class SleepTest : public ::testing::Test {
     const std::lock_guard lock(mutex_);
     return output_;
   }
-  // Runs `action` from another thread once `delay` has passed.
-  void Later(std::chrono::milliseconds delay, std::function<void()> action) {
-    helper_ = std::thread([delay, action = std::move(action)] {
-      std::this_thread::sleep_for(delay);
+  // Waits, a few seconds at the most, until what the program wrote is `done`; says whether it
+  // is.
+  bool AwaitOutput(const std::function<bool(const std::string&)>& done) {
+    std::unique_lock lock(mutex_);
+    return written_.wait_for(lock, deadline, [&] { return done(output_); });
+  }
+  bool AwaitOutputHolding(std::string_view part, int times = 1) {
+    return AwaitOutput([&](const std::string& output) { return Count(output, part) >= times; });
+  }
+  // Types `keys` on the far side and waits, a few seconds at the most, until the program's side
+  // can read them all.
+  void Type(std::string_view keys) {
+    int before = 0;
+    ASSERT_EQ(ioctl(slave_, FIONREAD, &before), 0);
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    const auto end = SteadyClock::now() + deadline;
+    for (int waiting = before; static_cast<std::size_t>(waiting - before) < keys.size();) {
+      ASSERT_LT(SteadyClock::now(), end) << "the keys did not come through";
+      std::this_thread::sleep_for(1ms);
+      ASSERT_EQ(ioctl(slave_, FIONREAD, &waiting), 0);
+    }
+  }
+  // Runs `action` from another thread once the program has shown its console, while it sleeps.
+  void OnceShown(std::function<void()> action) {
+    helper_ = std::thread([this, action = std::move(action)] {
+      EXPECT_TRUE(AwaitOutputHolding(repaint)) << "the console was never shown";
       action();
     });
   }
@@ -81,26 +119,16 @@ class SleepTest : public ::testing::Test {
   std::thread reader_;
   std::thread helper_;
   std::mutex mutex_;
+  std::condition_variable written_;
   std::string output_;
 };
-
-// How a full repaint clears the window; the restore at the end clears the alternate screen too.
-constexpr std::string_view repaint = "\x1b[0m\x1b[2J";
-
-int Count(const std::string& text, std::string_view part) {
-  int count = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++count;
-  return count;
-}
 
 TEST_F(SleepTest, KeysTypedMeanwhileWaitTillTheDeadlineWithoutSpinning) {
   SignalWatch signals;
   {
     TerminalMode mode{slave_, slave_};
     PosixTerminal terminal{mode, signals, ColourDepth::TrueColour};
-    ASSERT_EQ(write(master_, "x\x1b[A", 4), 4);
-    std::this_thread::sleep_for(50ms);
+    Type("x\x1b[A");
     const double cpuBefore = ThreadCpuSeconds();
     const auto start = SteadyClock::now();
     terminal.Sleep(console_, 0.3);
@@ -117,7 +145,7 @@ TEST_F(SleepTest, AResizeRepaintsAndTheSleepGoesOn) {
   SignalWatch signals;
   TerminalMode mode{slave_, slave_};
   PosixTerminal terminal{mode, signals, ColourDepth::TrueColour};
-  Later(50ms, [this] {
+  OnceShown([this] {
     winsize size{.ws_row = 30, .ws_col = 100, .ws_xpixel = 0, .ws_ypixel = 0};
     ioctl(master_, TIOCSWINSZ, &size);
     kill(getpid(), SIGWINCH);
@@ -126,7 +154,7 @@ TEST_F(SleepTest, AResizeRepaintsAndTheSleepGoesOn) {
   terminal.Sleep(console_, 0.3);
   EXPECT_GE(SecondsSince(start), 0.3);
   JoinHelper();
-  std::this_thread::sleep_for(50ms);
+  AwaitOutputHolding(repaint, 2);
   EXPECT_EQ(Count(Output(), repaint), 2) << "shown at the start and again after the resize";
 }
 
@@ -139,22 +167,18 @@ TEST_F(SleepTest, KeysTypedIntoATooSmallWindowAreDroppedWithABell) {
     ioctl(master_, TIOCSWINSZ, &size);
     kill(getpid(), SIGWINCH);
   };
-  const auto type = [this](std::string_view keys) {
-    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    std::this_thread::sleep_for(50ms);
-  };
   resize(20, 60);
-  type("ab\x1b[24~y");
+  Type("ab\x1b[24~y");
   EXPECT_EQ(terminal.ReadKey(), "");
   EXPECT_FALSE(terminal.KeyWaiting());
   // Typed while small, read only once the window has grown.
-  type("cd");
+  Type("cd");
   resize(25, 80);
   EXPECT_EQ(terminal.ReadKey(), "");
-  type("e");
+  Type("e");
   EXPECT_EQ(terminal.ReadKey(), "e");
   EXPECT_EQ(terminal.ReadKey(), "");
-  std::this_thread::sleep_for(50ms);
+  AwaitOutputHolding("\a", 2);
   EXPECT_EQ(Count(Output(), "\a"), 2) << "a bell for each drop";
 }
 
@@ -165,12 +189,11 @@ TEST_F(SleepTest, ACharacterOutsideCodePage437RingsTheBell) {
   TerminalMode mode{slave_, slave_};
   PosixTerminal terminal{mode, signals, ColourDepth::TrueColour};
   const std::string typed = "\xc3\xa9\xe2\x82\xac\xe2\x80\x9cx";  // é € “ x
-  ASSERT_EQ(write(master_, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-  std::this_thread::sleep_for(50ms);
+  Type(typed);
   EXPECT_EQ(terminal.ReadKey(), CharacterKey('\x82'));
   EXPECT_EQ(terminal.ReadKey(), "x");
   EXPECT_EQ(terminal.ReadKey(), "");
-  std::this_thread::sleep_for(50ms);
+  AwaitOutputHolding("\a", 2);
   EXPECT_EQ(Count(Output(), "\a"), 2) << "one bell for each";
 }
 
@@ -182,15 +205,11 @@ TEST_F(SleepTest, CtrlCTypedIntoATooSmallWindowEndsAsSigintDoes) {
     ioctl(master_, TIOCSWINSZ, &size);
     kill(getpid(), SIGWINCH);
   };
-  const auto type = [this](std::string_view keys) {
-    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    std::this_thread::sleep_for(50ms);
-  };
   SignalWatch signals;
   {
     TerminalMode mode{slave_, slave_};
     PosixTerminal terminal{mode, signals, ColourDepth::TrueColour};
-    type("\x03");
+    Type("\x03");
     EXPECT_EQ(terminal.ReadKey(), ControlKey('C'));
     EXPECT_EQ(terminal.EndSignal(), 0);
   }
@@ -199,9 +218,9 @@ TEST_F(SleepTest, CtrlCTypedIntoATooSmallWindowEndsAsSigintDoes) {
     TerminalMode mode{slave_, slave_};
     PosixTerminal terminal{mode, signals, ColourDepth::TrueColour};
     resize(23, 80);
-    type("a");
+    Type("a");
     EXPECT_EQ(terminal.ReadKey(), "");
-    type(
+    Type(
         "b\x03"
         "c");
     if (grown) resize(25, 80);
@@ -246,11 +265,13 @@ TEST_F(SleepTest, ATooSmallWindowSaysHowToGoOnOrEnd) {
     kill(getpid(), SIGWINCH);
     const std::size_t before = Output().size();
     terminal.Sleep(console_, 0.05);
-    std::this_thread::sleep_for(50ms);
-    const std::string shown = Output().substr(before);
     std::string expected;
     for (const std::string& line : c.shown)
       expected += line;
+    AwaitOutput([&](const std::string& output) {
+      return output.find(expected, before) != std::string::npos;
+    });
+    const std::string shown = Output().substr(before);
     EXPECT_NE(shown.find(expected), std::string::npos) << shown;
   }
 }
@@ -259,7 +280,7 @@ TEST_F(SleepTest, AnEndSignalEndsTheSleep) {
   SignalWatch signals;
   TerminalMode mode{slave_, slave_};
   PosixTerminal terminal{mode, signals, ColourDepth::TrueColour};
-  Later(50ms, [] { kill(getpid(), SIGTERM); });
+  OnceShown([] { kill(getpid(), SIGTERM); });
   const auto start = SteadyClock::now();
   EXPECT_THROW(terminal.Sleep(console_, 20), ProgramEnd);
   EXPECT_LT(SecondsSince(start), 10);
@@ -274,8 +295,7 @@ TEST_F(SleepTest, AKeyOrSignalAfterAnEmptyLookIsTakenAtTheNextWait) {
   TerminalMode mode{slave_, slave_};
   PosixTerminal terminal{mode, signals, ColourDepth::TrueColour};
   EXPECT_FALSE(terminal.KeyWaiting());
-  ASSERT_EQ(write(master_, "a", 1), 1);
-  std::this_thread::sleep_for(50ms);
+  Type("a");
   const std::string early = terminal.ReadKey();
   if (early.empty()) {
     terminal.Wait(console_, 5.0);
@@ -311,9 +331,17 @@ TEST(Sleep, AHangUpEndsTheSleep) {
     TerminalMode mode{slave, slave};
     PosixTerminal terminal{mode, signals, ColourDepth::TrueColour};
     Console console;
-    // What the program writes fits in the terminal's buffer, so nobody needs to read it.
+    // Hung up once the sleep has shown the console.
     std::thread hangUp([master] {
-      std::this_thread::sleep_for(50ms);
+      std::string shown;
+      pollfd output{.fd = master, .events = POLLIN, .revents = 0};
+      while (Count(shown, repaint) == 0 && poll(&output, 1, 5000) == 1) {
+        char buffer[4096];
+        const ssize_t count = read(master, buffer, sizeof buffer);
+        if (count <= 0) break;
+        shown.append(buffer, static_cast<std::size_t>(count));
+      }
+      EXPECT_EQ(Count(shown, repaint), 1) << "the console was never shown";
       close(master);
     });
     const auto start = SteadyClock::now();

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -109,3 +110,20 @@ class FaultySystemCalls : public SystemCalls {
   // The signal the process kills itself with, armed as a failure of any call.
   std::optional<Injected<int>> death_;
 };
+
+// A walk that kills an operation at each of its calls in turn, as a crash or a power cut could.
+struct KillWalk {
+  // Sets the disk up before each run.
+  std::function<void()> prepare = [] {};
+  // The operation, run in a child process over the FaultySystemCalls; it is to end by returning.
+  std::function<void()> run;
+  // Looks at what the run killed at call `nth` left.
+  std::function<void(int nth)> killed = [](int) {};
+  // Looks at what the run that went to its end left.
+  std::function<void()> finished = [] {};
+};
+
+// Kills walk.run at its first call through `faulty`, then at its second, and so on, each time in
+// a child process of its own, until a run goes to its end; fails the test when one raises, ends
+// another way, or still calls at call `limit`. Returns how many runs were killed.
+int KillAtEveryCall(FaultySystemCalls& faulty, int limit, const KillWalk& walk);
