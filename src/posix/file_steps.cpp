@@ -152,7 +152,7 @@ std::string SaveTarget::Beside(const std::string& sibling) const {
 
 // One component at a time, so that every link on the way, not only the last, meets the rule, and
 // each directory is the one looked at.
-SaveTarget ResolveTarget(SystemCalls& calls, const std::string& name, bool followLast) {
+SaveTarget ResolveTarget(SystemCalls& calls, const std::string& name, LastLink lastLink) {
   // The components still to walk, the next one last.
   std::vector<std::string> pending;
   const auto push = [&pending](const std::string& path) {
@@ -185,7 +185,7 @@ SaveTarget ResolveTarget(SystemCalls& calls, const std::string& name, bool follo
       return {std::move(directory), std::move(component), std::move(path), std::nullopt};
     }
     const bool last = pending.empty() && !directoryOnly;
-    if (status.kind == FileKind::SymbolicLink && !(last && !followLast)) {
+    if (status.kind == FileKind::SymbolicLink && !(last && lastLink == LastLink::TakenAsItIs)) {
       if (++hops > maxLinkHops) Raise(ErrorCodeForErrno(ELOOP));
       CheckMayFollow(calls, directory.get(), directoryPath, status);
       std::string link;
@@ -336,7 +336,8 @@ std::string TakeBackupName(SystemCalls& calls, const SaveTarget& target, const s
   for (int attempt = 0;; ++attempt) {
     std::string backup = FreeBackupName(calls, target);
     const int directory = target.directory.get();
-    if (calls.RenameAt(directory, from, directory, backup, true) == 0) return backup;
+    if (calls.RenameAt(directory, from, directory, backup, RenameMode::NoReplace) == 0)
+      return backup;
     // Something took the free name since it was looked at: the next free one is chosen.
     if (errno != EEXIST || attempt == maxNameRaces) {
       RaiseFileError(calls, errno, target.Beside(backup));

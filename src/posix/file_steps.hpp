@@ -51,9 +51,11 @@ struct SaveTarget {
 // sticky directory that everyone may write (such as the shared temporary directory) only when
 // this user or the directory's owner made it, the kernel's protection of such links whatever the
 // host's setting: anything else raises PermissionDenied, since a link that someone else planted
-// there would send a save, or a backup, to a file of their choosing. With `followLast` false the
-// last component is taken as it is, link or not.
-SaveTarget ResolveTarget(SystemCalls& calls, const std::string& name, bool followLast = true);
+// there would send a save, or a backup, to a file of their choosing. `last` says whether a link
+// that the last component is leads on, or is taken as it is.
+enum class LastLink { Followed, TakenAsItIs };
+SaveTarget ResolveTarget(SystemCalls& calls, const std::string& name,
+                         LastLink last = LastLink::Followed);
 
 // A file this program created in a directory and will remove again unless told to keep it. The
 // directory's descriptor must outlive it.

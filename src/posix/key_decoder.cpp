@@ -224,7 +224,7 @@ bool ParameterOrIntermediate(unsigned char byte) {
 
 // Drops the rest of an overlong control sequence from the front of `bytes`: its parameter and
 // intermediate bytes and its final byte. Any other byte ends it too, and decodes anew.
-void SkipOverlong(KeyDecoder& decoder, std::string_view& bytes, bool quiet) {
+void SkipOverlong(KeyDecoder& decoder, std::string_view& bytes, InputPause pause) {
   std::size_t at = 0;
   while (at < bytes.size() && ParameterOrIntermediate(static_cast<unsigned char>(bytes[at])))
     ++at;
@@ -234,17 +234,17 @@ void SkipOverlong(KeyDecoder& decoder, std::string_view& bytes, bool quiet) {
     decoder.skipping = false;
   }
   // Nothing followed in time: the sequence is over.
-  if (quiet) decoder.skipping = false;
+  if (pause == InputPause::Quiet) decoder.skipping = false;
   bytes.remove_prefix(at);
 }
 
 }  // namespace
 
-DecodedKeys DecodeKeys(KeyDecoder& decoder, std::string_view bytes, bool quiet) {
-  if (decoder.skipping) SkipOverlong(decoder, bytes, quiet);
+DecodedKeys DecodeKeys(KeyDecoder& decoder, std::string_view bytes, InputPause pause) {
+  if (decoder.skipping) SkipOverlong(decoder, bytes, pause);
   std::string input = std::move(decoder.pending);
   input.append(bytes);
-  const Decoder steps(input, quiet, decoder.plainForms);
+  const Decoder steps(input, pause == InputPause::Quiet, decoder.plainForms);
   DecodedKeys decoded;
   std::size_t at = 0;
   while (at < input.size()) {

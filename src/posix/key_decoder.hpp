@@ -37,9 +37,17 @@ struct DecodedKeys {
 
 std::ostream& operator<<(std::ostream& out, const DecodedKeys& decoded);
 
-// Decodes `bytes` after what is pending. `quiet` says that nothing followed within
-// escapeQuietMilliseconds, so a held-back ESC is the Esc key and an unfinished sequence is
-// complete. Input split anywhere decodes as it does in one piece. ESC ESC is Esc, and the second
-// ESC starts anew; ESC O with nothing after it is Alt+O; an unfinished UTF-8 character rings one
-// bell. The work is linear in the bytes, however long a sequence runs.
-DecodedKeys DecodeKeys(KeyDecoder& decoder, std::string_view bytes, bool quiet);
+// What came after a piece of input.
+enum class InputPause {
+  // Nothing yet: more bytes may follow at once.
+  MoreMayCome,
+  // Nothing within escapeQuietMilliseconds, so a held-back ESC is the Esc key and an unfinished
+  // sequence is complete.
+  Quiet,
+};
+
+// Decodes `bytes` after what is pending, and `pause` says what came after them. Input split
+// anywhere decodes as it does in one piece. ESC ESC is Esc, and the second ESC starts anew; ESC O
+// with nothing after it is Alt+O; an unfinished UTF-8 character rings one bell. The work is linear
+// in the bytes, however long a sequence runs.
+DecodedKeys DecodeKeys(KeyDecoder& decoder, std::string_view bytes, InputPause pause);

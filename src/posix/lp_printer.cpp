@@ -89,7 +89,7 @@ void LpPrinter::Send(std::string_view bytes) {
     // A spooler that stopped reading (EPIPE, as SIGPIPE is ignored) or never reads: this job
     // is lost.
     if (const Outcome sent = Flush(); sent != Outcome::Done) {
-      EndJob(sent == Outcome::TimedOut);
+      EndJob(sent == Outcome::TimedOut ? Wait::NoLonger : Wait::Patiently);
       RaiseFor(sent);
     }
   }
@@ -98,7 +98,7 @@ void LpPrinter::Send(std::string_view bytes) {
 void LpPrinter::Finish() {
   if (spooler_ < 0) return;
   const Outcome sent = Flush();
-  const Outcome ended = EndJob(sent == Outcome::TimedOut);
+  const Outcome ended = EndJob(sent == Outcome::TimedOut ? Wait::NoLonger : Wait::Patiently);
   if (sent != Outcome::Done) RaiseFor(sent);
   if (ended != Outcome::Done) RaiseFor(ended);
 }
@@ -109,7 +109,7 @@ void LpPrinter::RaiseFor(Outcome outcome) {
 
 void LpPrinter::Abandon() noexcept {
   if (spooler_ < 0) return;
-  EndJob(Flush() == Outcome::TimedOut);
+  EndJob(Flush() == Outcome::TimedOut ? Wait::NoLonger : Wait::Patiently);
 }
 
 LpPrinter::Outcome LpPrinter::Flush() {
@@ -173,14 +173,14 @@ void LpPrinter::Start() {
   buffer_.reserve(bufferSize);
 }
 
-LpPrinter::Outcome LpPrinter::EndJob(bool stuck) {
+LpPrinter::Outcome LpPrinter::EndJob(Wait wait) {
   buffer_.clear();
   input_.Close();
   int status = 0;
   Outcome outcome = Outcome::Done;
   const SteadyClock::time_point deadline =
       SteadyClock::now() +
-      (stuck ? SteadyClock::duration::zero() : SteadyClock::duration(patience_));
+      (wait == Wait::NoLonger ? SteadyClock::duration::zero() : SteadyClock::duration(patience_));
   if (!AwaitChild(spooler_, status, deadline)) {
     // A spooler that hangs would hold the editor, and every way out of it, for ever.
     kill(spooler_, SIGKILL);

@@ -42,9 +42,15 @@ class LpPrinter : public Printer {
   void Start();
   // Writes out the buffer.
   Outcome Flush();
-  // Closes the job's input and waits for the spooler, which is stopped when it takes too long,
-  // or at once when it is `stuck`: it already let its patience run out.
-  Outcome EndJob(bool stuck = false);
+  // How long the end of a job waits for the spooler.
+  enum class Wait {
+    // Its patience.
+    Patiently,
+    // Not at all: it already let its patience run out.
+    NoLonger,
+  };
+  // Closes the job's input and waits for the spooler, which is stopped when it takes too long.
+  Outcome EndJob(Wait wait);
   [[noreturn]] void RaiseFor(Outcome outcome);
 
   std::string command_;

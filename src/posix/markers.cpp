@@ -10,7 +10,7 @@
 #include "posix/safe_files.hpp"
 
 void PosixFiles::WriteMarker(const std::string& name, std::string_view contents) {
-  const SaveTarget target = ResolveTarget(calls_, name, false);
+  const SaveTarget target = ResolveTarget(calls_, name, LastLink::TakenAsItIs);
   ReplacementFile file{calls_, target, privatePermissions};
   SetExactPermissions(calls_, file.fd(), privatePermissions);
   if (const int error = WriteAll(calls_, file.fd(), contents); error != 0) RaiseErrno(error);
@@ -22,7 +22,7 @@ void PosixFiles::WriteMarker(const std::string& name, std::string_view contents)
 }
 
 std::optional<std::string> PosixFiles::ReadMarker(const std::string& name, std::size_t limit) {
-  const SaveTarget target = ResolveTarget(calls_, name, false);
+  const SaveTarget target = ResolveTarget(calls_, name, LastLink::TakenAsItIs);
   if (!target.status) return std::nullopt;
   // Believed only when no one but this user can have written it: a marker someone else made, or
   // a link to another's file, would tell of work that is not there.

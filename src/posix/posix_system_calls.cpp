@@ -214,8 +214,9 @@ int PosixSystemCalls::AccessWriteAt(int directory, const std::string& name) {
 }
 
 int PosixSystemCalls::RenameAt(int fromDirectory, const std::string& from, int toDirectory,
-                               const std::string& to, bool noReplace) {
-  if (!noReplace) return renameat(fromDirectory, from.c_str(), toDirectory, to.c_str());
+                               const std::string& to, RenameMode mode) {
+  if (mode == RenameMode::Replace)
+    return renameat(fromDirectory, from.c_str(), toDirectory, to.c_str());
   if (renameat2(fromDirectory, from.c_str(), toDirectory, to.c_str(), RENAME_NOREPLACE) == 0) {
     return 0;
   }

@@ -41,7 +41,7 @@ class PosixSystemCalls : public SystemCalls {
   int ReadLinkAt(int directory, const std::string& name, std::string& target) override;
   int AccessWriteAt(int directory, const std::string& name) override;
   int RenameAt(int fromDirectory, const std::string& from, int toDirectory, const std::string& to,
-               bool noReplace) override;
+               RenameMode mode) override;
   int UnlinkAt(int directory, const std::string& name) override;
   int ListDirectoryAt(int directory, std::vector<std::string>& names) override;
 

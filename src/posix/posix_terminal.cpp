@@ -67,7 +67,7 @@ ConsoleKey PosixTerminal::ReadKey() {
   // The key read that follows a look that found none, before anything waited, need not read
   // again; the wait after it does.
   if (keys_.empty() && !std::exchange(inputEmpty_, false)) ReadInput();
-  if (keys_.empty() && decoder_.Unfinished() && EscapeQuiet()) Decode({}, true);
+  if (keys_.empty() && decoder_.Unfinished() && EscapeQuiet()) Decode({}, InputPause::Quiet);
   // Again, for a resize that came while the bytes were read.
   if (WindowTooSmall()) {
     DropTyped();
@@ -111,7 +111,7 @@ void PosixTerminal::Wait(const Console& console, std::optional<double> seconds) 
   // An interrupted or failed poll returns to the caller's loop, which comes straight back here.
   if (ready < 0) return;
   if (watched[0].revents & (POLLHUP | POLLERR | POLLNVAL)) EndBy(SIGHUP);
-  if (ready == 0 && escapeTimer && EscapeQuiet()) Decode({}, true);
+  if (ready == 0 && escapeTimer && EscapeQuiet()) Decode({}, InputPause::Quiet);
 }
 
 void PosixTerminal::Sleep(const Console& console, double seconds) {
@@ -173,7 +173,7 @@ bool PosixTerminal::ReadInput() {
   for (;;) {
     const ssize_t count = read(mode_.InputDescriptor(), buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
-    if (count > 0) Decode({buffer, static_cast<std::size_t>(count)}, false);
+    if (count > 0) Decode({buffer, static_cast<std::size_t>(count)}, InputPause::MoreMayCome);
     return count > 0;
   }
 }
@@ -205,13 +205,13 @@ void PosixTerminal::DropTyped() {
     if (count <= 0) break;
     // Decoded all the same, so that a sequence cut short here does not turn up as characters.
     const DecodedKeys decoded =
-        DecodeKeys(decoder_, {buffer, static_cast<std::size_t>(count)}, false);
+        DecodeKeys(decoder_, {buffer, static_cast<std::size_t>(count)}, InputPause::MoreMayCome);
     end = end || std::find(decoded.keys.begin(), decoded.keys.end(), ctrlC) != decoded.keys.end();
     pendingSince_ = SteadyClock::now();
     dropped = true;
   }
   if (decoder_.Unfinished() && EscapeQuiet()) {
-    DecodeKeys(decoder_, {}, true);
+    DecodeKeys(decoder_, {}, InputPause::Quiet);
     dropped = true;
   }
   // As SIGINT would, which the terminal's Ctrl+C no longer sends in this mode.
@@ -219,8 +219,8 @@ void PosixTerminal::DropTyped() {
   if (dropped) Send("\a");
 }
 
-void PosixTerminal::Decode(std::string_view bytes, bool quiet) {
-  DecodedKeys decoded = DecodeKeys(decoder_, bytes, quiet);
+void PosixTerminal::Decode(std::string_view bytes, InputPause pause) {
+  DecodedKeys decoded = DecodeKeys(decoder_, bytes, pause);
   for (ConsoleKey& key : decoded.keys)
     keys_.push_back(std::move(key));
   if (!bytes.empty()) pendingSince_ = SteadyClock::now();

@@ -45,7 +45,7 @@ class PosixTerminal : public Terminal {
   // Drops the keys that are queued or typed, with a bell when there were any; Ctrl+C among them
   // ends the program as SIGINT does.
   void DropTyped();
-  void Decode(std::string_view bytes, bool quiet);
+  void Decode(std::string_view bytes, InputPause pause);
   bool EscapeQuiet() const;
   // Writes to the terminal without keeping a signal waiting: raises ProgramEnd on a request to
   // end, and is false when a request to stop cut the bytes short.

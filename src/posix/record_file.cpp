@@ -113,7 +113,7 @@ void PosixFiles::DeleteIfExists(const std::string& name) {
 }
 
 std::unique_ptr<RecordFile> PosixFiles::OpenRecordFile(const std::string& name) {
-  const SaveTarget target = ResolveTarget(calls_, name, false);
+  const SaveTarget target = ResolveTarget(calls_, name, LastLink::TakenAsItIs);
   if (!target.status) return nullptr;
   // Whoever keeps it from us may be using it, as for a deletion.
   OpenedFile opened = OpenTrustedFile(calls_, target, RaiseHeldByAnother);

@@ -89,8 +89,11 @@ void AppendNumber(std::string& out, int number) {
   out.append(digits, end);
 }
 
+enum class ColourLayer { Foreground, Background };
+
 // One SGR colour parameter, without separator.
-void AppendColour(std::string& out, std::uint32_t rgb, bool background, ColourDepth depth) {
+void AppendColour(std::string& out, std::uint32_t rgb, ColourLayer layer, ColourDepth depth) {
+  const bool background = layer == ColourLayer::Background;
   switch (depth) {
     case ColourDepth::TrueColour:
       out += background ? "48;2;" : "38;2;";
@@ -134,11 +137,11 @@ void ChangePen(std::string& out, Pen& pen, const ShownCell& cell, ColourDepth de
   if (blink) out += cell.blink ? "5" : "25";
   if (foreground) {
     separate();
-    AppendColour(out, cell.foreground, false, depth);
+    AppendColour(out, cell.foreground, ColourLayer::Foreground, depth);
   }
   if (background) {
     separate();
-    AppendColour(out, cell.background, true, depth);
+    AppendColour(out, cell.background, ColourLayer::Background, depth);
   }
   out += 'm';
   pen = {cell.foreground, cell.background, cell.blink};

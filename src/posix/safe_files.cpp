@@ -98,8 +98,9 @@ std::string ReplacementFile::PutInPlace(const SaveTarget& target, Naming naming,
     case Naming::TargetIfFree:
     case Naming::GivenIfFree:
       name = naming == Naming::GivenIfFree ? given : target.name;
-      if (calls.RenameAt(directory, file_.name(), directory, name, naming != Naming::OverTarget) !=
-          0) {
+      if (calls.RenameAt(
+              directory, file_.name(), directory, name,
+              naming == Naming::OverTarget ? RenameMode::Replace : RenameMode::NoReplace) != 0) {
         raise(errno, ReplaceStep::Rename);
       }
       break;

@@ -108,12 +108,15 @@ void OnFatalSignal(int signalNumber) {
   raise(signalNumber);
 }
 
+// Whether the handler runs with the watched signals blocked.
+enum class WhileHandled { OthersArrive, WatchedBlocked };
+
 void Install(int signalNumber, void (*handler)(int), int flags, struct sigaction* previous,
-             bool blockWatched = false) {
+             WhileHandled whileHandled = WhileHandled::OthersArrive) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  if (blockWatched) {
+  if (whileHandled == WhileHandled::WatchedBlocked) {
     for (const int watched : watchedSignals)
       sigaddset(&action.sa_mask, watched);
   }
@@ -165,7 +168,8 @@ SignalWatch::SignalWatch() {
   resumeRequested = 0;
   resizeRequested = 0;
   for (std::size_t i = 0; i < watchedSignals.size(); ++i) {
-    Install(watchedSignals[i], OnWatchedSignal, SA_RESTART, &previousWatched[i], true);
+    Install(watchedSignals[i], OnWatchedSignal, SA_RESTART, &previousWatched[i],
+            WhileHandled::WatchedBlocked);
   }
   for (std::size_t i = 0; i < fatalSignals.size(); ++i) {
     Install(fatalSignals[i], OnFatalSignal, static_cast<int>(SA_RESETHAND | SA_NODEFER),

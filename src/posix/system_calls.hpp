@@ -22,6 +22,9 @@ struct OpenFlags {
   bool pathOnly = false;
 };
 
+// Whether a rename may replace what has the name it gives.
+enum class RenameMode { Replace, NoReplace };
+
 enum class FileKind {
   Regular,
   Directory,
@@ -98,11 +101,11 @@ class SystemCalls {
   virtual int ReadLinkAt(int directory, const std::string& name, std::string& target) = 0;
   // faccessat(2) for writing, by the effective ids.
   virtual int AccessWriteAt(int directory, const std::string& name) = 0;
-  // renameat(2). With `noReplace`, gives `from` the name `to` only when nothing has that name
+  // renameat(2). With NoReplace, gives `from` the name `to` only when nothing has that name
   // (EEXIST otherwise): renameat2 with RENAME_NOREPLACE, or linkat(2) and unlinkat(2) where the
   // file system has no such rename.
   virtual int RenameAt(int fromDirectory, const std::string& from, int toDirectory,
-                       const std::string& to, bool noReplace) = 0;
+                       const std::string& to, RenameMode mode) = 0;
   virtual int UnlinkAt(int directory, const std::string& name) = 0;
   // The names in the directory open as `directory`, "." and ".." left out.
   virtual int ListDirectoryAt(int directory, std::vector<std::string>& names) = 0;

@@ -45,12 +45,12 @@ termios RawFrom(const termios& saved) {
 }
 
 // Output is processed as it is written, so the mode may change at once: waiting for the output
-// to drain would wait for ever on a terminal that stopped reading. `dropTyped` drops what was
-// typed for the mode being left.
-void SetMode(int fd, const termios& mode, bool dropTyped) {
+// to drain would wait for ever on a terminal that stopped reading. `typed` says what becomes of
+// what was typed for the mode being left.
+void SetMode(int fd, const termios& mode, TypedAhead typed) {
   while (tcsetattr(fd, TCSANOW, &mode) != 0 && errno == EINTR) {
   }
-  if (dropTyped) tcflush(fd, TCIFLUSH);
+  if (typed == TypedAhead::Dropped) tcflush(fd, TCIFLUSH);
 }
 
 }  // namespace
@@ -134,30 +134,30 @@ TerminalMode::TerminalMode(int inputFd, int outputFd) : inputFd_(inputFd), outpu
 }
 
 TerminalMode::~TerminalMode() {
-  Leave(farewell_, true);
+  Leave(farewell_, TypedAhead::Dropped);
 }
 
 void TerminalMode::Suspend() {
   // Keys typed in the instant of the stop are left in the terminal rather than lost.
-  Leave({}, false);
+  Leave({}, TypedAhead::Kept);
 }
 
 void TerminalMode::Resume() {
   // What was typed since the shell gave the terminal back is for the editor.
   if (!entered_) {
-    Enter(false);
+    Enter(TypedAhead::Kept);
     return;
   }
   // Still entered (stopped without a Suspend, or continued once more): whoever ran meanwhile may
   // have changed the mode, so set it again, keeping keys already typed for the editor. The
   // alternate screen is not entered twice, since some terminals then save the cursor over the one
   // the main screen gets back at the end.
-  SetMode(inputFd_, raw_, false);
+  SetMode(inputFd_, raw_, TypedAhead::Kept);
   if (outputFlags_ >= 0) fcntl(outputFd_, F_SETFL, outputFlags_ | O_NONBLOCK);
 }
 
-void TerminalMode::Enter(bool dropTyped) {
-  SetMode(inputFd_, raw_, dropTyped);
+void TerminalMode::Enter(TypedAhead typed) {
+  SetMode(inputFd_, raw_, typed);
   // Often the very description the shell reads from, so it gets its own flags back at each end.
   if (outputFlags_ >= 0) fcntl(outputFd_, F_SETFL, outputFlags_ | O_NONBLOCK);
   WriteOrGiveUp(enterBytes);
@@ -165,11 +165,11 @@ void TerminalMode::Enter(bool dropTyped) {
   entered_ = true;
 }
 
-void TerminalMode::Leave(std::string_view farewell, bool dropTyped) {
+void TerminalMode::Leave(std::string_view farewell, TypedAhead typed) {
   if (!entered_) return;
   DisarmFatalRestore();
   WriteOrGiveUp(restoreBytes);
-  SetMode(inputFd_, saved_, dropTyped);
+  SetMode(inputFd_, saved_, typed);
   // After the mode, so that its line ends are the user's.
   if (!farewell.empty()) WriteOrGiveUp(farewell);
   if (outputFlags_ >= 0) fcntl(outputFd_, F_SETFL, outputFlags_);

@@ -37,6 +37,9 @@ std::string_view RestOfUnit(std::string_view bytes, std::size_t cut);
 // it to read: a terminal that stopped reading must not keep the program from ending.
 inline constexpr std::chrono::milliseconds endPatience{250};
 
+// What becomes of keys typed but not read when the terminal's mode changes.
+enum class TypedAhead { Dropped, Kept };
+
 class TerminalMode {
  public:
   // Saves the mode of `inputFd` and enters raw mode, the alternate screen and a hidden cursor.
@@ -66,10 +69,10 @@ class TerminalMode {
  private:
   // Every byte, or what the terminal takes within endPatience.
   void WriteOrGiveUp(std::string_view bytes);
-  // `dropTyped` drops what was typed before the program ran.
-  void Enter(bool dropTyped = true);
-  // `dropTyped` drops what was typed for the editor and not read, so that the shell never gets it.
-  void Leave(std::string_view farewell, bool dropTyped);
+  // Dropping what was typed before the program ran.
+  void Enter(TypedAhead typed = TypedAhead::Dropped);
+  // Dropping what was typed for the editor and not read, so that the shell never gets it.
+  void Leave(std::string_view farewell, TypedAhead typed);
 
   int inputFd_;
   int outputFd_;

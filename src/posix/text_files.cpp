@@ -168,7 +168,8 @@ class PosixTextSink : public TextSink {
     // the target keeps it as a backup.
     const FileStatus& old = *target_.status;
     CarryOwnership(calls_, asideFd_.get(), old, old.permissions);
-    if (calls_.RenameAt(directory, aside_->name(), directory, target_.name, false) == 0) {
+    if (calls_.RenameAt(directory, aside_->name(), directory, target_.name, RenameMode::Replace) ==
+        0) {
       SyncDirectory(calls_, target_);
     }
     aside_->Keep();
@@ -275,7 +276,7 @@ std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const std::string& name) {
 
 std::unique_ptr<TextSink> PosixFiles::CreateNewTextFile(const std::string& name) {
   if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
-  SaveTarget target = ResolveTarget(calls_, name, false);
+  SaveTarget target = ResolveTarget(calls_, name, LastLink::TakenAsItIs);
   if (target.status) return nullptr;
   NoteCutShortSaves(target, TidyAfterKilledSaves(calls_, target));
   // Written whole under a temporary name first, so that a copy under its own name is complete.

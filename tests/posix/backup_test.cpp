@@ -239,9 +239,9 @@ class RacedCalls : public PosixSystemCalls {
   std::function<void()> meanwhile;
 
   int RenameAt(int fromDirectory, const std::string& from, int toDirectory, const std::string& to,
-               bool noReplace) override {
+               RenameMode mode) override {
     Interfere(to);
-    return PosixSystemCalls::RenameAt(fromDirectory, from, toDirectory, to, noReplace);
+    return PosixSystemCalls::RenameAt(fromDirectory, from, toDirectory, to, mode);
   }
 
  private:

@@ -554,9 +554,9 @@ class CallLog : public SystemCalls {
   }
   // The name in its directory.
   int RenameAt(int fromDirectory, const std::string& from, int toDirectory, const std::string& to,
-               bool noReplace) override {
+               RenameMode mode) override {
     events.push_back("rename to " + to);
-    return next_.RenameAt(fromDirectory, from, toDirectory, to, noReplace);
+    return next_.RenameAt(fromDirectory, from, toDirectory, to, mode);
   }
   int UnlinkAt(int directory, const std::string& name) override {
     return next_.UnlinkAt(directory, name);

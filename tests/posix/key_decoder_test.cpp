@@ -30,8 +30,8 @@ void Append(DecodedKeys& total, const DecodedKeys& more) {
 // The bytes in one read, then a quiet pause.
 DecodedKeys DecodeAtOnce(std::string_view bytes) {
   KeyDecoder decoder;
-  DecodedKeys decoded = DecodeKeys(decoder, bytes, false);
-  Append(decoded, DecodeKeys(decoder, "", true));
+  DecodedKeys decoded = DecodeKeys(decoder, bytes, InputPause::MoreMayCome);
+  Append(decoded, DecodeKeys(decoder, "", InputPause::Quiet));
   EXPECT_EQ(decoder.pending, "");
   EXPECT_FALSE(decoder.Unfinished());
   return decoded;
@@ -42,8 +42,8 @@ DecodedKeys DecodeByteByByte(std::string_view bytes) {
   KeyDecoder decoder;
   DecodedKeys decoded;
   for (const char byte : bytes)
-    Append(decoded, DecodeKeys(decoder, std::string(1, byte), false));
-  Append(decoded, DecodeKeys(decoder, "", true));
+    Append(decoded, DecodeKeys(decoder, std::string(1, byte), InputPause::MoreMayCome));
+  Append(decoded, DecodeKeys(decoder, "", InputPause::Quiet));
   EXPECT_EQ(decoder.pending, "");
   EXPECT_FALSE(decoder.Unfinished());
   return decoded;
@@ -163,35 +163,37 @@ TEST(DecodeKeys, InputSplitAnywhereDecodesAsInOnePiece) {
 
 TEST(DecodeKeys, EscapeWaitsForThePauseOrTheNextByte) {
   KeyDecoder decoder;
-  EXPECT_EQ(DecodeKeys(decoder, "\033", false), Keys({}));
+  EXPECT_EQ(DecodeKeys(decoder, "\033", InputPause::MoreMayCome), Keys({}));
   EXPECT_EQ(decoder.pending, "\033");
-  EXPECT_EQ(DecodeKeys(decoder, "x", false), Keys({Scan(45)}));
+  EXPECT_EQ(DecodeKeys(decoder, "x", InputPause::MoreMayCome), Keys({Scan(45)}));
 
-  EXPECT_EQ(DecodeKeys(decoder, "\033", false), Keys({}));
-  EXPECT_EQ(DecodeKeys(decoder, "", true), Keys({Char(27)}));
-  EXPECT_EQ(DecodeKeys(decoder, "x", false), Keys({Char('x')}));
+  EXPECT_EQ(DecodeKeys(decoder, "\033", InputPause::MoreMayCome), Keys({}));
+  EXPECT_EQ(DecodeKeys(decoder, "", InputPause::Quiet), Keys({Char(27)}));
+  EXPECT_EQ(DecodeKeys(decoder, "x", InputPause::MoreMayCome), Keys({Char('x')}));
   EXPECT_EQ(decoder.pending, "");
 }
 
 TEST(DecodeKeys, CompleteSequencesNeedNoPause) {
   KeyDecoder decoder;
-  EXPECT_EQ(DecodeKeys(decoder, "\033[24~é\033OP", false), Keys({Scan(134), Char(130), Scan(59)}));
+  EXPECT_EQ(DecodeKeys(decoder, "\033[24~é\033OP", InputPause::MoreMayCome),
+            Keys({Scan(134), Char(130), Scan(59)}));
   EXPECT_EQ(decoder.pending, "");
 }
 
 TEST(DecodeKeys, SequenceSplitAcrossReadsGivesOneKey) {
   KeyDecoder decoder;
-  EXPECT_EQ(DecodeKeys(decoder, "a\033[1", false), Keys({Char('a')}));
-  EXPECT_EQ(DecodeKeys(decoder, ";5", false), Keys({}));
-  EXPECT_EQ(DecodeKeys(decoder, "Db\xE2\x95", false), Keys({Scan(115), Char('b')}));
-  EXPECT_EQ(DecodeKeys(decoder, "\x90", false), Keys({Char(205)}));
+  EXPECT_EQ(DecodeKeys(decoder, "a\033[1", InputPause::MoreMayCome), Keys({Char('a')}));
+  EXPECT_EQ(DecodeKeys(decoder, ";5", InputPause::MoreMayCome), Keys({}));
+  EXPECT_EQ(DecodeKeys(decoder, "Db\xE2\x95", InputPause::MoreMayCome),
+            Keys({Scan(115), Char('b')}));
+  EXPECT_EQ(DecodeKeys(decoder, "\x90", InputPause::MoreMayCome), Keys({Char(205)}));
   EXPECT_EQ(decoder.pending, "");
 }
 
 TEST(DecodeKeys, PauseDropsAnUnfinishedSequence) {
   KeyDecoder decoder;
-  EXPECT_EQ(DecodeKeys(decoder, "\033[15", true), Keys({}));
-  EXPECT_EQ(DecodeKeys(decoder, "~", false), Keys({Char('~')}));
+  EXPECT_EQ(DecodeKeys(decoder, "\033[15", InputPause::Quiet), Keys({}));
+  EXPECT_EQ(DecodeKeys(decoder, "~", InputPause::MoreMayCome), Keys({Char('~')}));
   EXPECT_EQ(decoder.pending, "");
 }
 
@@ -199,20 +201,21 @@ TEST(DecodeKeys, ASequenceThatNeverEndsIsNotHeld) {
   // Megabytes of parameter bytes, as a hostile or broken terminal may send them, read by read:
   // what is held stays small, so no read decodes the sequence again from its start.
   KeyDecoder decoder;
-  EXPECT_EQ(DecodeKeys(decoder, "a\033[", false), Keys({Char('a')}));
+  EXPECT_EQ(DecodeKeys(decoder, "a\033[", InputPause::MoreMayCome), Keys({Char('a')}));
   const std::string digits(4096, '9');
   for (int read = 0; read < 512; ++read) {
-    ASSERT_EQ(DecodeKeys(decoder, digits, false), Keys({}));
+    ASSERT_EQ(DecodeKeys(decoder, digits, InputPause::MoreMayCome), Keys({}));
     ASSERT_LE(decoder.pending.size(), maxSequenceLength);
   }
-  EXPECT_EQ(DecodeKeys(decoder, ";5D", false), Keys({})) << "dropped, though a key's ending";
-  EXPECT_EQ(DecodeKeys(decoder, "b", false), Keys({Char('b')}));
+  EXPECT_EQ(DecodeKeys(decoder, ";5D", InputPause::MoreMayCome), Keys({}))
+      << "dropped, though a key's ending";
+  EXPECT_EQ(DecodeKeys(decoder, "b", InputPause::MoreMayCome), Keys({Char('b')}));
 
   // A pause ends it as well.
-  EXPECT_EQ(DecodeKeys(decoder, overlongCsi, false), Keys({}));
-  EXPECT_EQ(DecodeKeys(decoder, "", true), Keys({}));
+  EXPECT_EQ(DecodeKeys(decoder, overlongCsi, InputPause::MoreMayCome), Keys({}));
+  EXPECT_EQ(DecodeKeys(decoder, "", InputPause::Quiet), Keys({}));
   EXPECT_FALSE(decoder.Unfinished());
-  EXPECT_EQ(DecodeKeys(decoder, "5", false), Keys({Char('5')}));
+  EXPECT_EQ(DecodeKeys(decoder, "5", InputPause::MoreMayCome), Keys({Char('5')}));
 }
 
 }  // namespace
@@ -228,13 +231,13 @@ TEST(DecodeKeys, TypesACharacterOutsideCodePage437InItsPlainForm) {
                              .bells = 1};
   KeyDecoder atOnce;
   atOnce.plainForms = true;
-  DecodedKeys decoded = DecodeKeys(atOnce, typed, false);
+  DecodedKeys decoded = DecodeKeys(atOnce, typed, InputPause::MoreMayCome);
   EXPECT_EQ(decoded, expected);
   KeyDecoder byteByByte;
   byteByByte.plainForms = true;
   decoded = {};
   for (const char byte : typed)
-    Append(decoded, DecodeKeys(byteByByte, std::string(1, byte), false));
+    Append(decoded, DecodeKeys(byteByByte, std::string(1, byte), InputPause::MoreMayCome));
   EXPECT_EQ(decoded, expected);
   // Without, each rings the bell as before.
   EXPECT_EQ(DecodeAtOnce("\xe2\x80\x9cq"), Keys({Char('q')}, 1));

@@ -190,9 +190,9 @@ int FaultySystemCalls::AccessWriteAt(int directory, const std::string& name) {
 }
 
 int FaultySystemCalls::RenameAt(int fromDirectory, const std::string& from, int toDirectory,
-                                const std::string& to, bool noReplace) {
+                                const std::string& to, RenameMode mode) {
   if (Fails(CallKind::Rename)) return -1;
-  return real_.RenameAt(fromDirectory, from, toDirectory, to, noReplace);
+  return real_.RenameAt(fromDirectory, from, toDirectory, to, mode);
 }
 
 int FaultySystemCalls::UnlinkAt(int directory, const std::string& name) {
