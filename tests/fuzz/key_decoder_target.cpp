@@ -6,7 +6,7 @@
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/fuzz_targets.hpp"
 #include "platform/keys.hpp"
-#include "posix/key_decoder.hpp"
+#include "posix/terminal/key_decoder.hpp"
 
 namespace {
 

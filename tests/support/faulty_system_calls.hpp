@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "posix/system_calls.hpp"
+#include "posix/system/system_calls.hpp"
 #include "support/injected_failure.hpp"
 
 enum class CallKind {
