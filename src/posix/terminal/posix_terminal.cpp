@@ -296,27 +296,12 @@ bool PosixTerminal::ShowTooSmall(const Console& console) {
                                             "Ctrl+C",
                                             "to",
                                             "end"};
-    std::vector<std::string> lines = WrappedLines(words, static_cast<std::size_t>(windowColumns_));
-    lines.resize(std::min(lines.size(), static_cast<std::size_t>(windowRows_)));
-    bytes += "\x1b[?2026h";  // one update
-    bytes += "\x1b[0m";      // the terminal's own colours
-    bytes += "\x1b[2J";      // erase the window
-    bytes += "\x1b[?25l";    // no cursor
-    const int firstRow = (windowRows_ + 2 - static_cast<int>(lines.size())) / 2;
-    for (std::size_t index = 0; index < lines.size(); ++index) {
-      const int row = firstRow + static_cast<int>(index);
-      const int column = (windowColumns_ - static_cast<int>(lines[index].size())) / 2 + 1;
-      bytes += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-      bytes += lines[index];
-    }
-    bytes += "\x1b[?2026l";  // show it
+    bytes = RenderWindowMessage(WrappedLines(words, static_cast<std::size_t>(windowColumns_)),
+                                windowRows_, windowColumns_);
     tooSmallShown_ = true;
   }
   // Bells still ring, though the console is not to be seen.
-  if (console.bells != shown_.bells) {
-    bytes.append(std::min(console.bells - shown_.bells, maxBellsAtOnce), '\a');
-    shown_.bells = console.bells;
-  }
+  bytes += RenderBells(shown_, console);
   return bytes.empty() || Send(bytes);
 }
 

@@ -312,3 +312,35 @@ std::string RenderFrame(TerminalScreen& shown, const Console& console, ColourDep
   shown.bells = console.bells;
   return out;
 }
+
+std::string RenderWindowMessage(const std::vector<std::string>& lines, int windowRows,
+                                int windowColumns) {
+  const std::size_t shownLines = std::min(lines.size(), static_cast<std::size_t>(windowRows));
+  std::string out;
+  out += "\x1b[?2026h";  // synchronized update on: shown once complete
+  out += "\x1b[0m";      // SGR 0: the terminal's own colours
+  out += "\x1b[2J";      // ED 2: erase the window
+  out += "\x1b[?25l";    // DECTCEM: no cursor
+  const int firstRow = (windowRows + 2 - static_cast<int>(shownLines)) / 2;
+  for (std::size_t index = 0; index < shownLines; ++index) {
+    const int row = firstRow + static_cast<int>(index);
+    const int column = (windowColumns - static_cast<int>(lines[index].size())) / 2 + 1;
+    out += "\x1b[";  // CUP: cursor to row;column, both given
+    AppendNumber(out, row);
+    out += ';';
+    AppendNumber(out, column);
+    out += 'H';
+    out += lines[index];
+  }
+  out += "\x1b[?2026l";  // synchronized update off: show it
+  return out;
+}
+
+std::string RenderBells(TerminalScreen& shown, const Console& console) {
+  std::string out;
+  if (console.bells != shown.bells) {
+    out.append(std::min(console.bells - shown.bells, maxBellsAtOnce), '\a');
+    shown.bells = console.bells;
+  }
+  return out;
+}

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/console.hpp"
 
@@ -62,3 +63,12 @@ inline constexpr int shortestWindow = consoleRows - 1;
 // while that row is blank, as it is on the editor screen.
 std::string RenderFrame(TerminalScreen& shown, const Console& console, ColourDepth depth,
                         int rows = consoleRows);
+
+// A window too small for the console: the window erased to the terminal's own colours, no
+// cursor, and `lines` centred in it, as many as fit, in one update. What the console holds is not
+// shown, so the caller keeps `shown` invalid until a frame is rendered again.
+std::string RenderWindowMessage(const std::vector<std::string>& lines, int windowRows,
+                                int windowColumns);
+
+// The bells rung since `shown` was brought up to date, while no frame shows them; updates it.
+std::string RenderBells(TerminalScreen& shown, const Console& console);
