@@ -87,18 +87,16 @@ inline Snapshot TakeSnapshot(const fs::path& root, bool withInodes = true) {
   return snapshot;
 }
 
-inline constexpr uid_t nobody = 65534;
-
-// Runs `step` in a child process with the ids of an unprivileged user, a member of `groups`
-// besides its own; returns the code it raised, or nothing when it returned. Only meaningful when
-// the test runs as the superuser.
-inline std::optional<ErrorCode> RaisedAsNobody(const std::function<void()>& step,
-                                               const std::vector<gid_t>& groups = {}) {
+// Runs `step` in a child process with the ids `user` and `group`, a member of `groups` besides;
+// returns the code it raised, or nothing when it returned. Only meaningful when the test runs as
+// the superuser.
+inline std::optional<ErrorCode> RaisedAs(uid_t user, gid_t group, const std::vector<gid_t>& groups,
+                                         const std::function<void()>& step) {
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
-    if (setgroups(groups.size(), groups.data()) != 0 || setgid(nobody) != 0 ||
-        setuid(nobody) != 0) {
+    if (setgroups(groups.size(), groups.data()) != 0 || setresgid(group, group, group) != 0 ||
+        setresuid(user, user, user) != 0) {
       _exit(250);
     }
     int status = 0;
@@ -113,11 +111,19 @@ inline std::optional<ErrorCode> RaisedAsNobody(const std::function<void()>& step
   }
   int status = 0;
   EXPECT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status)) << "the unprivileged step ended by a signal";
+  EXPECT_TRUE(WIFEXITED(status)) << "the step as user " << user << " ended by a signal";
   const int code = WEXITSTATUS(status);
-  EXPECT_LT(code, 250) << "the unprivileged step could not run";
+  EXPECT_LT(code, 250) << "the step as user " << user << " could not run";
   if (code == 0) return std::nullopt;
   return static_cast<ErrorCode>(code);
+}
+
+inline constexpr uid_t nobody = 65534;
+
+// `step` as an unprivileged user, a member of `groups` besides its own.
+inline std::optional<ErrorCode> RaisedAsNobody(const std::function<void()>& step,
+                                               const std::vector<gid_t>& groups = {}) {
+  return RaisedAs(nobody, nobody, groups, step);
 }
 
 // A device node for a test to open, create or save over: one of the test's own in the current

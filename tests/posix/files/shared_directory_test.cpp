@@ -37,31 +37,7 @@ const Ids attackerInTeam{1001, 1001, {team}};
 
 // Runs `step` in a child process with `ids`; the code it raised, or nothing when it returned.
 std::optional<ErrorCode> RaisedAs(const Ids& ids, const std::function<void()>& step) {
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setgroups(ids.groups.size(), ids.groups.data()) != 0 ||
-        setresgid(ids.group, ids.group, ids.group) != 0 ||
-        setresuid(ids.user, ids.user, ids.user) != 0) {
-      _exit(250);
-    }
-    int status = 0;
-    try {
-      step();
-    } catch (const Error& error) {
-      status = static_cast<int>(error.code);
-    } catch (...) {
-      status = 251;
-    }
-    _exit(status);
-  }
-  int status = 0;
-  EXPECT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status)) << "the step ended by a signal";
-  const int code = WEXITSTATUS(status);
-  EXPECT_LT(code, 250) << "the step could not run";
-  if (code == 0) return std::nullopt;
-  return static_cast<ErrorCode>(code);
+  return file_test::RaisedAs(ids.user, ids.group, ids.groups, step);
 }
 
 // What the attacker does, with his own ids: a file written, or a hard link made.
