@@ -11,7 +11,9 @@ if(NOT result EQUAL 0)
 endif()
 
 get_filename_component(parent ${SOURCE_DIR} DIRECTORY)
-set(leftovers ${parent}/quillnote_* ${SOURCE_DIR}/quillnote_* ${SOURCE_DIR}/obj-*
+# Only what dpkg-buildpackage names after the package's version: tests running meanwhile make and
+# remove directories of their own beside a source tree in the temporary directory.
+set(leftovers ${parent}/quillnote_${VERSION}* ${SOURCE_DIR}/quillnote_${VERSION}* ${SOURCE_DIR}/obj-*
   ${SOURCE_DIR}/debian/quillnote ${SOURCE_DIR}/debian/files ${SOURCE_DIR}/debian/.debhelper
   ${SOURCE_DIR}/debian/debhelper-build-stamp ${SOURCE_DIR}/debian/*.substvars)
 file(GLOB before LIST_DIRECTORIES true ${leftovers})
