@@ -61,6 +61,7 @@ OpenedFile OpenTrustedFile(SystemCalls& calls, const SaveTarget& target,
     const int error = errno;
     if (error == ENOENT) return opened;
     raiseOpenFailure(error);
+    RaiseErrno(error);
   }
   if (calls.FStat(opened.fd.get(), opened.status) != 0) RaiseErrno(errno);
   // Judged again by what was opened, whatever took the name since the look.
@@ -81,15 +82,20 @@ ReplacementFile::ReplacementFile(SystemCalls& calls, std::pair<PendingFile, File
 std::string ReplacementFile::PutInPlace(const SaveTarget& target, Naming naming, Lock lock,
                                         const std::function<void(int, ReplaceStep)>& raise,
                                         const std::string& given) {
+  // Raised by the caller's rule, and by the errno's code should that rule not raise.
+  const auto fail = [&raise](int error, ReplaceStep step) {
+    raise(error, step);
+    RaiseErrno(error);
+  };
   SystemCalls& calls = *calls_;
-  if (FlushToDisk(calls, fd_.get()) != 0) raise(errno, ReplaceStep::Flush);
+  if (FlushToDisk(calls, fd_.get()) != 0) fail(errno, ReplaceStep::Flush);
   // Without a second descriptor the lock ends at the close.
   FileDescriptor heldLock;
   if (lock == Lock::UntilNamed) heldLock = FileDescriptor{calls, calls.Duplicate(fd_.get())};
   // An interrupted close has released the descriptor all the same, and the bytes are on the
   // disk since the flush.
   if (lock != Lock::WhileHeld && fd_.Close() != 0 && errno != EINTR) {
-    raise(errno, ReplaceStep::Close);
+    fail(errno, ReplaceStep::Close);
   }
   const int directory = target.directory.get();
   std::string name;
@@ -101,7 +107,7 @@ std::string ReplacementFile::PutInPlace(const SaveTarget& target, Naming naming,
       if (calls.RenameAt(
               directory, file_.name(), directory, name,
               naming == Naming::OverTarget ? RenameMode::Replace : RenameMode::NoReplace) != 0) {
-        raise(errno, ReplaceStep::Rename);
+        fail(errno, ReplaceStep::Rename);
       }
       break;
     case Naming::FirstFreeBackup:

@@ -48,13 +48,13 @@ struct OpenedFile {
 
 // Opens the file the walk found at `target`, which must be there, and checks that what opened is
 // that same regular file: PathFileAccessError for anything else, whatever took the name since
-// the look. It does not block until the caller clears that.
+// the look. It stays open without blocking until the caller clears that.
 OpenedFile OpenFoundRegularFile(SystemCalls& calls, const SaveTarget& target, OpenAccess access);
 
 // Opens the file at `target`, which must be there, only when this user can take it for their
 // own, before the open and again by what opened (UntrustedFile otherwise). A file gone
 // meanwhile gives a descriptor that is not open; any other failure to open goes to
-// `raiseOpenFailure` with its errno.
+// `raiseOpenFailure` with its errno, to raise as the caller reports it.
 OpenedFile OpenTrustedFile(SystemCalls& calls, const SaveTarget& target,
                            const std::function<void(int)>& raiseOpenFailure);
 
@@ -95,8 +95,9 @@ class ReplacementFile {
   int fd() const { return fd_.get(); }
 
   // Puts the file in place beside `target`, the one it was made beside; returns the name it
-  // took. A failure of one of the steps goes to `raise` with its errno (the file is removed as
-  // the raise passes); a backup name that cannot be taken raises as TakeBackupName does.
+  // took. A failure of one of the steps goes to `raise` with its errno, which raises as the
+  // caller reports it (the file is removed as the raise passes); a backup name that cannot be
+  // taken raises as TakeBackupName does.
   std::string PutInPlace(const SaveTarget& target, Naming naming, Lock lock,
                          const std::function<void(int, ReplaceStep)>& raise,
                          const std::string& given = {});
