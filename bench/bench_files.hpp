@@ -12,8 +12,8 @@
 
 #include "editor/work_file.hpp"
 #include "platform/platform.hpp"
-#include "posix/posix_files.hpp"
-#include "posix/posix_system_calls.hpp"
+#include "posix/files/posix_files.hpp"
+#include "posix/system/posix_system_calls.hpp"
 
 class MemoryRecordFile : public RecordFile {
  public:

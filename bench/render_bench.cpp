@@ -7,7 +7,7 @@
 #include "console/console.hpp"
 #include "editor/editor_state.hpp"
 #include "editor/screen.hpp"
-#include "posix/render.hpp"
+#include "posix/terminal/render.hpp"
 
 namespace {
 

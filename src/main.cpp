@@ -16,13 +16,13 @@
 #include "editor/paragraph_marks.hpp"
 #include "editor/work_file.hpp"
 #include "platform/program_end.hpp"
-#include "posix/lp_printer.hpp"
-#include "posix/posix_clock.hpp"
-#include "posix/posix_files.hpp"
-#include "posix/posix_system_calls.hpp"
-#include "posix/posix_terminal.hpp"
-#include "posix/signals.hpp"
-#include "posix/terminal_mode.hpp"
+#include "posix/clock/posix_clock.hpp"
+#include "posix/files/posix_files.hpp"
+#include "posix/printer/lp_printer.hpp"
+#include "posix/signals/signals.hpp"
+#include "posix/system/posix_system_calls.hpp"
+#include "posix/terminal/posix_terminal.hpp"
+#include "posix/terminal/terminal_mode.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/fuzz_targets.hpp"
 #include "platform/keys.hpp"
-#include "posix/key_decoder.hpp"
+#include "posix/terminal/key_decoder.hpp"
 
 namespace {
 
@@ -16,8 +16,8 @@ struct Decoded {
   bool operator==(const Decoded&) const = default;
 };
 
-void Take(Decoded& total, KeyDecoder& decoder, std::string_view bytes, bool quiet) {
-  const DecodedKeys more = DecodeKeys(decoder, bytes, quiet);
+void Take(Decoded& total, KeyDecoder& decoder, std::string_view bytes, InputPause pause) {
+  const DecodedKeys more = DecodeKeys(decoder, bytes, pause);
   total.keys.insert(total.keys.end(), more.keys.begin(), more.keys.end());
   total.bells += more.bells;
   FuzzCheck(decoder.pending.size() <= maxSequenceLength, "more held than any key is long");
@@ -30,10 +30,10 @@ Decoded DecodeInReads(std::string_view bytes, const std::vector<std::size_t>& le
   std::size_t next = 0;
   while (!bytes.empty()) {
     const std::size_t length = std::min(bytes.size(), lengths[next++ % lengths.size()]);
-    Take(decoded, decoder, bytes.substr(0, length), false);
+    Take(decoded, decoder, bytes.substr(0, length), InputPause::MoreMayCome);
     bytes.remove_prefix(length);
   }
-  Take(decoded, decoder, {}, true);
+  Take(decoded, decoder, {}, InputPause::Quiet);
   FuzzCheck(!decoder.Unfinished(), "a pause leaves bytes undecided");
   return decoded;
 }
@@ -59,10 +59,10 @@ void FuzzKeyDecoder(std::string_view data) {
   for (const bool pause : {false, true}) {
     KeyDecoder decoder;
     Decoded decoded;
-    Take(decoded, decoder, data, false);
-    if (pause) Take(decoded, decoder, {}, true);
+    Take(decoded, decoder, data, InputPause::MoreMayCome);
+    if (pause) Take(decoded, decoder, {}, InputPause::Quiet);
     const std::size_t before = decoded.keys.size();
-    Take(decoded, decoder, "\x1b[Ax", false);
+    Take(decoded, decoder, "\x1b[Ax", InputPause::MoreMayCome);
     FuzzCheck(decoded.keys.size() >= before + 2, "the key after garbage is lost");
     const std::vector<ConsoleKey> last(decoded.keys.end() - 2, decoded.keys.end());
     FuzzCheck(last == std::vector<ConsoleKey>{ExtendedKey(scanUp), CharacterKey('x')},

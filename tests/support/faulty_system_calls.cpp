@@ -3,6 +3,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/raised.hpp"
 
 const char* CallKindName(CallKind kind) {
   switch (kind) {
@@ -182,9 +190,9 @@ int FaultySystemCalls::AccessWriteAt(int directory, const std::string& name) {
 }
 
 int FaultySystemCalls::RenameAt(int fromDirectory, const std::string& from, int toDirectory,
-                                const std::string& to, bool noReplace) {
+                                const std::string& to, RenameMode mode) {
   if (Fails(CallKind::Rename)) return -1;
-  return real_.RenameAt(fromDirectory, from, toDirectory, to, noReplace);
+  return real_.RenameAt(fromDirectory, from, toDirectory, to, mode);
 }
 
 int FaultySystemCalls::UnlinkAt(int directory, const std::string& name) {
@@ -195,4 +203,39 @@ int FaultySystemCalls::UnlinkAt(int directory, const std::string& name) {
 int FaultySystemCalls::ListDirectoryAt(int directory, std::vector<std::string>& names) {
   if (Fails(CallKind::Stat)) return -1;
   return real_.ListDirectoryAt(directory, names);
+}
+
+int KillAtEveryCall(FaultySystemCalls& faulty, int limit, const KillWalk& walk) {
+  int deaths = 0;
+  for (int nth = 1;; ++nth) {
+    SCOPED_TRACE("killed at call " + std::to_string(nth));
+    if (nth >= limit) {
+      ADD_FAILURE() << "the operation never stops calling";
+      return deaths;
+    }
+    walk.prepare();
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      faulty.DieAt(nth);
+      _exit(RaisedCode(walk.run) ? 1 : 0);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) {
+      ADD_FAILURE() << "the run could not be waited for";
+      return deaths;
+    }
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "the run raised";
+      walk.finished();
+      return deaths;
+    }
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL) {
+      ADD_FAILURE() << "the run ended by another signal";
+      return deaths;
+    }
+    ++deaths;
+    walk.killed(nth);
+    if (::testing::Test::HasFatalFailure()) return deaths;
+  }
 }

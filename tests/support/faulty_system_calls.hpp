@@ -7,10 +7,11 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
-#include "posix/system_calls.hpp"
+#include "posix/system/system_calls.hpp"
 #include "support/injected_failure.hpp"
 
 enum class CallKind {
@@ -90,7 +91,7 @@ class FaultySystemCalls : public SystemCalls {
   int ReadLinkAt(int directory, const std::string& name, std::string& target) override;
   int AccessWriteAt(int directory, const std::string& name) override;
   int RenameAt(int fromDirectory, const std::string& from, int toDirectory, const std::string& to,
-               bool noReplace) override;
+               RenameMode mode) override;
   int UnlinkAt(int directory, const std::string& name) override;
   int ListDirectoryAt(int directory, std::vector<std::string>& names) override;
 
@@ -109,3 +110,20 @@ class FaultySystemCalls : public SystemCalls {
   // The signal the process kills itself with, armed as a failure of any call.
   std::optional<Injected<int>> death_;
 };
+
+// A walk that kills an operation at each of its calls in turn, as a crash or a power cut could.
+struct KillWalk {
+  // Sets the disk up before each run.
+  std::function<void()> prepare = [] {};
+  // The operation, run in a child process over the FaultySystemCalls; it is to end by returning.
+  std::function<void()> run;
+  // Looks at what the run killed at call `nth` left.
+  std::function<void(int nth)> killed = [](int) {};
+  // Looks at what the run that went to its end left.
+  std::function<void()> finished = [] {};
+};
+
+// Kills walk.run at its first call through `faulty`, then at its second, and so on, each time in
+// a child process of its own, until a run goes to its end; fails the test when one raises, ends
+// another way, or still calls at call `limit`. Returns how many runs were killed.
+int KillAtEveryCall(FaultySystemCalls& faulty, int limit, const KillWalk& walk);

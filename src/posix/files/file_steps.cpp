@@ -1,0 +1,377 @@
+// The steps that saving a file and keeping a backup of one share, every call through the
+// system-call seam.
+#include "posix/files/file_steps.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <random>
+#include <vector>
+
+#include "posix/files/safe_files.hpp"
+#include "posix/system/errno_codes.hpp"
+
+namespace {
+
+// "dir/" for "dir/name", "" for a bare name: what a sibling's path starts with.
+std::string DirectoryPrefix(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string{} : path.substr(0, slash + 1);
+}
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The names this program gives the files it leaves beside a target while saving it or keeping
+// its backup, so that a later save can tell them from anything else there. The target's name is
+// cut, so that a name near the longest allowed still leaves room for the additions.
+constexpr std::size_t stemLength = 100;
+constexpr std::size_t randomLength = 12;
+constexpr char randomLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::string_view temporaryEnd = ".tmp";
+constexpr std::string_view asideMark = ".before-save.";
+// Numbered backups stop here; a directory holding that many is not one to fill further.
+constexpr int maxNumberedBackups = 1000;
+// Names taken by others between the look and the rename before a backup gives up.
+constexpr int maxNameRaces = 100;
+
+std::string Stem(const std::string& target) {
+  return BaseName(target).substr(0, stemLength);
+}
+
+// ".doc.txt.<random>.tmp": a save's new text, an emergency copy or a backup of doc.txt, before it
+// has its name.
+std::string TemporaryStart(const std::string& target) {
+  // Appended rather than added to a literal, which g++ 12 at -O3 takes for an overlapping copy.
+  std::string start(1, '.');
+  start += Stem(target);
+  start += '.';
+  return start;
+}
+
+// "doc.txt.before-save.<inode>.<random>": the text the target held before a save that writes it
+// in place, with the inode it was written into.
+std::string AsideStart(const std::string& target) {
+  return Stem(target) + std::string(asideMark);
+}
+
+bool IsRandomPart(std::string_view part) {
+  return part.size() == randomLength &&
+         part.find_first_not_of(std::string_view(randomLetters, sizeof randomLetters - 1)) ==
+             std::string_view::npos;
+}
+
+bool IsTemporaryOf(std::string_view name, const std::string& target) {
+  const std::string start = TemporaryStart(target);
+  if (!name.starts_with(start) || !name.ends_with(temporaryEnd)) return false;
+  name.remove_prefix(start.size());
+  name.remove_suffix(temporaryEnd.size());
+  return IsRandomPart(name);
+}
+
+// Whatever inode it names: a copy of the text a file by this name held is worth keeping even
+// when another file has the name now.
+bool IsAsideOf(std::string_view name, const std::string& target) {
+  const std::string start = AsideStart(target);
+  if (!name.starts_with(start)) return false;
+  name.remove_prefix(start.size());
+  const std::size_t dot = name.find('.');
+  if (dot == 0 || dot == std::string_view::npos) return false;
+  if (name.substr(0, dot).find_first_not_of("0123456789") != std::string_view::npos) return false;
+  return IsRandomPart(name.substr(dot + 1));
+}
+
+std::string RandomPart() {
+  std::random_device entropy;
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof randomLetters - 2);
+  std::string part;
+  for (std::size_t i = 0; i < randomLength; ++i)
+    part += randomLetters[pick(entropy)];
+  return part;
+}
+
+// As many symbolic links as the kernel itself follows before it gives up with ELOOP.
+constexpr int maxLinkHops = 40;
+
+std::string Joined(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  if (directory.back() == '/') return directory + name;
+  return directory + "/" + name;
+}
+
+// The kernel's rule for a link in a sticky directory that everyone may write: followed only by
+// the link's owner, or when the directory's owner made it.
+void CheckMayFollow(SystemCalls& calls, int directory, const std::string& directoryPath,
+                    const FileStatus& link) {
+  constexpr std::uint32_t stickyAndOpen = 01002;
+  FileStatus holder;
+  if (calls.FStat(directory, holder) != 0) {
+    RaiseFileError(calls, errno, directoryPath.empty() ? "." : directoryPath);
+  }
+  if ((holder.permissions & stickyAndOpen) != stickyAndOpen) return;
+  if (link.owner == calls.EffectiveUser() || link.owner == holder.owner) return;
+  Raise(ErrorCode::PermissionDenied);
+}
+
+FileDescriptor OpenDirectory(SystemCalls& calls, int directory, const std::string& name,
+                             const std::string& path) {
+  const OpenFlags flags{.noFollow = true, .directory = true, .pathOnly = true};
+  const int fd = directory == -1 ? calls.Open(name, flags) : calls.OpenAt(directory, name, flags);
+  if (fd < 0) RaiseFileError(calls, errno, path);
+  return FileDescriptor{calls, fd};
+}
+
+}  // namespace
+
+bool Trusted(const FileStatus& status, std::uint32_t user) {
+  constexpr std::uint32_t othersWrite = 0022;
+  return status.kind == FileKind::Regular && status.linkCount == 1 && status.owner == user &&
+         (status.permissions & othersWrite) == 0;
+}
+
+std::string WhyUntrusted(const FileStatus& status, std::uint32_t user) {
+  switch (status.kind) {
+    case FileKind::Regular:
+      break;
+    case FileKind::Directory:
+      return "a directory";
+    case FileKind::SymbolicLink:
+      return "a symbolic link";
+    default:
+      return "not a regular file";
+  }
+  if (status.owner != user) return "a file of user " + std::to_string(status.owner);
+  if (status.linkCount != 1) return "a file of " + std::to_string(status.linkCount) + " links";
+  return "a file that others may write";
+}
+
+std::string SaveTarget::Beside(const std::string& sibling) const {
+  return DirectoryPrefix(path) + sibling;
+}
+
+// One component at a time, so that every link on the way, not only the last, meets the rule, and
+// each directory is the one looked at.
+SaveTarget ResolveTarget(SystemCalls& calls, const std::string& name, LastLink lastLink) {
+  // The components still to walk, the next one last.
+  std::vector<std::string> pending;
+  const auto push = [&pending](const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+      const std::size_t slash = std::min(path.find('/', start), path.size());
+      if (slash > start) parts.push_back(path.substr(start, slash - start));
+      start = slash + 1;
+    }
+    pending.insert(pending.end(), parts.rbegin(), parts.rend());
+  };
+  push(name);
+  // "name/" can only be a directory, which a save refuses: never the file "name".
+  const bool directoryOnly = name.size() > 1 && name.ends_with('/');
+  // Real directories only, so that ".." after it means what the kernel takes it to mean.
+  std::string directoryPath = name.starts_with('/') ? "/" : "";
+  FileDescriptor directory =
+      OpenDirectory(calls, -1, name.starts_with('/') ? "/" : ".", directoryPath);
+  int hops = 0;
+  while (!pending.empty()) {
+    std::string component = std::move(pending.back());
+    pending.pop_back();
+    std::string path = Joined(directoryPath, component);
+    FileStatus status;
+    if (calls.StatAt(directory.get(), component, status) != 0) {
+      const int error = errno;
+      if (error == ENOENT && (!pending.empty() || directoryOnly)) Raise(ErrorCode::PathNotFound);
+      if (error != ENOENT) RaiseFileError(calls, error, path);
+      return {std::move(directory), std::move(component), std::move(path), std::nullopt};
+    }
+    const bool last = pending.empty() && !directoryOnly;
+    if (status.kind == FileKind::SymbolicLink && !(last && lastLink == LastLink::TakenAsItIs)) {
+      if (++hops > maxLinkHops) Raise(ErrorCodeForErrno(ELOOP));
+      CheckMayFollow(calls, directory.get(), directoryPath, status);
+      std::string link;
+      if (calls.ReadLinkAt(directory.get(), component, link) != 0) {
+        RaiseFileError(calls, errno, path);
+      }
+      if (link.empty()) Raise(ErrorCodeForErrno(ENOENT));
+      if (link.front() == '/') {
+        // Not `= "/"`, which GCC 12 inlined here takes for an overlapping copy (-Wrestrict).
+        directoryPath.assign(1, '/');
+        directory = OpenDirectory(calls, -1, "/", directoryPath);
+      }
+      push(link);
+      continue;
+    }
+    if (status.kind != FileKind::Directory && (!pending.empty() || directoryOnly)) {
+      Raise(ErrorCode::PathNotFound);
+    }
+    if (pending.empty()) {
+      if (!directoryOnly) {
+        return {std::move(directory), std::move(component), std::move(path), status};
+      }
+    }
+    // Into the directory looked at, and no other: a link swapped in meanwhile is refused.
+    FileDescriptor inner = OpenDirectory(calls, directory.get(), component, path);
+    FileStatus opened;
+    if (calls.FStat(inner.get(), opened) != 0) RaiseFileError(calls, errno, path);
+    if (!opened.SameFileAs(status)) Raise(ErrorCode::PathFileAccessError);
+    directory = std::move(inner);
+    directoryPath = std::move(path);
+  }
+  // Nothing but slashes, a link to "/", or "name/": the directory itself.
+  FileStatus status;
+  if (calls.FStat(directory.get(), status) != 0) RaiseFileError(calls, errno, directoryPath);
+  return {std::move(directory), ".", directoryPath.empty() ? "." : directoryPath, status};
+}
+
+int WriteAll(SystemCalls& calls, int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const long count = calls.Write(fd, bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return errno;
+    // A disk that takes nothing more is full, whatever it calls it.
+    if (count == 0) return ENOSPC;
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return 0;
+}
+
+int FlushToDisk(SystemCalls& calls, int fd) {
+  for (;;) {
+    if (calls.FSync(fd) == 0) return 0;
+    if (errno != EINTR) return -1;
+  }
+}
+
+int CopyContents(SystemCalls& calls, int from, int to, std::uint64_t& copied) {
+  std::string block(writeBlock, '\0');
+  copied = 0;
+  for (;;) {
+    const long count = calls.PRead(from, block.data(), block.size(), copied);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return errno;
+    if (count == 0) return 0;
+    std::string_view rest(block.data(), static_cast<std::size_t>(count));
+    while (!rest.empty()) {
+      const long put = calls.PWrite(to, rest.data(), rest.size(), copied);
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return errno;
+      if (put == 0) return ENOSPC;
+      rest.remove_prefix(static_cast<std::size_t>(put));
+      copied += static_cast<std::uint64_t>(put);
+    }
+  }
+}
+
+int CarryOwnership(SystemCalls& calls, int fd, const FileStatus& file, std::uint32_t permissions) {
+  constexpr std::uint32_t unchanged = static_cast<std::uint32_t>(-1);
+  constexpr std::uint32_t setUserId = 04000;
+  constexpr std::uint32_t setGroupId = 02000;
+  if (calls.FChown(fd, file.owner, file.group) != 0) {
+    if (errno != EPERM) return errno;
+    FileStatus copy;
+    if (calls.FStat(fd, copy) != 0) return errno;
+    // A member of the file's group may give it that group, though not the owner.
+    if (copy.group != file.group && calls.FChown(fd, unchanged, file.group) == 0) {
+      copy.group = file.group;
+    } else if (copy.group != file.group && errno != EPERM) {
+      return errno;
+    }
+    if (copy.owner != file.owner) permissions &= ~setUserId;
+    if (copy.group != file.group) {
+      const std::uint32_t groupBits = (permissions >> 3) & 07;
+      permissions &= ~(setGroupId | 070);
+      permissions &= ~07u | groupBits;
+    }
+  }
+  return calls.FChmod(fd, permissions) == 0 ? 0 : errno;
+}
+
+void SyncDirectory(SystemCalls& calls, const SaveTarget& target) {
+  // The walk's descriptor names files only; a flush needs the directory opened for reading.
+  FileDescriptor fd{calls, calls.OpenAt(target.directory.get(), ".", {.directory = true})};
+  if (fd.IsOpen()) calls.FSync(fd.get());
+}
+
+std::pair<PendingFile, FileDescriptor> CreateSibling(SystemCalls& calls, const SaveTarget& target,
+                                                     std::uint32_t permissions) {
+  const std::string start = TemporaryStart(target.name);
+  for (int attempt = 0;; ++attempt) {
+    std::string name = start + RandomPart() + std::string(temporaryEnd);
+    const int fd = calls.OpenAt(
+        target.directory.get(), name,
+        {.access = OpenAccess::ReadWrite, .create = true, .exclusive = true, .noFollow = true},
+        permissions);
+    if (fd >= 0) {
+      calls.LockExclusive(fd);
+      return {PendingFile{calls, target.directory.get(), std::move(name)},
+              FileDescriptor{calls, fd}};
+    }
+    if (errno != EEXIST || attempt == 100) RaiseFileError(calls, errno, target.Beside(name));
+  }
+}
+
+bool PutBack(SystemCalls& calls, int aside, int target) {
+  std::uint64_t length = 0;
+  return CopyContents(calls, aside, target, length) == 0 && calls.FTruncate(target, length) == 0 &&
+         FlushToDisk(calls, target) == 0;
+}
+
+std::string AsideName(const std::string& target, std::uint64_t inode) {
+  return AsideStart(target) + std::to_string(inode) + "." + RandomPart();
+}
+
+std::string FreeBackupName(SystemCalls& calls, const SaveTarget& target) {
+  for (int number = 0; number < maxNumberedBackups; ++number) {
+    std::string candidate = target.name + (number == 0 ? "~" : ".~" + std::to_string(number) + "~");
+    FileStatus status;
+    if (calls.StatAt(target.directory.get(), candidate, status) != 0) {
+      if (errno == ENOENT) return candidate;
+      RaiseFileError(calls, errno, target.Beside(candidate));
+    }
+  }
+  Raise(ErrorCode::PathFileAccessError);
+}
+
+std::string TakeBackupName(SystemCalls& calls, const SaveTarget& target, const std::string& from) {
+  for (int attempt = 0;; ++attempt) {
+    std::string backup = FreeBackupName(calls, target);
+    const int directory = target.directory.get();
+    if (calls.RenameAt(directory, from, directory, backup, RenameMode::NoReplace) == 0)
+      return backup;
+    // Something took the free name since it was looked at: the next free one is chosen.
+    if (errno != EEXIST || attempt == maxNameRaces) {
+      RaiseFileError(calls, errno, target.Beside(backup));
+    }
+  }
+}
+
+std::vector<std::string> TidyAfterKilledSaves(SystemCalls& calls, const SaveTarget& target) {
+  std::vector<std::string> kept;
+  std::vector<std::string> names;
+  const int directory = target.directory.get();
+  if (calls.ListDirectoryAt(directory, names) != 0) return kept;
+  const std::uint32_t user = calls.EffectiveUser();
+  for (const std::string& name : names) {
+    const bool temporary = IsTemporaryOf(name, target.name);
+    const bool aside = IsAsideOf(name, target.name);
+    if (!temporary && !aside) continue;
+    const FileDescriptor fd = OpenFound(calls, directory, name);
+    FileStatus status;
+    if (!fd.IsOpen() || calls.FStat(fd.get(), status) != 0 || !Trusted(status, user)) continue;
+    if (calls.LockExclusive(fd.get()) != 0) continue;
+    if (temporary) {
+      calls.UnlinkAt(directory, name);
+      continue;
+    }
+    // The old text as a backup, readable as the file is, as far as that can be given.
+    if (target.status && target.status->kind == FileKind::Regular) {
+      CarryOwnership(calls, fd.get(), *target.status, target.status->permissions & 0777);
+    }
+    try {
+      kept.push_back(target.Beside(TakeBackupName(calls, target, name)));
+    } catch (const Error&) {
+    }
+  }
+  if (!kept.empty()) SyncDirectory(calls, target);
+  return kept;
+}

@@ -1,0 +1,58 @@
+// The identity of a file by name, and the backup of a file kept before its first save.
+#include "posix/files/posix_files.hpp"
+
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "posix/files/file_steps.hpp"
+#include "posix/files/safe_files.hpp"
+#include "posix/system/errno_codes.hpp"
+
+namespace {
+
+constexpr std::uint32_t permissionBits = 0777;
+
+}  // namespace
+
+std::optional<FileIdentity> PosixFiles::IdentityOf(const std::string& name) {
+  FileStatus status;
+  if (name.empty()) return std::nullopt;
+  if (calls_.Stat(name, status) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    RaiseFileError(calls_, errno, name);
+  }
+  return FileIdentity{.device = status.device, .inode = status.inode};
+}
+
+std::string PosixFiles::KeepBackup(const std::string& name) {
+  if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
+  // By the rules the save that follows walks the name by, so that a link it refuses gets no copy
+  // made through it either; the copy lies beside the file itself, as the save's own files do.
+  const SaveTarget target = ResolveTarget(calls_, name);
+  if (!target.status) RaiseFileError(calls_, ENOENT, target.path);
+  const OpenedFile original = OpenFoundRegularFile(calls_, target, OpenAccess::ReadOnly);
+  const FileStatus& status = original.status;
+  // The work file is no file to save over, nor to copy.
+  if (IsOpenRecordFile(status)) Raise(ErrorCode::FileAlreadyOpen);
+  // What killed backups or saves of the file left beside it goes first.
+  NoteCutShortSaves(target, TidyAfterKilledSaves(calls_, target));
+
+  ReplacementFile copy{calls_, target, privatePermissions};
+  const std::string backupPath = target.Beside(target.name + "~");
+  std::uint64_t copied = 0;
+  if (const int error = CopyContents(calls_, original.fd.get(), copy.fd(), copied); error != 0) {
+    RaiseFileError(calls_, error, backupPath);
+  }
+  if (const int error =
+          CarryOwnership(calls_, copy.fd(), status, status.permissions & permissionBits);
+      error != 0) {
+    RaiseFileError(calls_, error, backupPath);
+  }
+  const std::string backup =
+      copy.PutInPlace(target, Naming::FirstFreeBackup, Lock::UntilNamed,
+                      [&](int error, ReplaceStep) { RaiseFileError(calls_, error, backupPath); });
+  return target.Beside(backup);
+}

@@ -1,0 +1,70 @@
+// Files on the host's disk: the locked record file, deletion that respects another's lock, text
+// files read without blocking and saved without ever destroying the file they replace, even when
+// the program dies in the middle, markers, and backups. Each in the file named beside it.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.hpp"
+#include "posix/system/system_calls.hpp"
+
+struct SaveTarget;
+
+class PosixFiles : public Files {
+ public:
+  // `calls` must outlive this and every file it opens.
+  explicit PosixFiles(SystemCalls& calls) : calls_(calls) {}
+  PosixFiles(const PosixFiles&) = delete;
+  PosixFiles& operator=(const PosixFiles&) = delete;
+
+  // In record_file.cpp.
+  std::unique_ptr<RecordFile> CreateRecordFile(const std::string& name) override;
+  std::unique_ptr<RecordFile> OpenRecordFile(const std::string& name) override;
+  // Never deletes a file it cannot open (70), one locked elsewhere (70) or one that may not be
+  // written (75): each may be another running editor's work.
+  void DeleteIfExists(const std::string& name) override;
+  // In text_files.cpp. The copy of a file's old text that a save killed while writing it in place
+  // left beside it is kept as the file's next free backup, never put back (the file may have
+  // changed since), and the temporary files of killed saves of it go: each only when this user made
+  // it.
+  std::unique_ptr<TextSource> OpenTextFile(const std::string& name) override;
+  // A regular file with one link whose owner and mode a new file can carry is replaced by a
+  // temporary file renamed over it; any other (several links, an owner that cannot be given
+  // back) is copied aside, written in place and put back from the copy if the write fails. A
+  // symbolic link in a sticky directory that everyone may write is followed only when the saver
+  // or the directory's owner made it, as the kernel's protection of such links has it; every step
+  // after the walk names the file in the directory it found. Before either, what killed saves of
+  // the file left beside it is tidied (see OpenTextFile).
+  std::unique_ptr<TextSink> CreateTextFile(const std::string& name) override;
+  // Written under a temporary name and given `name` at Commit without replacing anything.
+  std::unique_ptr<TextSink> CreateNewTextFile(const std::string& name) override;
+  // In markers.cpp. Written under a temporary name and renamed into place, so that a marker is
+  // whole or absent.
+  void WriteMarker(const std::string& name, std::string_view contents) override;
+  std::optional<std::string> ReadMarker(const std::string& name, std::size_t limit) override;
+  void RemoveMarker(const std::string& name) noexcept override;
+  // In posix_backup.cpp.
+  std::optional<FileIdentity> IdentityOf(const std::string& name) override;
+  // Copied under the temporary name a save of the file would use, so that the next save or load
+  // of it tidies what a killed backup left.
+  std::string KeepBackup(const std::string& name) override;
+  std::vector<CutShortSave> TakeCutShortSaves() override;
+
+ private:
+  friend class PosixRecordFile;
+
+  // What the tidying beside `target` kept of saves cut short, to be said.
+  void NoteCutShortSaves(const SaveTarget& target, const std::vector<std::string>& backups);
+
+  // The record files open now, by device and inode, so that no text file can be one of them.
+  bool IsOpenRecordFile(const FileStatus& status) const;
+
+  SystemCalls& calls_;
+  std::vector<FileStatus> recordFiles_;
+  std::vector<CutShortSave> cutShort_;
+};

@@ -1,0 +1,125 @@
+// The work file on the host's disk: a record file locked for as long as it is open, which no text
+// file may be, and deleted only when no other editor can be using it.
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <memory>
+#include <utility>
+
+#include "posix/files/file_steps.hpp"
+#include "posix/files/posix_files.hpp"
+#include "posix/files/safe_files.hpp"
+#include "posix/system/errno_codes.hpp"
+
+class PosixRecordFile : public RecordFile {
+ public:
+  PosixRecordFile(PosixFiles& files, FileDescriptor fd, FileStatus identity)
+      : files_(files), fd_(std::move(fd)), identity_(identity) {
+    files_.recordFiles_.push_back(identity_);
+  }
+  ~PosixRecordFile() override {
+    auto& open = files_.recordFiles_;
+    const auto found = std::find_if(open.begin(), open.end(), [&](const FileStatus& status) {
+      return status.SameFileAs(identity_);
+    });
+    if (found != open.end()) open.erase(found);
+  }
+
+  std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) override {
+    CheckRange(offset, buffer.size());
+    // A regular file gives fewer bytes than asked only at its end, so one read tells all.
+    for (;;) {
+      const long count = files_.calls_.PRead(fd_.get(), buffer.data(), buffer.size(), offset);
+      if (count >= 0) return static_cast<std::size_t>(count);
+      if (errno != EINTR) RaiseErrno(errno);
+    }
+  }
+
+  void WriteAt(std::uint64_t offset, std::string_view bytes) override {
+    CheckRange(offset, bytes.size());
+    std::size_t put = 0;
+    while (put < bytes.size()) {
+      const long count =
+          files_.calls_.PWrite(fd_.get(), bytes.data() + put, bytes.size() - put, offset + put);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) RaiseErrno(errno);
+      if (count == 0) Raise(ErrorCode::DiskFull);
+      put += static_cast<std::size_t>(count);
+    }
+  }
+
+ private:
+  static void CheckRange(std::uint64_t offset, std::size_t length) {
+    constexpr auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (offset > limit || length > limit - offset) Raise(ErrorCode::BadRecordNumber);
+  }
+
+  PosixFiles& files_;
+  // Holds the lock for as long as the file is open.
+  FileDescriptor fd_;
+  FileStatus identity_;
+};
+
+bool PosixFiles::IsOpenRecordFile(const FileStatus& status) const {
+  return std::any_of(recordFiles_.begin(), recordFiles_.end(),
+                     [&](const FileStatus& open) { return open.SameFileAs(status); });
+}
+
+std::unique_ptr<RecordFile> PosixFiles::CreateRecordFile(const std::string& name) {
+  FileDescriptor fd{
+      calls_,
+      calls_.Open(
+          name,
+          {.access = OpenAccess::ReadWrite, .create = true, .exclusive = true, .noFollow = true},
+          privatePermissions)};
+  if (!fd.IsOpen()) RaiseFileError(calls_, errno, name);
+  // A file system that keeps no locks cannot have a holder either, so only a lock that someone
+  // else holds counts.
+  if (calls_.LockExclusive(fd.get()) != 0 && errno == EWOULDBLOCK) {
+    Raise(ErrorCode::PermissionDenied);
+  }
+  // The document's text is the user's alone, whatever the umask would let others see.
+  SetExactPermissions(calls_, fd.get(), privatePermissions);
+  // Every key reads records it has just written; without this each such read would also write
+  // the file's access time. A file system that refuses it only costs that time.
+  calls_.StopAccessTimes(fd.get());
+  FileStatus identity;
+  if (calls_.FStat(fd.get(), identity) != 0) RaiseErrno(errno);
+  return std::make_unique<PosixRecordFile>(*this, std::move(fd), identity);
+}
+
+void PosixFiles::DeleteIfExists(const std::string& name) {
+  FileStatus status;
+  if (calls_.LStat(name, status) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return;
+    RaiseFileError(calls_, errno, name);
+  }
+  // Only a regular file can be another editor's work file; opening anything else (a device, a
+  // pipe) could have effects of its own, and a link is removed, never followed.
+  if (status.kind == FileKind::Regular) {
+    FileDescriptor fd{calls_, calls_.Open(name, {.noFollow = true, .nonBlocking = true})};
+    if (!fd.IsOpen()) {
+      const int error = errno;
+      if (error == ENOENT) return;
+      RaiseHeldByAnother(error);
+    }
+    if (calls_.LockExclusive(fd.get()) != 0 && errno == EWOULDBLOCK) {
+      Raise(ErrorCode::PermissionDenied);
+    }
+    if ((status.permissions & anyWriteBit) == 0) Raise(ErrorCode::PathFileAccessError);
+    if (calls_.AccessWrite(name) != 0) RaiseFileError(calls_, errno, name);
+  }
+  if (calls_.Unlink(name) != 0) RaiseFileError(calls_, errno, name);
+}
+
+std::unique_ptr<RecordFile> PosixFiles::OpenRecordFile(const std::string& name) {
+  const SaveTarget target = ResolveTarget(calls_, name, LastLink::TakenAsItIs);
+  if (!target.status) return nullptr;
+  // Whoever keeps it from us may be using it, as for a deletion.
+  OpenedFile opened = OpenTrustedFile(calls_, target, RaiseHeldByAnother);
+  if (!opened.fd.IsOpen()) return nullptr;
+  if (calls_.LockExclusive(opened.fd.get()) != 0 && errno == EWOULDBLOCK) {
+    Raise(ErrorCode::PermissionDenied);
+  }
+  return std::make_unique<PosixRecordFile>(*this, std::move(opened.fd), opened.status);
+}

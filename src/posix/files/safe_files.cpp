@@ -1,0 +1,125 @@
+// The safe open and the safe replace, every call through the system-call seam.
+#include "posix/files/safe_files.hpp"
+
+#include <cerrno>
+
+#include "posix/system/errno_codes.hpp"
+
+void RaiseErrno(int error) {
+  Raise(ErrorCodeForErrno(error));
+}
+
+void CheckTrusted(SystemCalls& calls, const FileStatus& status) {
+  const std::uint32_t user = calls.EffectiveUser();
+  if (!Trusted(status, user)) {
+    throw UntrustedFile{{ErrorCode::PermissionDenied}, WhyUntrusted(status, user)};
+  }
+}
+
+void CheckMayWrite(SystemCalls& calls, const SaveTarget& target) {
+  if ((target.status->permissions & anyWriteBit) == 0) Raise(ErrorCode::PathFileAccessError);
+  if (calls.AccessWriteAt(target.directory.get(), target.name) != 0) {
+    RaiseFileError(calls, errno, target.path);
+  }
+}
+
+void SetExactPermissions(SystemCalls& calls, int fd, std::uint32_t permissions) {
+  FileStatus status;
+  if (calls.FStat(fd, status) != 0) RaiseErrno(errno);
+  if (status.permissions != permissions && calls.FChmod(fd, permissions) != 0) RaiseErrno(errno);
+}
+
+void RaiseHeldByAnother(int error) {
+  if (error == EMFILE || error == ENFILE || error == ENOMEM) RaiseErrno(error);
+  Raise(ErrorCode::PermissionDenied);
+}
+
+FileDescriptor OpenFound(SystemCalls& calls, int directory, const std::string& name,
+                         OpenAccess access) {
+  return FileDescriptor{
+      calls,
+      calls.OpenAt(directory, name, {.access = access, .noFollow = true, .nonBlocking = true})};
+}
+
+OpenedFile OpenFoundRegularFile(SystemCalls& calls, const SaveTarget& target, OpenAccess access) {
+  OpenedFile opened{OpenFound(calls, target.directory.get(), target.name, access), {}};
+  if (!opened.fd.IsOpen()) {
+    RaiseFileError(calls, errno, target.path, {.regularFileOnly = true});
+  }
+  if (calls.FStat(opened.fd.get(), opened.status) != 0) RaiseFileError(calls, errno, target.path);
+  if (opened.status.kind != FileKind::Regular || !opened.status.SameFileAs(*target.status)) {
+    Raise(ErrorCode::PathFileAccessError);
+  }
+  return opened;
+}
+
+OpenedFile OpenTrustedFile(SystemCalls& calls, const SaveTarget& target,
+                           const std::function<void(int)>& raiseOpenFailure) {
+  CheckTrusted(calls, *target.status);
+  OpenedFile opened{OpenFound(calls, target.directory.get(), target.name), {}};
+  if (!opened.fd.IsOpen()) {
+    const int error = errno;
+    if (error == ENOENT) return opened;
+    raiseOpenFailure(error);
+    RaiseErrno(error);
+  }
+  if (calls.FStat(opened.fd.get(), opened.status) != 0) RaiseErrno(errno);
+  // Judged again by what was opened, whatever took the name since the look.
+  if (!opened.status.SameFileAs(*target.status)) {
+    throw UntrustedFile{{ErrorCode::PermissionDenied}, "replaced while it was looked at"};
+  }
+  CheckTrusted(calls, opened.status);
+  return opened;
+}
+
+ReplacementFile::ReplacementFile(SystemCalls& calls, const SaveTarget& target,
+                                 std::uint32_t permissions)
+    : ReplacementFile(calls, CreateSibling(calls, target, permissions)) {}
+
+ReplacementFile::ReplacementFile(SystemCalls& calls, std::pair<PendingFile, FileDescriptor> made)
+    : calls_(&calls), file_(std::move(made.first)), fd_(std::move(made.second)) {}
+
+std::string ReplacementFile::PutInPlace(const SaveTarget& target, Naming naming, Lock lock,
+                                        const std::function<void(int, ReplaceStep)>& raise,
+                                        const std::string& given) {
+  // Raised by the caller's rule, and by the errno's code should that rule not raise.
+  const auto fail = [&raise](int error, ReplaceStep step) {
+    raise(error, step);
+    RaiseErrno(error);
+  };
+  SystemCalls& calls = *calls_;
+  if (FlushToDisk(calls, fd_.get()) != 0) fail(errno, ReplaceStep::Flush);
+  // Without a second descriptor the lock ends at the close.
+  FileDescriptor heldLock;
+  if (lock == Lock::UntilNamed) heldLock = FileDescriptor{calls, calls.Duplicate(fd_.get())};
+  // An interrupted close has released the descriptor all the same, and the bytes are on the
+  // disk since the flush.
+  if (lock != Lock::WhileHeld && fd_.Close() != 0 && errno != EINTR) {
+    fail(errno, ReplaceStep::Close);
+  }
+  const int directory = target.directory.get();
+  std::string name;
+  switch (naming) {
+    case Naming::OverTarget:
+    case Naming::TargetIfFree:
+    case Naming::GivenIfFree:
+      name = naming == Naming::GivenIfFree ? given : target.name;
+      if (calls.RenameAt(
+              directory, file_.name(), directory, name,
+              naming == Naming::OverTarget ? RenameMode::Replace : RenameMode::NoReplace) != 0) {
+        fail(errno, ReplaceStep::Rename);
+      }
+      break;
+    case Naming::FirstFreeBackup:
+      name = TakeBackupName(calls, target, file_.name());
+      break;
+  }
+  file_.Keep();
+  SyncDirectory(calls, target);
+  return name;
+}
+
+void ReplacementFile::Discard() {
+  if (fd_.IsOpen()) fd_.Close();
+  file_.Remove();
+}

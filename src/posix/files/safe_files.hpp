@@ -1,0 +1,115 @@
+// The two ways every file of the host is touched safely: opened as a file found by a walk is
+// opened (never through a link, never waiting on a device), and replaced by a new file that is
+// whole on the disk before it takes the old one's name.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "platform/error.hpp"
+#include "platform/platform.hpp"
+#include "posix/files/file_steps.hpp"
+#include "posix/system/file_descriptor.hpp"
+#include "posix/system/system_calls.hpp"
+
+// The write bits of owner, group and others.
+inline constexpr std::uint32_t anyWriteBit = 0222;
+
+[[noreturn]] void RaiseErrno(int error);
+
+// Raises UntrustedFile for a file found by a name that this user cannot take for their own.
+void CheckTrusted(SystemCalls& calls, const FileStatus& status);
+
+// Whether this process may write the file: the host's own answer, and never a file that nobody
+// may write, which its owner marked read-only even where the superuser could write it.
+void CheckMayWrite(SystemCalls& calls, const SaveTarget& target);
+
+// Gives a file just created exactly `permissions`, whatever the umask took from them.
+void SetExactPermissions(SystemCalls& calls, int fd, std::uint32_t permissions);
+
+// Raises for a file that another running editor may be using and that could not be opened:
+// running out of descriptors or memory by its own code, anything else as a lock held, since
+// whoever keeps the file from us may be using it and a lock we cannot check is as good as held.
+[[noreturn]] void RaiseHeldByAnother(int error);
+
+// Opens `name` in `directory` as every file found by a name is opened: never through a symbolic
+// link that it is, and without blocking, so that a FIFO with no writer or a device that waits
+// cannot hold the editor. A descriptor that is not open, errno set, when that fails.
+FileDescriptor OpenFound(SystemCalls& calls, int directory, const std::string& name,
+                         OpenAccess access = OpenAccess::ReadOnly);
+
+// A file opened by the safe opens below, and what it is.
+struct OpenedFile {
+  FileDescriptor fd;
+  FileStatus status;
+};
+
+// Opens the file the walk found at `target`, which must be there, and checks that what opened is
+// that same regular file: PathFileAccessError for anything else, whatever took the name since
+// the look. It stays open without blocking until the caller clears that.
+OpenedFile OpenFoundRegularFile(SystemCalls& calls, const SaveTarget& target, OpenAccess access);
+
+// Opens the file at `target`, which must be there, only when this user can take it for their
+// own, before the open and again by what opened (UntrustedFile otherwise). A file gone
+// meanwhile gives a descriptor that is not open; any other failure to open goes to
+// `raiseOpenFailure` with its errno, to raise as the caller reports it.
+OpenedFile OpenTrustedFile(SystemCalls& calls, const SaveTarget& target,
+                           const std::function<void(int)>& raiseOpenFailure);
+
+// The steps of putting a new file in place, each one that can fail named for whoever reports it.
+enum class ReplaceStep { Flush, Close, Rename };
+
+// The name a new file takes in the target's directory.
+enum class Naming {
+  // The target's own name, replacing whatever has it.
+  OverTarget,
+  // The target's own name, only when nothing has it yet.
+  TargetIfFree,
+  // A name the caller gives, only when nothing has it yet.
+  GivenIfFree,
+  // The target's first free backup name, without replacing anything.
+  FirstFreeBackup,
+};
+
+// How long the new file's lock lasts.
+enum class Lock {
+  // Until it has its name, so that no tidying takes it for a killed save's meanwhile.
+  UntilNamed,
+  // Until it is closed, before the rename: a file no tidying looks for.
+  UntilClosed,
+  // For as long as the caller holds the descriptor, which stays open (see TakeDescriptor).
+  WhileHeld,
+};
+
+// A new file beside a target, made by CreateSibling, written by the caller and then put in place
+// whole: flushed to the disk, closed, renamed, and the directory flushed, so that the name leads
+// to the old file or the whole new one at every moment, a power cut included. Removed on every
+// other way out.
+class ReplacementFile {
+ public:
+  ReplacementFile(SystemCalls& calls, const SaveTarget& target, std::uint32_t permissions);
+  ReplacementFile(ReplacementFile&&) = default;
+
+  int fd() const { return fd_.get(); }
+
+  // Puts the file in place beside `target`, the one it was made beside; returns the name it
+  // took. A failure of one of the steps goes to `raise` with its errno, which raises as the
+  // caller reports it (the file is removed as the raise passes); a backup name that cannot be
+  // taken raises as TakeBackupName does.
+  std::string PutInPlace(const SaveTarget& target, Naming naming, Lock lock,
+                         const std::function<void(int, ReplaceStep)>& raise,
+                         const std::string& given = {});
+  // The descriptor of a file put in place with Lock::WhileHeld.
+  FileDescriptor TakeDescriptor() { return std::move(fd_); }
+  // Gives up the file now, the descriptor closed and the file removed.
+  void Discard();
+
+ private:
+  ReplacementFile(SystemCalls& calls, std::pair<PendingFile, FileDescriptor> made);
+
+  SystemCalls* calls_;
+  PendingFile file_;
+  FileDescriptor fd_;
+};

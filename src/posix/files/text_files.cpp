@@ -1,0 +1,287 @@
+// Text files on the host's disk: read without blocking, and saved without ever destroying the file
+// they replace, even when the program dies in the middle.
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "posix/files/file_steps.hpp"
+#include "posix/files/posix_files.hpp"
+#include "posix/files/safe_files.hpp"
+#include "posix/system/errno_codes.hpp"
+
+namespace {
+
+class PosixTextSource : public TextSource {
+ public:
+  PosixTextSource(SystemCalls& calls, FileDescriptor fd) : calls_(calls), fd_(std::move(fd)) {}
+
+  std::size_t Read(std::span<char> buffer) override {
+    for (;;) {
+      const long count = calls_.Read(fd_.get(), buffer.data(), buffer.size());
+      if (count >= 0) return static_cast<std::size_t>(count);
+      if (errno != EINTR) RaiseErrno(errno);
+    }
+  }
+
+ private:
+  SystemCalls& calls_;
+  FileDescriptor fd_;
+};
+
+// How a sink puts its bytes in place.
+enum class Placement {
+  // Into a new file beside the target that Commit renames over it.
+  RenameOver,
+  // Into the target itself, over its old text, which waits in a copy aside until Commit.
+  WriteInPlace,
+  // Into a new file that Commit gives the target's name only if nothing has it yet.
+  RenameIfFree,
+};
+
+class PosixTextSink : public TextSink {
+ public:
+  // Renamed into place at Commit: `written` is the new file, given `permissions` once whole.
+  PosixTextSink(SystemCalls& calls, Placement placement, SaveTarget target, ReplacementFile written,
+                std::uint32_t permissions)
+      : calls_(calls),
+        placement_(placement),
+        target_(std::move(target)),
+        fd_(written.fd()),
+        permissions_(permissions),
+        replacement_(std::make_unique<ReplacementFile>(std::move(written))) {
+    buffer_.reserve(writeBlock);
+  }
+  // Written into the target, open as `target`, with the copy of its old text `aside`, open as
+  // `asideFd`, both named in the target's directory.
+  PosixTextSink(SystemCalls& calls, SaveTarget target, FileDescriptor written,
+                const std::string& aside, FileDescriptor asideFd)
+      : calls_(calls),
+        placement_(Placement::WriteInPlace),
+        target_(std::move(target)),
+        inPlace_(std::move(written)),
+        fd_(inPlace_.get()),
+        permissions_(0),
+        aside_(std::make_unique<PendingFile>(calls_, target_.directory.get(), aside)),
+        asideFd_(std::move(asideFd)) {
+    buffer_.reserve(writeBlock);
+  }
+
+  ~PosixTextSink() override {
+    if (!committed_) Abandon();
+  }
+
+  void Write(std::string_view bytes) override {
+    CheckUsable();
+    if (buffer_.size() + bytes.size() > writeBlock) Drain();
+    if (bytes.size() >= writeBlock) {
+      Put(bytes);
+      return;
+    }
+    buffer_.append(bytes);
+  }
+
+  void Commit() override {
+    CheckUsable();
+    Drain();
+    if (placement_ == Placement::WriteInPlace) {
+      CommitInPlace();
+    } else {
+      // Private while it is written, so that a killed save's file is one the next may trust; the
+      // mode it is to have only now.
+      if (calls_.FChmod(fd_, permissions_) != 0) Fail(errno);
+      replacement_->PutInPlace(
+          target_,
+          placement_ == Placement::RenameIfFree ? Naming::TargetIfFree : Naming::OverTarget,
+          Lock::UntilNamed, [this](int error, ReplaceStep) { Fail(error); });
+      committed_ = true;
+    }
+  }
+
+ private:
+  void CommitInPlace() {
+    // Written over the old text, the target is cut to the new length only now that all of it
+    // is there.
+    if (calls_.FTruncate(fd_, written_) != 0) Fail(errno);
+    if (FlushToDisk(calls_, fd_) != 0) Fail(errno);
+    // An interrupted close has released the descriptor all the same, and the bytes are on the
+    // disk since the flush.
+    if (inPlace_.Close() != 0 && errno != EINTR) Fail(errno);
+    committed_ = true;
+    // The old text is no longer needed once the new one is on the disk.
+    aside_->Remove();
+    SyncDirectory(calls_, target_);
+  }
+
+  void CheckUsable() {
+    // A sink that lost bytes must never put a file with a hole in place.
+    if (failure_) Raise(*failure_);
+    if (committed_) Raise(ErrorCode::BadFileNameOrNumber);
+  }
+
+  [[noreturn]] void Fail(int error) {
+    failure_ = ErrorCodeForErrno(error);
+    Abandon();
+    Raise(*failure_);
+  }
+
+  void Drain() {
+    if (buffer_.empty()) return;
+    Put(buffer_);
+    buffer_.clear();
+  }
+
+  void Put(std::string_view bytes) {
+    if (const int error = WriteAll(calls_, fd_, bytes); error != 0) Fail(error);
+    written_ += bytes.size();
+  }
+
+  // Leaves the disk as it was before the sink was made. Never throws: it runs on the way to the
+  // error handler.
+  void Abandon() {
+    if (abandoned_) return;
+    abandoned_ = true;
+    if (placement_ == Placement::WriteInPlace) {
+      Restore();
+      return;
+    }
+    replacement_->Discard();
+  }
+
+  // Puts the old text back into the target from the copy, which this run made and holds. When
+  // that cannot be done (a disk that takes nothing more), the copy itself takes the target's
+  // name, so that the name the user knows keeps the old text, though the other links no longer
+  // share it.
+  void Restore() {
+    const int directory = target_.directory.get();
+    if (!inPlace_.IsOpen()) {
+      inPlace_ = OpenFound(calls_, directory, target_.name, OpenAccess::WriteOnly);
+    }
+    const bool restored = inPlace_.IsOpen() && PutBack(calls_, asideFd_.get(), inPlace_.get());
+    if (inPlace_.IsOpen()) inPlace_.Close();
+    if (restored) {
+      aside_->Remove();
+      return;
+    }
+    // Owner and mode as far as they can be given back, set-id bits included; failing the rename
+    // too, the copy stays where it is, as it holds the only whole version, and the next save of
+    // the target keeps it as a backup.
+    const FileStatus& old = *target_.status;
+    CarryOwnership(calls_, asideFd_.get(), old, old.permissions);
+    if (calls_.RenameAt(directory, aside_->name(), directory, target_.name, RenameMode::Replace) ==
+        0) {
+      SyncDirectory(calls_, target_);
+    }
+    aside_->Keep();
+  }
+
+  SystemCalls& calls_;
+  Placement placement_;
+  // First, so that its directory outlives the files named in it.
+  SaveTarget target_;
+  // The target itself, when written in place.
+  FileDescriptor inPlace_;
+  // Where the bytes go: the target or the replacement.
+  int fd_;
+  std::uint32_t permissions_;
+  std::unique_ptr<ReplacementFile> replacement_;
+  std::unique_ptr<PendingFile> aside_;
+  // Holds the copy's lock until the save is over.
+  FileDescriptor asideFd_;
+  std::string buffer_;
+  std::uint64_t written_ = 0;
+  std::optional<ErrorCode> failure_;
+  bool committed_ = false;
+  bool abandoned_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TextSource> PosixFiles::OpenTextFile(const std::string& name) {
+  if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
+  // What killed saves of the file left beside it, before it is read. Only a help: where the name
+  // cannot be walked, the open below says why.
+  try {
+    const SaveTarget target = ResolveTarget(calls_, name);
+    if (target.status && target.status->kind == FileKind::Regular &&
+        !IsOpenRecordFile(*target.status)) {
+      NoteCutShortSaves(target, TidyAfterKilledSaves(calls_, target));
+    }
+  } catch (const Error&) {
+  }
+  // Without blocking, so that a FIFO with no writer or a device that waits cannot hold the editor.
+  FileDescriptor fd{calls_, calls_.Open(name, {.nonBlocking = true})};
+  if (!fd.IsOpen()) RaiseFileError(calls_, errno, name, {.regularFileOnly = true});
+  FileStatus status;
+  if (calls_.FStat(fd.get(), status) != 0) RaiseErrno(errno);
+  if (status.kind != FileKind::Regular) Raise(ErrorCode::PathFileAccessError);
+  if (IsOpenRecordFile(status)) Raise(ErrorCode::FileAlreadyOpen);
+  if (calls_.ClearNonBlocking(fd.get()) != 0) RaiseErrno(errno);
+  return std::make_unique<PosixTextSource>(calls_, std::move(fd));
+}
+
+std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const std::string& name) {
+  if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
+  SaveTarget target = ResolveTarget(calls_, name);
+  if (!target.status) {
+    NoteCutShortSaves(target, TidyAfterKilledSaves(calls_, target));
+    ReplacementFile file{calls_, target, privatePermissions};
+    return std::make_unique<PosixTextSink>(calls_, Placement::RenameOver, std::move(target),
+                                           std::move(file), 0666 & ~calls_.CreationMask());
+  }
+  const FileStatus old = *target.status;
+  if (old.kind != FileKind::Regular) Raise(ErrorCode::PathFileAccessError);
+  if (IsOpenRecordFile(old)) Raise(ErrorCode::FileAlreadyOpen);
+  CheckMayWrite(calls_, target);
+  NoteCutShortSaves(target, TidyAfterKilledSaves(calls_, target));
+
+  if (old.linkCount == 1) {
+    ReplacementFile file{calls_, target, privatePermissions};
+    FileStatus created;
+    if (calls_.FStat(file.fd(), created) != 0) RaiseErrno(errno);
+    bool ownerKept = true;
+    if (created.owner != old.owner || created.group != old.group) {
+      if (calls_.FChown(file.fd(), old.owner, old.group) != 0) {
+        if (errno != EPERM) RaiseErrno(errno);
+        ownerKept = false;
+      }
+    }
+    // The mode at Commit, after the owner, which would clear set-id bits given before it.
+    if (ownerKept) {
+      return std::make_unique<PosixTextSink>(calls_, Placement::RenameOver, std::move(target),
+                                             std::move(file), old.permissions);
+    }
+  }
+
+  // Written in place, so that every link and the owner stay. The old text goes first to a copy
+  // aside that is whole on the disk, under a name that says what it holds, before the target's
+  // first byte changes: a save killed at any point leaves it there for the next one to keep.
+  OpenedFile opened = OpenFoundRegularFile(calls_, target, OpenAccess::ReadWrite);
+  if (calls_.ClearNonBlocking(opened.fd.get()) != 0) RaiseErrno(errno);
+  // The user's alone, as a file the next save can trust: readable by no more people than the
+  // target either way.
+  ReplacementFile copy{calls_, target, privatePermissions};
+  std::uint64_t copied = 0;
+  if (const int error = CopyContents(calls_, opened.fd.get(), copy.fd(), copied); error != 0) {
+    RaiseErrno(error);
+  }
+  // Only a whole copy has the name that a later save keeps.
+  const std::string aside = copy.PutInPlace(
+      target, Naming::GivenIfFree, Lock::WhileHeld,
+      [](int error, ReplaceStep) { RaiseErrno(error); }, AsideName(target.name, old.inode));
+  FileDescriptor asideFd = copy.TakeDescriptor();
+  return std::make_unique<PosixTextSink>(calls_, std::move(target), std::move(opened.fd), aside,
+                                         std::move(asideFd));
+}
+
+std::unique_ptr<TextSink> PosixFiles::CreateNewTextFile(const std::string& name) {
+  if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
+  SaveTarget target = ResolveTarget(calls_, name, LastLink::TakenAsItIs);
+  if (target.status) return nullptr;
+  NoteCutShortSaves(target, TidyAfterKilledSaves(calls_, target));
+  // Written whole under a temporary name first, so that a copy under its own name is complete.
+  ReplacementFile file{calls_, target, privatePermissions};
+  SetExactPermissions(calls_, file.fd(), privatePermissions);
+  return std::make_unique<PosixTextSink>(calls_, Placement::RenameIfFree, std::move(target),
+                                         std::move(file), privatePermissions);
+}

@@ -1,0 +1,273 @@
+// The host side of what a start looks at: the earlier run's work file, opened without following
+// a link or taking another editor's, and the marker of unsaved work, whole or absent.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/earlier_work.hpp"
+#include "editor/work_file.hpp"
+#include "posix/files/file_test_support.hpp"
+#include "posix/files/posix_files.hpp"
+#include "posix/system/posix_system_calls.hpp"
+#include "support/faulty_system_calls.hpp"
+#include "support/raised.hpp"
+
+namespace {
+
+using namespace file_test;
+
+const std::string workBytes("\3\0abc", 5);
+const std::string markerBytes = "QuillNote unsaved work\ncr cp437\nnotes.txt\n";
+
+class EarlierWorkFilesTest : public TempDirectoryTest {
+ protected:
+  PosixSystemCalls calls;
+  PosixFiles files{calls};
+};
+
+// The why of the file the work file's or the marker's name holds, as the refusal says it; none
+// for a file this user can trust.
+std::optional<std::string> Distrust(const std::function<void()>& open) {
+  try {
+    open();
+  } catch (const UntrustedFile& untrusted) {
+    return untrusted.why;
+  }
+  return std::nullopt;
+}
+
+// Both are read back only when they are a regular file of one link of this user's that no one
+// else may write; nothing else by those names is opened or changed.
+TEST_F(EarlierWorkFilesTest, ReadsBackOnlyAFileThisUserCanTrust) {
+  WriteFile("work.dat", workBytes, 0600);
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    std::optional<std::string> why;
+  };
+  const Case cases[] = {
+      {"a symbolic link", [] { ASSERT_EQ(symlink("work.dat", "x"), 0); }, "a symbolic link"},
+      {"a directory", [] { fs::create_directory("x"); }, "a directory"},
+      {"a FIFO", [] { ASSERT_EQ(mkfifo("x", 0600), 0); }, "not a regular file"},
+      {"a hard link", [] { fs::create_hard_link("work.dat", "x"); }, "a file of 2 links"},
+      {"writable by its group", [] { WriteFile("x", workBytes, 0620); },
+       "a file that others may write"},
+      {"writable by all", [] { WriteFile("x", workBytes, 0606); }, "a file that others may write"},
+      {"another user's",
+       [] {
+         WriteFile("x", workBytes, 0644);
+         ASSERT_EQ(chown("x", nobody, nobody), 0);
+       },
+       geteuid() == 0 ? "a file of user 65534" : "a file of user 0"},
+      {"this user's own", [] { WriteFile("x", workBytes, 0644); }, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all("x");
+    c.plant();
+    if (geteuid() != 0 && std::string(c.name) == "another user's") continue;
+    const Snapshot before = TakeSnapshot(".");
+    EXPECT_EQ(Distrust([&] { files.OpenRecordFile("x"); }), c.why);
+    EXPECT_EQ(Distrust([&] { files.ReadMarker("x", markerLimit); }), c.why);
+    EXPECT_EQ(TakeSnapshot("."), before);
+  }
+  EXPECT_EQ(files.OpenRecordFile("missing.dat"), nullptr);
+  EXPECT_EQ(files.ReadMarker("missing.dat", markerLimit), std::nullopt);
+  const auto file = files.OpenRecordFile("work.dat");
+  ASSERT_NE(file, nullptr);
+  std::array<char, 128> record{};
+  EXPECT_EQ(file->ReadAt(0, record), workBytes.size());
+  EXPECT_EQ(std::string(record.data(), workBytes.size()), workBytes);
+}
+
+// A work file or marker another user planted in a shared directory stops the start with one
+// line, touching nothing: no error at the first key, no copy of their text anywhere.
+TEST_F(EarlierWorkFilesTest, AnotherUsersWorkFileOrMarkerIsRefusedAndLeftAlone) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs a second user";
+  constexpr uid_t attacker = 1001;
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    std::string refusal;
+  };
+  const auto planted = [](const char* name, const std::string& bytes) {
+    WriteFile(name, bytes, 0644);
+    ASSERT_EQ(chown(name, attacker, attacker), 0);
+  };
+  const Case cases[] = {
+      {"a marker alone", [&] { planted("document.dat.unsaved", markerBytes); },
+       "document.dat.unsaved is not this user's own file (a file of user 1001), so it was left "
+       "as it is; edit in another directory"},
+      {"a directory by the marker's name", [] { fs::create_directory("document.dat.unsaved"); },
+       "document.dat.unsaved is not this user's own file (a directory), so it was left as it is; "
+       "edit in another directory"},
+      // Naming a file elsewhere, whose .save names the start would otherwise fill here.
+      {"a work file and marker",
+       [&] {
+         planted("document.dat", workBytes);
+         planted("document.dat.unsaved", "QuillNote unsaved work\ncr cp437\n/etc/cron.d/evil\n");
+       },
+       "document.dat is not this user's own file (a file of user 1001), so it was left as it is; "
+       "edit in another directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& item : fs::directory_iterator("."))
+      fs::remove_all(item.path());
+    c.plant();
+    // Sticky and open to all, as the shared temporary directory.
+    ASSERT_EQ(chmod(".", 01777), 0);
+    const Snapshot before = TakeSnapshot(".");
+    EXPECT_EQ(LookAtEarlierWork(files).refusal, c.refusal);
+    EXPECT_EQ(RaisedAsNobody([&] {
+                if (LookAtEarlierWork(files).refusal != c.refusal) Raise(ErrorCode::DeviceIoError);
+              }),
+              std::nullopt);
+    EXPECT_EQ(TakeSnapshot("."), before);
+    ASSERT_EQ(chmod(".", 0755), 0);
+  }
+}
+
+TEST_F(EarlierWorkFilesTest, AWorkFileInUseIsNeitherOpenedNorTouched) {
+  {
+    PosixFiles runningEditor{calls};
+    const auto theirs = runningEditor.CreateRecordFile("document.dat");
+    theirs->WriteAt(0, workBytes);
+    runningEditor.WriteMarker("document.dat.unsaved", markerBytes);
+    const Snapshot before = TakeSnapshot(".");
+    ExpectRaises(ErrorCode::PermissionDenied, [&] { files.OpenRecordFile("document.dat"); });
+    const EarlierWork earlier = LookAtEarlierWork(files);
+    EXPECT_EQ(earlier.refusal, std::nullopt);
+    EXPECT_EQ(earlier.kept, "");
+    EXPECT_EQ(TakeSnapshot("."), before);
+  }
+  // Once that editor is gone without a word, its work is kept.
+  const EarlierWork earlier = LookAtEarlierWork(files);
+  EXPECT_EQ(earlier.kept, "Unsaved work of an earlier run was kept in notes.txt.save");
+  EXPECT_EQ(Contents("notes.txt.save"), "abc\r\n");
+  EXPECT_FALSE(fs::exists("document.dat.unsaved"));
+  EXPECT_EQ(Contents("document.dat"), workBytes);
+}
+
+TEST_F(EarlierWorkFilesTest, HoldsTheLockWhileItReadsTheEarlierWork) {
+  WriteFile("document.dat", workBytes);
+  const auto earlier = files.OpenRecordFile("document.dat");
+  ASSERT_NE(earlier, nullptr);
+  PosixFiles secondEditor{calls};
+  ExpectRaises(ErrorCode::PermissionDenied, [&] { secondEditor.DeleteIfExists("document.dat"); });
+}
+
+TEST_F(EarlierWorkFilesTest, TheMarkerIsPrivateWholeAndReplacesALinkNotItsTarget) {
+  WriteFile("target.txt", "private");
+  ASSERT_EQ(symlink("target.txt", "document.dat.unsaved"), 0);
+  EXPECT_EQ(Distrust([&] { files.ReadMarker("document.dat.unsaved", markerLimit); }),
+            "a symbolic link");
+
+  const mode_t umaskBefore = umask(022);
+  files.WriteMarker("document.dat.unsaved", markerBytes);
+  umask(umaskBefore);
+  EXPECT_EQ(Contents("target.txt"), "private");
+  const Snapshot after = TakeSnapshot(".");
+  ASSERT_EQ(after.size(), 2u) << "no temporary file stays";
+  EXPECT_EQ(after.at("document.dat.unsaved").kind, 'f');
+  EXPECT_EQ(after.at("document.dat.unsaved").permissions, 0600u);
+  EXPECT_EQ(files.ReadMarker("document.dat.unsaved", markerLimit), markerBytes);
+  EXPECT_EQ(files.ReadMarker("document.dat.unsaved", 9), "QuillNote");
+
+  files.WriteMarker("document.dat.unsaved", "second");
+  EXPECT_EQ(Contents("document.dat.unsaved"), "second");
+  files.RemoveMarker("document.dat.unsaved");
+  files.RemoveMarker("document.dat.unsaved");
+  EXPECT_EQ(files.ReadMarker("document.dat.unsaved", markerLimit), std::nullopt);
+  EXPECT_EQ(TakeSnapshot(".").size(), 1u);
+}
+
+// A marker or record is believed only when this user alone can have written it; any other tells
+// of work that may not be there, or leads a start to name another's file.
+TEST_F(EarlierWorkFilesTest, OnlyAMarkerThisUserAloneCouldWriteIsRead) {
+  const std::string kept = "QuillNote kept work\nnotes.txt.save\n";
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool secondLink;
+    bool givenAway;
+    bool read;
+  };
+  const Case cases[] = {
+      {"private", 0600, false, false, true},
+      {"readable by all", 0644, false, false, true},
+      {"writable by the group", 0620, false, false, false},
+      {"writable by everyone", 0602, false, false, false},
+      {"a second link", 0600, true, false, false},
+      {"another user's", 0600, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.givenAway && geteuid() != 0) continue;
+    WriteFile("document.dat.kept", kept, c.mode);
+    ASSERT_EQ(chmod("document.dat.kept", c.mode), 0);
+    if (c.secondLink) {
+      ASSERT_EQ(link("document.dat.kept", "other"), 0);
+    }
+    if (c.givenAway) {
+      ASSERT_EQ(chown("document.dat.kept", nobody, nobody), 0);
+    }
+    if (c.read) {
+      EXPECT_EQ(files.ReadMarker("document.dat.kept", markerLimit), kept);
+    } else {
+      EXPECT_NE(Distrust([&] { files.ReadMarker("document.dat.kept", markerLimit); }),
+                std::nullopt);
+    }
+    // The start looks at it through the same read, and leaves one it does not believe.
+    const EarlierWork earlier = LookAtEarlierWork(files);
+    EXPECT_EQ(earlier.notices.size(), c.read ? 1u : 0u);
+    EXPECT_EQ(earlier.refusal, std::nullopt);
+    EXPECT_EQ(fs::exists("document.dat.kept"), !c.read);
+    fs::remove("document.dat.kept");
+    fs::remove("other");
+  }
+}
+
+TEST_F(EarlierWorkFilesTest, AMarkerThatCannotBeWrittenLeavesNothing) {
+  FaultySystemCalls faulty{calls};
+  PosixFiles failing{faulty};
+  faulty.FailAt(CallKind::Write, 1, ENOSPC);
+  ExpectRaises(ErrorCode::DiskFull, [&] { failing.WriteMarker("document.dat.unsaved", "x"); });
+  EXPECT_TRUE(fs::is_empty("."));
+}
+
+// The marker's cost: the first change after the work was kept makes it, and every later change
+// is its record writes alone, not one system call more.
+TEST_F(EarlierWorkFilesTest, OnlyTheFirstChangeCostsTheMarkerAnything) {
+  FaultySystemCalls counted{calls};
+  PosixFiles countedFiles{counted};
+  WorkFile workFile{countedFiles};
+  workFile.marker.contents = "QuillNote unsaved work\ncr cp437\nnotes.txt\n";
+  ResetWorkFile(workFile);
+  counted.ResetCounts();
+  WriteRecord(workFile, 1, "first");
+  EXPECT_EQ(counted.Count(CallKind::Rename), 1);
+  EXPECT_GE(counted.Count(CallKind::Flush), 1);
+  EXPECT_EQ(Contents("document.dat.unsaved"), "QuillNote unsaved work\ncr cp437\nnotes.txt\n");
+
+  counted.ResetCounts();
+  constexpr int keys = 200;
+  for (int key = 1; key <= keys; ++key)
+    WriteRecord(workFile, 1 + key % 7, std::string(static_cast<std::size_t>(key % 79), 'x'));
+  EXPECT_EQ(counted.Count(CallKind::Write), keys);
+  for (const CallKind kind :
+       {CallKind::Open, CallKind::Read, CallKind::Flush, CallKind::Rename, CallKind::Delete,
+        CallKind::Lock, CallKind::Stat, CallKind::Change, CallKind::Close}) {
+    SCOPED_TRACE(CallKindName(kind));
+    EXPECT_EQ(counted.Count(kind), 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// What the file tests share: a fresh directory per test, whole-directory snapshots to show that a
+// failed operation changed nothing on disk, running a step as an unprivileged user, and device
+// nodes that are the test's own.
+#pragma once
+
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/error.hpp"
+
+namespace file_test {
+
+namespace fs = std::filesystem;
+
+inline std::string Contents(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+inline void WriteFile(const fs::path& path, const std::string& bytes, mode_t mode = 0644) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  chmod(path.c_str(), mode);
+}
+
+// One directory entry as far as a user could tell it changed.
+struct Entry {
+  char kind = '?';  // f file, d directory, l symbolic link, p FIFO, s socket
+  unsigned permissions = 0;
+  std::uint64_t links = 0;
+  std::uint64_t inode = 0;
+  // A file's bytes, or a link's target.
+  std::string data;
+  bool operator==(const Entry&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Entry& entry) {
+  out << entry.kind << " " << std::oct << entry.permissions << std::dec << " links " << entry.links
+      << " inode " << entry.inode << " ";
+  if (entry.data.size() <= 40) return out << '"' << entry.data << '"';
+  return out << entry.data.size() << " bytes";
+}
+
+using Snapshot = std::map<std::string, Entry>;
+
+// Every entry under `root`, by path relative to it; inodes only when `withInodes`, since a
+// completed save may rightly give its file a new one.
+inline Snapshot TakeSnapshot(const fs::path& root, bool withInodes = true) {
+  Snapshot snapshot;
+  for (const auto& item : fs::recursive_directory_iterator(root)) {
+    struct stat status {};
+    if (lstat(item.path().c_str(), &status) != 0) continue;
+    Entry entry;
+    entry.permissions = status.st_mode & 07777;
+    entry.links = S_ISDIR(status.st_mode) ? 0 : status.st_nlink;
+    entry.inode = withInodes ? status.st_ino : 0;
+    if (S_ISREG(status.st_mode)) {
+      entry.kind = 'f';
+      entry.data = Contents(item.path());
+    } else if (S_ISDIR(status.st_mode)) {
+      entry.kind = 'd';
+    } else if (S_ISLNK(status.st_mode)) {
+      entry.kind = 'l';
+      entry.data = fs::read_symlink(item.path()).string();
+    } else if (S_ISFIFO(status.st_mode)) {
+      entry.kind = 'p';
+    } else if (S_ISSOCK(status.st_mode)) {
+      entry.kind = 's';
+    }
+    snapshot[item.path().lexically_relative(root).string()] = entry;
+  }
+  return snapshot;
+}
+
+// Runs `step` in a child process with the ids `user` and `group`, a member of `groups` besides;
+// returns the code it raised, or nothing when it returned. Only meaningful when the test runs as
+// the superuser.
+inline std::optional<ErrorCode> RaisedAs(uid_t user, gid_t group, const std::vector<gid_t>& groups,
+                                         const std::function<void()>& step) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgroups(groups.size(), groups.data()) != 0 || setresgid(group, group, group) != 0 ||
+        setresuid(user, user, user) != 0) {
+      _exit(250);
+    }
+    int status = 0;
+    try {
+      step();
+    } catch (const Error& error) {
+      status = static_cast<int>(error.code);
+    } catch (...) {
+      status = 251;
+    }
+    _exit(status);
+  }
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "the step as user " << user << " ended by a signal";
+  const int code = WEXITSTATUS(status);
+  EXPECT_LT(code, 250) << "the step as user " << user << " could not run";
+  if (code == 0) return std::nullopt;
+  return static_cast<ErrorCode>(code);
+}
+
+inline constexpr uid_t nobody = 65534;
+
+// `step` as an unprivileged user, a member of `groups` besides its own.
+inline std::optional<ErrorCode> RaisedAsNobody(const std::function<void()>& step,
+                                               const std::vector<gid_t>& groups = {}) {
+  return RaisedAs(nobody, nobody, groups, step);
+}
+
+// A device node for a test to open, create or save over: one of the test's own in the current
+// directory, with the numbers of the host's /dev/`name`, so that even a broken save can neither
+// remove nor replace the host's. Where the host lets no test make one, the host's own, which
+// RaisedOnDevice then reaches only with the rights of an unprivileged user.
+struct DeviceNode {
+  std::string path;
+  bool hostsOwn = false;
+};
+
+inline DeviceNode MakeDeviceNode(const std::string& name) {
+  const std::string hostPath = "/dev/" + name;
+  struct stat host {};
+  if (stat(hostPath.c_str(), &host) == 0 && mknod(name.c_str(), host.st_mode, host.st_rdev) == 0) {
+    // A file system mounted without devices refuses to open any.
+    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 || errno != EACCES) {
+      if (fd >= 0) close(fd);
+      return {name};
+    }
+    unlink(name.c_str());
+  }
+  return {hostPath, true};
+}
+
+// The code `step` raised on `node`.
+inline std::optional<ErrorCode> RaisedOnDevice(
+    const DeviceNode& node, const std::function<void(const std::string&)>& step) {
+  if (node.hostsOwn && geteuid() == 0) return RaisedAsNobody([&] { step(node.path); });
+  try {
+    step(node.path);
+  } catch (const Error& error) {
+    return error.code;
+  }
+  return std::nullopt;
+}
+
+// A fresh directory that is also the current one, removed afterwards whatever its modes.
+class TempDirectoryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "quillnote_files.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+    previous_ = fs::current_path();
+    fs::current_path(directory_);
+  }
+  void TearDown() override {
+    if (directory_.empty()) return;
+    fs::current_path(previous_);
+    for (const auto& item : fs::recursive_directory_iterator(directory_)) {
+      if (item.symlink_status().type() == fs::file_type::directory)
+        chmod(item.path().c_str(), 0755);
+    }
+    chmod(directory_.c_str(), 0755);
+    fs::remove_all(directory_);
+  }
+
+  // Lets an unprivileged user create files here.
+  void OpenToNobody() const { ASSERT_EQ(chown(directory_.c_str(), nobody, nobody), 0); }
+
+  fs::path directory_;
+  fs::path previous_;
+};
+
+}  // namespace file_test

@@ -1,0 +1,186 @@
+// Print jobs through stub spoolers put first on PATH.
+#include "posix/printer/lp_printer.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "support/raised.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Contents(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+class LpPrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "lp_printer_test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory_ = pattern;
+    previousDirectory_ = fs::current_path();
+    fs::current_path(directory_);
+    previousPath_ = std::getenv("PATH");
+    // Only the stubs are on PATH; they name the tools they use in full.
+    setenv("PATH", directory_.c_str(), 1);
+    previousPipe_ = std::signal(SIGPIPE, SIG_IGN);
+  }
+  void TearDown() override {
+    std::signal(SIGPIPE, previousPipe_);
+    setenv("PATH", previousPath_.c_str(), 1);
+    fs::current_path(previousDirectory_);
+    fs::remove_all(directory_);
+  }
+
+  void StubSpooler(const std::string& body) {
+    const fs::path script = directory_ / "lp";
+    std::ofstream(script) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(script, fs::perms::owner_all);
+  }
+
+  fs::path directory_;
+  fs::path previousDirectory_;
+  std::string previousPath_;
+  void (*previousPipe_)(int) = nullptr;
+};
+
+TEST_F(LpPrinterTest, EachJobReachesTheSpoolerUnchanged) {
+  StubSpooler("/bin/cat > job.$$; /bin/echo $$ >> jobs");
+  std::string everyByte;
+  for (int code = 0; code < 256; ++code)
+    everyByte.push_back(static_cast<char>(code));
+  {
+    LpPrinter printer;
+    printer.Finish();
+    EXPECT_FALSE(fs::exists("jobs")) << "a job without bytes starts no spooler";
+    printer.Send(everyByte);
+    printer.Send("\r\n\f");
+    printer.Finish();
+    printer.Send("second");
+    printer.Finish();
+  }
+  std::ifstream jobs("jobs");
+  std::string first, second;
+  jobs >> first >> second;
+  EXPECT_EQ(Contents("job." + first), everyByte + "\r\n\f");
+  EXPECT_EQ(Contents("job." + second), "second");
+}
+
+TEST_F(LpPrinterTest, KeepsTheSpoolersMessagesOffTheScreen) {
+  StubSpooler(
+      "/bin/echo 'request id is printer-1 (1 file(s))'; /bin/echo oops >&2; /bin/cat >/dev/null");
+  const int savedOut = dup(STDOUT_FILENO);
+  const int savedErr = dup(STDERR_FILENO);
+  const int screen = open("screen", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  dup2(screen, STDOUT_FILENO);
+  dup2(screen, STDERR_FILENO);
+  {
+    LpPrinter printer;
+    printer.Send("text");
+    printer.Finish();
+  }
+  dup2(savedOut, STDOUT_FILENO);
+  dup2(savedErr, STDERR_FILENO);
+  close(savedOut);
+  close(savedErr);
+  close(screen);
+  EXPECT_EQ(Contents("screen"), "");
+}
+
+TEST_F(LpPrinterTest, NoSpoolerOnPathIsDeviceUnavailable) {
+  LpPrinter printer;
+  ExpectRaises(ErrorCode::DeviceUnavailable, [&] { printer.Send("text"); });
+}
+
+TEST_F(LpPrinterTest, ASpoolerThatFailsIsDeviceIoError) {
+  StubSpooler("/bin/cat >/dev/null; exit 1");
+  LpPrinter printer;
+  printer.Send("text");
+  ExpectRaises(ErrorCode::DeviceIoError, [&] { printer.Finish(); });
+  // The failed job is over: the next one starts afresh.
+  StubSpooler("/bin/cat > next");
+  printer.Send("again");
+  printer.Finish();
+  EXPECT_EQ(Contents("next"), "again");
+}
+
+TEST_F(LpPrinterTest, ASpoolerThatStopsReadingIsDeviceIoError) {
+  StubSpooler("exit 0");
+  LpPrinter printer;
+  // More than any pipe holds, so the write meets the closed end.
+  ExpectRaises(ErrorCode::DeviceIoError, [&] { printer.Send(std::string(4 << 20, 'x')); });
+}
+
+TEST_F(LpPrinterTest, ASpoolerThatKeepsTheJobWaitingIsADeviceTimeout) {
+  struct Case {
+    const char* name;
+    const char* spooler;
+    std::string job;
+  };
+  const Case cases[] = {
+      {"never reads", "exec /bin/sleep 60", std::string(4 << 20, 'x')},
+      {"reads but never ends", "/bin/cat >/dev/null; exec /bin/sleep 60", "text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StubSpooler(c.spooler);
+    LpPrinter printer{"lp", std::chrono::milliseconds(100)};
+    ExpectRaises(ErrorCode::DeviceTimeout, [&] {
+      printer.Send(c.job);
+      printer.Finish();
+    });
+    // The spooler given up is gone, and the next job starts afresh.
+    StubSpooler("/bin/cat > next");
+    printer.Send("again");
+    printer.Finish();
+    EXPECT_EQ(Contents("next"), "again");
+  }
+}
+
+TEST_F(LpPrinterTest, ALongJobFlowsToTheSpoolerWhileItIsSent) {
+  StubSpooler("/bin/cat > job");
+  LpPrinter printer;
+  const std::string line(98, 'x');
+  std::string sent;
+  while (sent.size() < 4 * LpPrinter::bufferSize) {
+    printer.Send(line + "\r\n");
+    sent += line + "\r\n";
+  }
+  // Past what the buffer and the pipe hold together, the spooler must have taken bytes already.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!(fs::exists("job") && fs::file_size("job") >= 2 * LpPrinter::bufferSize) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_GE(fs::file_size("job"), 2 * LpPrinter::bufferSize);
+  printer.Finish();
+  EXPECT_EQ(Contents("job"), sent);
+}
+
+TEST_F(LpPrinterTest, AnAbandonedJobIsHandedOverAsFarAsItGot) {
+  StubSpooler("/bin/cat > job.$$; /bin/echo $$ >> jobs");
+  LpPrinter printer;
+  printer.Send("cut short");
+  printer.Abandon();
+  printer.Send("next");
+  printer.Finish();
+  std::ifstream jobs("jobs");
+  std::string first, second;
+  jobs >> first >> second;
+  EXPECT_EQ(Contents("job." + first), "cut short");
+  EXPECT_EQ(Contents("job." + second), "next");
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// Colours read from compiled terminfo entries of both number widths.
+#include "posix/terminal/terminfo.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+void AppendShort(std::string& out, int value) {
+  out.push_back(static_cast<char>(value & 0xFF));
+  out.push_back(static_cast<char>(value >> 8 & 0xFF));
+}
+
+// An entry with an odd-sized names section, so the numbers need their padding byte.
+std::string Entry(bool wide, int colours, int numberCount = 15) {
+  const std::string names = "test|a test terminal";  // 20 bytes and its terminator: 21
+  const int boolCount = 2;
+  std::string entry;
+  AppendShort(entry, wide ? 01036 : 0432);
+  AppendShort(entry, static_cast<int>(names.size()) + 1);
+  AppendShort(entry, boolCount);
+  AppendShort(entry, numberCount);
+  AppendShort(entry, 0);
+  AppendShort(entry, 0);
+  entry += names;
+  entry.push_back('\0');
+  entry.append(boolCount, '\1');
+  if (entry.size() % 2 != 0) entry.push_back('\0');
+  for (int index = 0; index < numberCount; ++index) {
+    const std::int32_t value = index == 13 ? colours : 80;
+    AppendShort(entry, value & 0xFFFF);
+    if (wide) AppendShort(entry, (value >> 16) & 0xFFFF);
+  }
+  return entry;
+}
+
+TEST(ParseTerminfoColours, ReadsMaxColoursOrNothing) {
+  struct Case {
+    const char* name;
+    std::string entry;
+    int expected;
+  };
+  const Case cases[] = {
+      {"16-bit numbers", Entry(false, 8), 8},
+      {"32-bit numbers", Entry(true, 16777216), 16777216},
+      {"absent capability", Entry(false, -1), 0},
+      {"too few numbers", Entry(false, 256, 13), 0},
+      {"cut short", Entry(true, 256).substr(0, 40), 0},
+      {"not an entry", std::string(64, 'x'), 0},
+      {"empty", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ParseTerminfoColours(c.entry), c.expected);
+  }
+}
+
+TEST(TerminfoDirectories, PutsTheUsersBeforeTheSystems) {
+  const auto directories = TerminfoDirectories("/own", "/home/u", "/extra::/more");
+  const std::vector<std::string> expected = {
+      "/own",          "/home/u/.terminfo",   "/extra", "/etc/terminfo",
+      "/lib/terminfo", "/usr/share/terminfo", "/more"};
+  EXPECT_EQ(directories, expected);
+  EXPECT_EQ(TerminfoDirectories(nullptr, nullptr, nullptr).size(), 3u);
+}
+
+TEST(TerminfoColours, FindsEntriesUnderLetterOrHexDirectories) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "terminfo_test.XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path root = pattern;
+  fs::create_directories(root / "first" / "v");
+  fs::create_directories(root / "second" / "76");
+  std::ofstream(root / "first" / "v" / "vt-colour", std::ios::binary) << Entry(false, 256);
+  std::ofstream(root / "second" / "76" / "vt-hex", std::ios::binary) << Entry(true, 88);
+  const std::vector<std::string> directories = {(root / "first").string(),
+                                                (root / "second").string()};
+  EXPECT_EQ(TerminfoColours("vt-colour", directories), 256);
+  EXPECT_EQ(TerminfoColours("vt-hex", directories), 88);
+  EXPECT_EQ(TerminfoColours("vt-missing", directories), 0);
+  EXPECT_EQ(TerminfoColours("../first/v/vt-colour", directories), 0);
+  fs::remove_all(root);
+}
+
+TEST(TerminfoColours, PassesOverWhatIsNoRegularFileWithoutWaiting) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "terminfo_test.XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const fs::path root = pattern;
+  fs::create_directories(root / "odd" / "x");
+  fs::create_directories(root / "odd" / "x" / "x-directory");
+  ASSERT_EQ(mkfifo((root / "odd" / "x" / "x-fifo").c_str(), 0600), 0);
+  fs::create_symlink(root / "odd" / "x" / "x-fifo", root / "odd" / "x" / "x-link");
+  std::ofstream(root / "odd" / "x" / "x-huge", std::ios::binary)
+      << Entry(false, 8) << std::string(1 << 17, '\0');
+  fs::create_directories(root / "real" / "x");
+  for (const char* name : {"x-fifo", "x-directory", "x-link", "x-huge"})
+    std::ofstream(root / "real" / "x" / name, std::ios::binary) << Entry(false, 256);
+  const std::vector<std::string> directories = {(root / "odd").string(), (root / "real").string()};
+  // A FIFO without a writer blocks an ordinary open for good; the alarm ends the test instead.
+  alarm(10);
+  for (const char* name : {"x-fifo", "x-directory", "x-link", "x-huge"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(TerminfoColours(name, directories), 256);
+  }
+  alarm(0);
+  fs::remove_all(root);
+}
+
+}  // namespace
