@@ -41,7 +41,6 @@ class PlannedDocument {
         lastUnchanged_(state.cursorLine - 1),
         shift_(pending.linesMovedDown) {
     written_[state.cursorLine] = {.text = pending.text, .mark = UnwrittenMark(state.cursorLine)};
-    if (Length(pending.text) > maxRecordText) ++overRecord_;
     if (keyLine == KeyLine::ToWrite) {
       steps_.push_back({.line = state.cursorLine, .text = pending.text});
     }
@@ -62,10 +61,7 @@ class PlannedDocument {
   // line keeps the mark it had, whatever the shift or the line count do afterwards.
   void Write(int line, std::string_view text) {
     const std::int16_t mark = Mark(line);
-    auto& entry = written_[line];
-    if (Length(entry.text) > maxRecordText) --overRecord_;
-    if (Length(text) > maxRecordText) ++overRecord_;
-    entry = {.text = std::string(text), .mark = mark};
+    written_[line] = {.text = std::string(text), .mark = mark};
     steps_.push_back({.line = line, .text = std::string(text)});
     if (line > maxLines) fits_ = false;
     if (line > state_.lineCount) state_.lineCount = Narrow(line);
@@ -104,10 +100,7 @@ class PlannedDocument {
   }
 
   int LineCount() const { return state_.lineCount; }
-  // A line's text must fit a record only as the plan leaves it: on the way, a receiving line
-  // holds its carried text in front of its own only until it is broken again, and is never
-  // written so.
-  bool Fits() const { return fits_ && overRecord_ == 0; }
+  bool Fits() const { return fits_; }
   std::vector<WrapStep> TakeSteps() { return std::move(steps_); }
 
  private:
@@ -140,8 +133,6 @@ class PlannedDocument {
   std::map<int, Line> written_;
   std::vector<WrapStep> steps_;
   bool fits_ = true;
-  // Lines whose text, as the plan leaves them so far, would not fit a record.
-  int overRecord_ = 0;
 };
 
 // The column a line of 79 or more characters is broken after: its last blank up to column 79.
@@ -227,6 +218,19 @@ void Wrap(EditorState& state, PlannedDocument& document) {
   }
 }
 
+// A line's text must fit a record only as it is written: on the way, a receiving line holds its
+// carried text in front of its own, which may be longer, only until the wrap breaks it again at
+// its next step, and that text is never written.
+bool EveryWriteFitsARecord(const std::vector<WrapStep>& steps) {
+  const WrapStep* longText = nullptr;
+  for (const WrapStep& step : steps) {
+    if (step.kind != WrapStep::Kind::WriteLine) continue;
+    if (longText != nullptr && step.line != longText->line) return false;
+    longText = Length(step.text) > maxRecordText ? &step : nullptr;
+  }
+  return longText == nullptr;
+}
+
 // The plan of the wrap after the pending change.
 WrapPlan Plan(const EditorState& state, WorkFile& workFile, const ParagraphMarks& marks,
               const PendingLine& pending, KeyLine keyLine) {
@@ -235,9 +239,9 @@ WrapPlan Plan(const EditorState& state, WorkFile& workFile, const ParagraphMarks
   Wrap(plan.state, document);
   plan.steps = document.TakeSteps();
   const int linesDown = plan.state.cursorLine - state.cursorLine;
-  plan.fits = document.Fits() && plan.state.lineCount <= maxLines && linesDown >= 0 &&
-              linesDown <= 1 && plan.state.cursorColumn >= 1 &&
-              plan.state.cursorColumn <= textColumns;
+  plan.fits = document.Fits() && EveryWriteFitsARecord(plan.steps) &&
+              plan.state.lineCount <= maxLines && linesDown >= 0 && linesDown <= 1 &&
+              plan.state.cursorColumn >= 1 && plan.state.cursorColumn <= textColumns;
   return plan;
 }
 
@@ -246,16 +250,9 @@ int FirstBlank(std::string_view text) {
   return FindText(text, " ");
 }
 
-// A text longer than a record may only be one that the wrap breaks again at once, so that it is
-// never written.
 void CheckRecordLengths(const WrapPlan& plan) {
-  const WrapStep* longText = nullptr;
-  for (const WrapStep& step : plan.steps) {
-    if (step.kind != WrapStep::Kind::WriteLine) continue;
-    if (longText != nullptr && step.line != longText->line) Raise(ErrorCode::BadRecordLength);
-    longText = Length(step.text) > maxRecordText ? &step : nullptr;
-  }
-  if (longText != nullptr) Raise(ErrorCode::BadRecordLength);
+  // A plan that fits was checked as it was made.
+  if (!plan.fits && !EveryWriteFitsARecord(plan.steps)) Raise(ErrorCode::BadRecordLength);
 }
 
 // Inserts the plan's lines and sets its marks, in the plan's order, before any text is written.
@@ -336,9 +333,18 @@ void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& mark
     MoveRecords(workFile, line + 1, lineCount + 1, MoveDirection::Up);
   };
 
-  // Only a line that ended its paragraph before the deletion can join the next paragraph: one
-  // that the reflow made the last line would otherwise take the next paragraph's end with it.
-  const bool endedParagraph = marks[state.cursorLine] == 1;
+  if (marks[state.cursorLine] == 1) {
+    // A paragraph's last line pulls nothing up. Delete past its end makes it run on, so that the
+    // next deletion there pulls the following paragraph up; Backspace never does. A line the
+    // reflow below makes the last one is not judged so, or it would take the next paragraph's
+    // end with it.
+    if (key == DeletionKey::Delete &&
+        Length(ReadRecord(workFile, state.cursorLine)) < state.cursorColumn) {
+      marks.Set(state.cursorLine, 0);
+    }
+    return;
+  }
+
   int line = state.cursorLine;
   while (marks[line] != 1 && line != lineCount) {
     std::string upper = ReadRecord(workFile, line);
@@ -348,9 +354,8 @@ void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& mark
     if (wordEnd == 1) wordEnd = 0;
     // A line read from a file ends without a blank: its last word and the next line's first one
     // need one between them.
-    const int gap =
-        !upper.empty() && upper.back() != ' ' && !lower.empty() && lower.front() != ' ' ? 1 : 0;
-    if (gap == 1) upper.push_back(' ');
+    if (!upper.empty() && upper.back() != ' ' && !lower.empty() && lower.front() != ' ')
+      upper.push_back(' ');
     const int room = textColumns - Length(upper);
 
     if (wordEnd != 0 && room > wordEnd) {
@@ -371,13 +376,5 @@ void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& mark
     } else {
       ++line;
     }
-  }
-
-  if (key != DeletionKey::Delete || !endedParagraph) return;
-  // Delete past the end of a paragraph's last line makes it run on, so that the next deletion
-  // there pulls the following paragraph up.
-  const std::string cursorText = ReadRecord(workFile, state.cursorLine);
-  if (marks[state.cursorLine] == 1 && Length(cursorText) < state.cursorColumn) {
-    marks.Set(state.cursorLine, 0);
   }
 }
