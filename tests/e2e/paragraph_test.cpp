@@ -3,6 +3,7 @@
 // saved file.
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e_support.hpp"
@@ -75,6 +76,23 @@ std::string Screen(const PtySession& session) {
   return all;
 }
 
+// The program started on `name`, a file holding `contents`, with `options` in front of the name.
+SessionOptions Editing(const std::string& name, const std::string& contents,
+                       std::vector<std::string> options = {}) {
+  SessionOptions session;
+  session.arguments = std::move(options);
+  session.arguments.push_back(name);
+  session.files = {{name, contents}};
+  return session;
+}
+
+// From the closing line of the typed letter to column 1 of its first line.
+void ToTheLettersStart(PtySession& session) {
+  for (int line = 7; line > 1; --line)
+    session.Send(up);
+  session.Send(home);
+}
+
 // Types the letter and its closing into an empty file of that name, in Overstrike.
 void TypeLetter(PtySession& session) {
   WaitForStart(session);
@@ -101,10 +119,7 @@ int WordsOnLines(const PtySession& session, int first, int last) {
 }
 
 TEST(Paragraphs, TextInsertedAtTheEndOfASecondToLastLineStaysInItsParagraph) {
-  SessionOptions options;
-  options.arguments = {"letter.txt"};
-  options.files = {{"letter.txt", ""}};
-  PtySession session(program, options);
+  PtySession session(program, Editing("letter.txt", ""));
   TypeLetter(session);
   const std::string inserted =
       "so much more text is added here to see what happens to the paragraph end now ";
@@ -132,16 +147,11 @@ TEST(Paragraphs, TextInsertedAtTheEndOfASecondToLastLineStaysInItsParagraph) {
 }
 
 TEST(Paragraphs, TextInsertedIntoTheFirstLineCarriesSingleBlanks) {
-  SessionOptions options;
-  options.arguments = {"letter.txt"};
-  options.files = {{"letter.txt", ""}};
-  PtySession session(program, options);
+  PtySession session(program, Editing("letter.txt", ""));
   TypeLetter(session);
   // 37 characters behind "Thank you ".
   const std::string inserted = "very much, and please forgive me, for ";
-  for (int line = 7; line > 1; --line)
-    session.Send(up);
-  session.Send(home);
+  ToTheLettersStart(session);
   for (int column = 1; column <= 10; ++column)
     session.Send("\x1b[C");
   session.Send(ins);
@@ -156,10 +166,7 @@ TEST(Paragraphs, TextInsertedIntoTheFirstLineCarriesSingleBlanks) {
 }
 
 TEST(Paragraphs, CorrectingTheEndOfALineNeverPullsTheNextParagraphUp) {
-  SessionOptions options;
-  options.arguments = {"letter.txt"};
-  options.files = {{"letter.txt", ""}};
-  PtySession session(program, options);
+  PtySession session(program, Editing("letter.txt", ""));
   WaitForStart(session);
   session.Send("Dear Sir,");
   session.Send(enter);
@@ -174,15 +181,10 @@ TEST(Paragraphs, CorrectingTheEndOfALineNeverPullsTheNextParagraphUp) {
 }
 
 TEST(Paragraphs, DeletingSoThatTheLastLineIsPulledUpLeavesNoEmptyLine) {
-  SessionOptions options;
-  options.arguments = {"letter.txt"};
-  options.files = {{"letter.txt", ""}};
-  PtySession session(program, options);
+  PtySession session(program, Editing("letter.txt", ""));
   TypeLetter(session);
   // "Thank you for your letter of the third, " goes, and the short last line with it.
-  for (int line = 7; line > 1; --line)
-    session.Send(up);
-  session.Send(home);
+  ToTheLettersStart(session);
   for (int key = 0; key < 40; ++key)
     session.Send(del);
   ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("which reached"); }))
@@ -218,10 +220,7 @@ std::string LoadedText(const std::string& lineEnd) {
 
 TEST(Paragraphs, ALoadedLinuxFileKeepsItsParagraphsThroughAnInsertion) {
   const std::string original = LoadedText("\n");
-  SessionOptions options;
-  options.arguments = {"--unix", "loaded.txt"};
-  options.files = {{"loaded.txt", original}};
-  PtySession session(program, options);
+  PtySession session(program, Editing("loaded.txt", original, {"--unix"}));
   WaitForStart(session);
   ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "Thank you for your letter"); }));
   session.Send(ins);
@@ -238,10 +237,7 @@ TEST(Paragraphs, ALoadedLinuxFileKeepsItsParagraphsThroughAnInsertion) {
 
 TEST(Paragraphs, DeletionsAtTheTopOfALoadedFileGlueNoWords) {
   const std::string original = LoadedText("\r\n");
-  SessionOptions options;
-  options.arguments = {"loaded.txt"};
-  options.files = {{"loaded.txt", original}};
-  PtySession session(program, options);
+  PtySession session(program, Editing("loaded.txt", original));
   WaitForStart(session);
   ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "Thank you for your letter"); }));
   for (int key = 0; key < 12; ++key)
