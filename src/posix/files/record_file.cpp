@@ -37,14 +37,8 @@ class PosixRecordFile : public RecordFile {
 
   void WriteAt(std::uint64_t offset, std::string_view bytes) override {
     CheckRange(offset, bytes.size());
-    std::size_t put = 0;
-    while (put < bytes.size()) {
-      const long count =
-          files_.calls_.PWrite(fd_.get(), bytes.data() + put, bytes.size() - put, offset + put);
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) RaiseErrno(errno);
-      if (count == 0) Raise(ErrorCode::DiskFull);
-      put += static_cast<std::size_t>(count);
+    if (const int error = PWriteAll(files_.calls_, fd_.get(), bytes, offset); error != 0) {
+      RaiseErrno(error);
     }
   }
 
