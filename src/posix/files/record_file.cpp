@@ -11,6 +11,18 @@
 #include "posix/files/safe_files.hpp"
 #include "posix/system/errno_codes.hpp"
 
+namespace {
+
+// Raises for a file that another running editor may be using and that could not be opened:
+// running out of descriptors or memory by its own code, anything else as a lock held, since
+// whoever keeps the file from us may be using it and a lock we cannot check is as good as held.
+[[noreturn]] void RaiseHeldByAnother(int error) {
+  if (error == EMFILE || error == ENFILE || error == ENOMEM) RaiseErrno(error);
+  Raise(ErrorCode::PermissionDenied);
+}
+
+}  // namespace
+
 class PosixRecordFile : public RecordFile {
  public:
   PosixRecordFile(PosixFiles& files, FileDescriptor fd, FileStatus identity)
