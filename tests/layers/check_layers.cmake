@@ -1,8 +1,9 @@
 # Fails, naming each one, on an include out of place in the source tree SOURCE_DIR: a header of a
 # layer that the including layer does not sit on (the layers and what each may include are in
 # GRAPH, written by the build), a folder that is no layer, or a system header of the host outside
-# the real host. The real host's rooms are layers of their own: posix/terminal, posix/files, ... The build already refuses such an include in a .cpp; this catches it in headers
-# that no .cpp of their own layer includes, and in system headers, which every layer can find.
+# the real host. The real host's rooms are layers of their own: posix/terminal, posix/files, ...
+# The build already refuses such an include in a .cpp; this catches it in headers that no .cpp of
+# their own layer includes, and in system headers, which every layer can find.
 #   cmake -DSOURCE_DIR=<src> -DGRAPH=<layers/graph.cmake> -P check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${GRAPH})

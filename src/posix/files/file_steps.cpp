@@ -235,6 +235,18 @@ int WriteAll(SystemCalls& calls, int fd, std::string_view bytes) {
   return 0;
 }
 
+int PWriteAll(SystemCalls& calls, int fd, std::string_view bytes, std::uint64_t offset) {
+  while (!bytes.empty()) {
+    const long count = calls.PWrite(fd, bytes.data(), bytes.size(), offset);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return errno;
+    if (count == 0) return ENOSPC;
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+    offset += static_cast<std::uint64_t>(count);
+  }
+  return 0;
+}
+
 int FlushToDisk(SystemCalls& calls, int fd) {
   for (;;) {
     if (calls.FSync(fd) == 0) return 0;
@@ -250,15 +262,11 @@ int CopyContents(SystemCalls& calls, int from, int to, std::uint64_t& copied) {
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) return errno;
     if (count == 0) return 0;
-    std::string_view rest(block.data(), static_cast<std::size_t>(count));
-    while (!rest.empty()) {
-      const long put = calls.PWrite(to, rest.data(), rest.size(), copied);
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) return errno;
-      if (put == 0) return ENOSPC;
-      rest.remove_prefix(static_cast<std::size_t>(put));
-      copied += static_cast<std::uint64_t>(put);
+    const auto length = static_cast<std::size_t>(count);
+    if (const int error = PWriteAll(calls, to, {block.data(), length}, copied); error != 0) {
+      return error;
     }
+    copied += length;
   }
 }
 

@@ -86,6 +86,10 @@ class PendingFile {
 // failure, or 0 when every byte went.
 int WriteAll(SystemCalls& calls, int fd, std::string_view bytes);
 
+// Writes all of `bytes` at `offset`, retrying short writes; the errno of the failure (ENOSPC for
+// a disk that takes nothing more), or 0 when every byte went.
+int PWriteAll(SystemCalls& calls, int fd, std::string_view bytes, std::uint64_t offset);
+
 // fsync(2), made again when a signal interrupted it; -1 with errno set when it failed.
 int FlushToDisk(SystemCalls& calls, int fd);
 

@@ -38,7 +38,7 @@ std::string PosixFiles::KeepBackup(const std::string& name) {
   // The work file is no file to save over, nor to copy.
   if (IsOpenRecordFile(status)) Raise(ErrorCode::FileAlreadyOpen);
   // What killed backups or saves of the file left beside it goes first.
-  NoteCutShortSaves(target, TidyAfterKilledSaves(calls_, target));
+  TidyBeside(target);
 
   ReplacementFile copy{calls_, target, privatePermissions};
   const std::string backupPath = target.Beside(target.name + "~");

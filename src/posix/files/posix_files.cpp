@@ -6,9 +6,8 @@
 
 #include "posix/files/file_steps.hpp"
 
-void PosixFiles::NoteCutShortSaves(const SaveTarget& target,
-                                   const std::vector<std::string>& backups) {
-  for (const std::string& backup : backups)
+void PosixFiles::TidyBeside(const SaveTarget& target) {
+  for (const std::string& backup : TidyAfterKilledSaves(calls_, target))
     cutShort_.push_back({.file = target.path, .backup = backup});
 }
 

@@ -58,8 +58,9 @@ class PosixFiles : public Files {
  private:
   friend class PosixRecordFile;
 
-  // What the tidying beside `target` kept of saves cut short, to be said.
-  void NoteCutShortSaves(const SaveTarget& target, const std::vector<std::string>& backups);
+  // Tidies what killed saves of `target` left beside it (TidyAfterKilledSaves), and keeps the
+  // backups it made of saves cut short, to be said.
+  void TidyBeside(const SaveTarget& target);
 
   // The record files open now, by device and inode, so that no text file can be one of them.
   bool IsOpenRecordFile(const FileStatus& status) const;

@@ -11,6 +11,18 @@
 #include "posix/files/safe_files.hpp"
 #include "posix/system/errno_codes.hpp"
 
+namespace {
+
+// Raises for a file that another running editor may be using and that could not be opened:
+// running out of descriptors or memory by its own code, anything else as a lock held, since
+// whoever keeps the file from us may be using it and a lock we cannot check is as good as held.
+[[noreturn]] void RaiseHeldByAnother(int error) {
+  if (error == EMFILE || error == ENFILE || error == ENOMEM) RaiseErrno(error);
+  Raise(ErrorCode::PermissionDenied);
+}
+
+}  // namespace
+
 class PosixRecordFile : public RecordFile {
  public:
   PosixRecordFile(PosixFiles& files, FileDescriptor fd, FileStatus identity)
@@ -37,14 +49,8 @@ class PosixRecordFile : public RecordFile {
 
   void WriteAt(std::uint64_t offset, std::string_view bytes) override {
     CheckRange(offset, bytes.size());
-    std::size_t put = 0;
-    while (put < bytes.size()) {
-      const long count =
-          files_.calls_.PWrite(fd_.get(), bytes.data() + put, bytes.size() - put, offset + put);
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0) RaiseErrno(errno);
-      if (count == 0) Raise(ErrorCode::DiskFull);
-      put += static_cast<std::size_t>(count);
+    if (const int error = PWriteAll(files_.calls_, fd_.get(), bytes, offset); error != 0) {
+      RaiseErrno(error);
     }
   }
 

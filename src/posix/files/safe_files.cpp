@@ -5,15 +5,20 @@
 
 #include "posix/system/errno_codes.hpp"
 
-void RaiseErrno(int error) {
-  Raise(ErrorCodeForErrno(error));
-}
+namespace {
 
+// Raises UntrustedFile for a file found by a name that this user cannot take for their own.
 void CheckTrusted(SystemCalls& calls, const FileStatus& status) {
   const std::uint32_t user = calls.EffectiveUser();
   if (!Trusted(status, user)) {
     throw UntrustedFile{{ErrorCode::PermissionDenied}, WhyUntrusted(status, user)};
   }
+}
+
+}  // namespace
+
+void RaiseErrno(int error) {
+  Raise(ErrorCodeForErrno(error));
 }
 
 void CheckMayWrite(SystemCalls& calls, const SaveTarget& target) {
@@ -27,11 +32,6 @@ void SetExactPermissions(SystemCalls& calls, int fd, std::uint32_t permissions) 
   FileStatus status;
   if (calls.FStat(fd, status) != 0) RaiseErrno(errno);
   if (status.permissions != permissions && calls.FChmod(fd, permissions) != 0) RaiseErrno(errno);
-}
-
-void RaiseHeldByAnother(int error) {
-  if (error == EMFILE || error == ENFILE || error == ENOMEM) RaiseErrno(error);
-  Raise(ErrorCode::PermissionDenied);
 }
 
 FileDescriptor OpenFound(SystemCalls& calls, int directory, const std::string& name,

@@ -19,20 +19,12 @@ inline constexpr std::uint32_t anyWriteBit = 0222;
 
 [[noreturn]] void RaiseErrno(int error);
 
-// Raises UntrustedFile for a file found by a name that this user cannot take for their own.
-void CheckTrusted(SystemCalls& calls, const FileStatus& status);
-
 // Whether this process may write the file: the host's own answer, and never a file that nobody
 // may write, which its owner marked read-only even where the superuser could write it.
 void CheckMayWrite(SystemCalls& calls, const SaveTarget& target);
 
 // Gives a file just created exactly `permissions`, whatever the umask took from them.
 void SetExactPermissions(SystemCalls& calls, int fd, std::uint32_t permissions);
-
-// Raises for a file that another running editor may be using and that could not be opened:
-// running out of descriptors or memory by its own code, anything else as a lock held, since
-// whoever keeps the file from us may be using it and a lock we cannot check is as good as held.
-[[noreturn]] void RaiseHeldByAnother(int error);
 
 // Opens `name` in `directory` as every file found by a name is opened: never through a symbolic
 // link that it is, and without blocking, so that a FIFO with no writer or a device that waits

@@ -205,7 +205,7 @@ std::unique_ptr<TextSource> PosixFiles::OpenTextFile(const std::string& name) {
     const SaveTarget target = ResolveTarget(calls_, name);
     if (target.status && target.status->kind == FileKind::Regular &&
         !IsOpenRecordFile(*target.status)) {
-      NoteCutShortSaves(target, TidyAfterKilledSaves(calls_, target));
+      TidyBeside(target);
     }
   } catch (const Error&) {
   }
@@ -224,7 +224,7 @@ std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const std::string& name) {
   if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
   SaveTarget target = ResolveTarget(calls_, name);
   if (!target.status) {
-    NoteCutShortSaves(target, TidyAfterKilledSaves(calls_, target));
+    TidyBeside(target);
     ReplacementFile file{calls_, target, privatePermissions};
     return std::make_unique<PosixTextSink>(calls_, Placement::RenameOver, std::move(target),
                                            std::move(file), 0666 & ~calls_.CreationMask());
@@ -233,7 +233,7 @@ std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const std::string& name) {
   if (old.kind != FileKind::Regular) Raise(ErrorCode::PathFileAccessError);
   if (IsOpenRecordFile(old)) Raise(ErrorCode::FileAlreadyOpen);
   CheckMayWrite(calls_, target);
-  NoteCutShortSaves(target, TidyAfterKilledSaves(calls_, target));
+  TidyBeside(target);
 
   if (old.linkCount == 1) {
     ReplacementFile file{calls_, target, privatePermissions};
@@ -278,7 +278,7 @@ std::unique_ptr<TextSink> PosixFiles::CreateNewTextFile(const std::string& name)
   if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
   SaveTarget target = ResolveTarget(calls_, name, LastLink::TakenAsItIs);
   if (target.status) return nullptr;
-  NoteCutShortSaves(target, TidyAfterKilledSaves(calls_, target));
+  TidyBeside(target);
   // Written whole under a temporary name first, so that a copy under its own name is complete.
   ReplacementFile file{calls_, target, privatePermissions};
   SetExactPermissions(calls_, file.fd(), privatePermissions);

@@ -28,8 +28,7 @@ void Append(DecodedKeys& total, const DecodedKeys& more) {
 }
 
 // The bytes in one read, then a quiet pause.
-DecodedKeys DecodeAtOnce(std::string_view bytes) {
-  KeyDecoder decoder;
+DecodedKeys DecodeAtOnce(std::string_view bytes, KeyDecoder decoder = {}) {
   DecodedKeys decoded = DecodeKeys(decoder, bytes, InputPause::MoreMayCome);
   Append(decoded, DecodeKeys(decoder, "", InputPause::Quiet));
   EXPECT_EQ(decoder.pending, "");
@@ -38,8 +37,7 @@ DecodedKeys DecodeAtOnce(std::string_view bytes) {
 }
 
 // The same bytes one read each, as a slow connection may deliver them, then a quiet pause.
-DecodedKeys DecodeByteByByte(std::string_view bytes) {
-  KeyDecoder decoder;
+DecodedKeys DecodeByteByByte(std::string_view bytes, KeyDecoder decoder = {}) {
   DecodedKeys decoded;
   for (const char byte : bytes)
     Append(decoded, DecodeKeys(decoder, std::string(1, byte), InputPause::MoreMayCome));
@@ -223,22 +221,16 @@ TEST(DecodeKeys, ASequenceThatNeverEndsIsNotHeld) {
 // Where a load writes plain forms, typing does too: a character outside code page 437 becomes the
 // keys of its plain form, split across reads or not, and only one without a plain form rings.
 TEST(DecodeKeys, TypesACharacterOutsideCodePage437InItsPlainForm) {
+  // “q” —…​é§
   const std::string typed =
-      "\xe2\x80\x9cq\xe2\x80\x9d \xe2\x80\x94\xe2\x80\xa6\xe2\x80\x8b\xc3\xa9\xc2\xa7";  // “q”
-                                                                                         // —…​é§
+      "\xe2\x80\x9cq\xe2\x80\x9d \xe2\x80\x94\xe2\x80\xa6\xe2\x80\x8b\xc3\xa9\xc2\xa7";
   const DecodedKeys expected{.keys = {Char('"'), Char('q'), Char('"'), Char(' '), Char('-'),
                                       Char('.'), Char('.'), Char('.'), Char(130)},
                              .bells = 1};
-  KeyDecoder atOnce;
-  atOnce.plainForms = true;
-  DecodedKeys decoded = DecodeKeys(atOnce, typed, InputPause::MoreMayCome);
-  EXPECT_EQ(decoded, expected);
-  KeyDecoder byteByByte;
-  byteByByte.plainForms = true;
-  decoded = {};
-  for (const char byte : typed)
-    Append(decoded, DecodeKeys(byteByByte, std::string(1, byte), InputPause::MoreMayCome));
-  EXPECT_EQ(decoded, expected);
+  KeyDecoder typingPlainForms;
+  typingPlainForms.plainForms = true;
+  EXPECT_EQ(DecodeAtOnce(typed, typingPlainForms), expected);
+  EXPECT_EQ(DecodeByteByByte(typed, typingPlainForms), expected);
   // Without, each rings the bell as before.
   EXPECT_EQ(DecodeAtOnce("\xe2\x80\x9cq"), Keys({Char('q')}, 1));
 }
