@@ -26,11 +26,19 @@ void NoteBackup(DocumentFiles& documentFiles, const std::string& backup) {
   }
 }
 
+// Where the name a save writes under came from.
+enum class SaveName {
+  // Typed by the user at Save File.
+  Typed,
+  // The document's own, at Quick Save.
+  DocumentsOwn,
+};
+
 // Keeps the file about to be replaced in a backup when it is due one: the loaded file, at the
 // first save over it when the document does not hold all of it; and, for a name the user typed,
 // any existing file that is not the document's own, since a slip of the finger must not cost a
 // file. Returns whether the save goes over the loaded file.
-bool KeepBackupIfDue(Editor& editor, const std::string& hostName, bool typed) {
+bool KeepBackupIfDue(Editor& editor, const std::string& hostName, SaveName source) {
   DocumentFiles& documentFiles = editor.documentFiles;
   Files& files = editor.platform.files;
   LoadedFile& loaded = documentFiles.loaded;
@@ -40,20 +48,20 @@ bool KeepBackupIfDue(Editor& editor, const std::string& hostName, bool typed) {
     if (!loaded.whole) NoteBackup(documentFiles, files.KeepBackup(hostName));
     return true;
   }
-  if (!typed) return false;
+  if (source != SaveName::Typed) return false;
   const std::string& own = editor.state.fileName;
   if (own != untitledName && files.IdentityOf(HostFileName(own)) == target) return false;
   NoteBackup(documentFiles, files.KeepBackup(hostName));
   return false;
 }
 
-// Writes the document under `name`, as typed, or as the document's own name for `typed` false.
-void WriteNamed(Editor& editor, std::string_view name, bool typed) {
+// Writes the document under `name`, as typed.
+void WriteNamed(Editor& editor, std::string_view name, SaveName source) {
   if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
   CheckFileName(name);
   Files& files = editor.platform.files;
   const std::string hostName = HostFileName(name);
-  const bool overLoaded = KeepBackupIfDue(editor, hostName, typed);
+  const bool overLoaded = KeepBackupIfDue(editor, hostName, source);
   const std::unique_ptr<TextSink> sink = files.CreateTextFile(hostName);
   TellCutShortSaves(editor);
   WriteDocument(*sink, editor.workFile, editor.state.lineCount, editor.documentFiles.format);
@@ -100,7 +108,7 @@ void SaveTextFile(Editor& editor) {
   TrimTrailingEmpty(editor.state, editor.workFile);
   const std::string name = FileNameBar(editor.console, editor.platform, SaveBarTitle());
   DrawBoxLines(editor.console, fileNameBarRow, savingNotice);
-  Concerning("writing ", name, [&] { WriteNamed(editor, name, true); });
+  Concerning("writing ", name, [&] { WriteNamed(editor, name, SaveName::Typed); });
   NameDocument(editor, name);
   NothingUnsaved(editor.workFile);
 }
@@ -108,6 +116,6 @@ void SaveTextFile(Editor& editor) {
 void QuickSave(Editor& editor) {
   if (editor.state.fileName == untitledName) return;
   Concerning("writing ", editor.state.fileName,
-             [&] { WriteNamed(editor, editor.state.fileName, false); });
+             [&] { WriteNamed(editor, editor.state.fileName, SaveName::DocumentsOwn); });
   NothingUnsaved(editor.workFile);
 }
