@@ -176,11 +176,10 @@ void AddBackupsToFarewell(DocumentFiles& documentFiles, Files& files, std::strin
   }
   // Also what a load or save that failed afterwards found.
   NoteCutShortSaves(documentFiles, files);
-  const auto typed = [](const std::string& name) { return TypedFileName(name).value_or(name); };
   for (const CutShortSave& save : documentFiles.cutShort) {
     if (!farewell.empty()) farewell += '\n';
-    farewell += "A save of " + typed(save.file) + " was cut short: its text from before it is in " +
-                typed(save.backup);
+    farewell += "A save of " + ShownFileName(save.file) +
+                " was cut short: its text from before it is in " + ShownFileName(save.backup);
   }
 }
 

@@ -19,7 +19,7 @@
 namespace {
 
 void NoteBackup(DocumentFiles& documentFiles, const std::string& backup) {
-  std::string typed = TypedFileName(backup).value_or(backup);
+  std::string typed = ShownFileName(backup);
   auto& backups = documentFiles.backups;
   if (std::find(backups.begin(), backups.end(), typed) == backups.end()) {
     backups.push_back(std::move(typed));
@@ -99,7 +99,7 @@ void TellCutShortSaves(Editor& editor) {
   for (std::size_t at = first; at < told.size(); ++at) {
     const std::string& backup = told[at].backup;
     LeaveNotice(editor,
-                std::string(lead) + KeepEnd(TypedFileName(backup).value_or(backup),
+                std::string(lead) + KeepEnd(ShownFileName(backup),
                                             longestCentredText - static_cast<int>(lead.size())));
   }
 }
