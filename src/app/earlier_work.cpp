@@ -6,12 +6,12 @@
 #include <memory>
 #include <vector>
 
+#include "documents/editor.hpp"
 #include "documents/emergency_save.hpp"
 #include "documents/work_markers.hpp"
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
 #include "editor/record_format.hpp"
-#include "editor/screen.hpp"
 
 namespace {
 
@@ -167,7 +167,7 @@ EarlierWork LookAtWorkFile(Files& files, const TextFormat& format, const std::st
 
 std::string EarlierWorkNotice(std::string_view copyName) {
   constexpr std::string_view lead = "Unsaved work of an earlier run is in ";
-  return std::string(lead) + KeepEnd(copyName, longestCentredText - static_cast<int>(lead.size()));
+  return NoticeNaming(lead, copyName);
 }
 
 EarlierWork LookAtEarlierWork(Files& files, const TextFormat& format,

@@ -98,9 +98,7 @@ void TellCutShortSaves(Editor& editor) {
   NoteCutShortSaves(editor.documentFiles, editor.platform.files);
   for (std::size_t at = first; at < told.size(); ++at) {
     const std::string& backup = told[at].backup;
-    LeaveNotice(editor,
-                std::string(lead) + KeepEnd(ShownFileName(backup),
-                                            longestCentredText - static_cast<int>(lead.size())));
+    LeaveNotice(editor, NoticeNaming(lead, ShownFileName(backup)));
   }
 }
 
