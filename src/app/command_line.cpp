@@ -129,7 +129,6 @@ std::string HelpText() {
          "             utf-8: text in UTF-8, a character outside code page 437 in its\n"
          "             plain form (\u201c as \", \u2014 as -) or else as \u25a0; cp437 (the\n"
          "             default): the bytes as they are\n"
-
          "  --         ends the options, for a FILE whose name begins with '-'\n"
          "  -h, --help print this help and exit\n"
          "  --version  print the version and exit\n"

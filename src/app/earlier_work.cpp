@@ -6,12 +6,12 @@
 #include <memory>
 #include <vector>
 
+#include "documents/editor.hpp"
 #include "documents/emergency_save.hpp"
 #include "documents/work_markers.hpp"
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
 #include "editor/record_format.hpp"
-#include "editor/screen.hpp"
 
 namespace {
 
@@ -82,31 +82,6 @@ void TakeKeptRecord(Files& files, const std::string& workFilePath, EarlierWork& 
   files.RemoveMarker(name);
 }
 
-// What the survey of the work file found, with the record of kept work taken.
-EarlierWork LookAtWorkFile(Files& files, const TextFormat& format, const std::string& path,
-                           bool& untouched);
-
-}  // namespace
-
-std::string EarlierWorkNotice(std::string_view copyName) {
-  constexpr std::string_view lead = "Unsaved work of an earlier run is in ";
-  return std::string(lead) + KeepEnd(copyName, longestCentredText - static_cast<int>(lead.size()));
-}
-
-EarlierWork LookAtEarlierWork(Files& files, const TextFormat& format,
-                              std::string_view workFilePath) {
-  const std::string path(workFilePath);
-  bool untouched = false;
-  EarlierWork earlier = LookAtWorkFile(files, format, path, untouched);
-  if (!untouched && !earlier.refusal) {
-    // The copy an abrupt end left is named first, then the one the run before kept itself.
-    TakeKeptRecord(files, path, earlier);
-  }
-  return earlier;
-}
-
-namespace {
-
 // Someone else's file by the work file's or the marker's name (a shared directory) is never read,
 // replaced or removed: the editor does not start there.
 EarlierWork Untrusted(const std::string& name, const UntrustedFile& why) {
@@ -115,6 +90,8 @@ EarlierWork Untrusted(const std::string& name, const UntrustedFile& why) {
           .kept = {}};
 }
 
+// What the work file and its marker show of an earlier run. `untouched` when the work file could
+// not be opened (another editor holds it, or it is out of reach), so that nothing else is touched.
 EarlierWork LookAtWorkFile(Files& files, const TextFormat& format, const std::string& path,
                            bool& untouched) {
   const std::string markerName = MarkerName(path);
@@ -187,3 +164,20 @@ EarlierWork LookAtWorkFile(Files& files, const TextFormat& format, const std::st
 }
 
 }  // namespace
+
+std::string EarlierWorkNotice(std::string_view copyName) {
+  constexpr std::string_view lead = "Unsaved work of an earlier run is in ";
+  return NoticeNaming(lead, copyName);
+}
+
+EarlierWork LookAtEarlierWork(Files& files, const TextFormat& format,
+                              std::string_view workFilePath) {
+  const std::string path(workFilePath);
+  bool untouched = false;
+  EarlierWork earlier = LookAtWorkFile(files, format, path, untouched);
+  if (!untouched && !earlier.refusal) {
+    // The copy an abrupt end left is named first, then the one the run before kept itself.
+    TakeKeptRecord(files, path, earlier);
+  }
+  return earlier;
+}

@@ -11,6 +11,7 @@
 #include "dialogs/idle_screen.hpp"
 #include "dialogs/options_menu.hpp"
 #include "documents/emergency_save.hpp"
+#include "documents/file_menu.hpp"
 #include "documents/file_name.hpp"
 #include "documents/load_file.hpp"
 #include "documents/work_markers.hpp"
@@ -54,10 +55,8 @@ After Dispatch(Editor& editor, const ConsoleKey& key, bool drawn) {
 void StartUp(Editor& editor) {
   Concerning("setting the colours", {}, [&] { ApplyColourScheme(editor.console, defaultScheme); });
   CreateParagraphMarks(editor.marks);
-  NameDocument(editor, untitledName);
   StartMarkingUnsavedWork(editor);
-  Concerning("making the work file ", editor.workFile.name,
-             [&] { NewDocument(editor.state, editor.marks, editor.workFile); });
+  NewUntitledDocument(editor);
 }
 
 // The file named at start is loaded as Load File loads it, with no question since nothing could be
@@ -177,11 +176,10 @@ void AddBackupsToFarewell(DocumentFiles& documentFiles, Files& files, std::strin
   }
   // Also what a load or save that failed afterwards found.
   NoteCutShortSaves(documentFiles, files);
-  const auto typed = [](const std::string& name) { return TypedFileName(name).value_or(name); };
   for (const CutShortSave& save : documentFiles.cutShort) {
     if (!farewell.empty()) farewell += '\n';
-    farewell += "A save of " + typed(save.file) + " was cut short: its text from before it is in " +
-                typed(save.backup);
+    farewell += "A save of " + ShownFileName(save.file) +
+                " was cut short: its text from before it is in " + ShownFileName(save.backup);
   }
 }
 

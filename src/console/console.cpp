@@ -69,6 +69,14 @@ void ClearScrollRows(Console& console) {
   console.cursorColumn = 1;
 }
 
+// A text longer than what is left of the cursor's row starts on the next row, unless the cursor
+// is at the start of its row already.
+void StartWhereItFits(Console& console, std::string_view text) {
+  if (Length(text) > consoleColumns + 1 - console.cursorColumn && console.cursorColumn != 1) {
+    NewLine(console);
+  }
+}
+
 }  // namespace
 
 std::uint8_t CurrentAttribute(const Console& console) {
@@ -133,10 +141,7 @@ void SetPalette(Console& console, int attribute, int colour) {
 }
 
 void PrintText(Console& console, std::string_view text, LineEnd lineEnd) {
-  const int length = static_cast<int>(text.size());
-  if (length > consoleColumns + 1 - console.cursorColumn && console.cursorColumn != 1) {
-    NewLine(console);
-  }
+  StartWhereItFits(console, text);
   for (const char character : text) {
     const auto code = static_cast<std::uint8_t>(character);
     switch (code) {
@@ -181,10 +186,7 @@ void PrintText(Console& console, std::string_view text, LineEnd lineEnd) {
 }
 
 void PrintGlyphs(Console& console, std::string_view text, LineEnd lineEnd) {
-  const int length = static_cast<int>(text.size());
-  if (length > consoleColumns + 1 - console.cursorColumn && console.cursorColumn != 1) {
-    NewLine(console);
-  }
+  StartWhereItFits(console, text);
   for (const char character : text)
     PutCharacter(console, static_cast<std::uint8_t>(character));
   if (lineEnd == LineEnd::Yes) NewLine(console);

@@ -6,8 +6,6 @@
 
 #include "platform/error.hpp"
 
-namespace {}  // namespace
-
 std::string Substring(std::string_view text, int start, int count) {
   if (start < 1 || count < 0) Raise(ErrorCode::IllegalFunctionCall);
   if (start > Length(text)) return {};

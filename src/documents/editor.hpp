@@ -34,3 +34,9 @@ struct Editor {
 inline void LeaveNotice(Editor& editor, std::string_view text) {
   editor.notices.push_back(FitNotice(text));
 }
+
+// A notice of `lead` followed by a file's `name`, which gives up its start, not its end, when the
+// notice line cannot hold both.
+inline std::string NoticeNaming(std::string_view lead, std::string_view name) {
+  return std::string(lead) + KeepEnd(name, longestCentredText - static_cast<int>(lead.size()));
+}

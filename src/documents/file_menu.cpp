@@ -31,13 +31,15 @@ void FileMenu(Editor& editor) {
       break;
     case NewItem:
       // Drawn over the menu, whose bottom border on row 12 stays beneath the box's own.
-      if (WarningBox(editor.console, editor.platform, WarningTitle())) {
-        NameDocument(editor, untitledName);
-        Concerning("making the work file ", editor.workFile.name,
-                   [&] { NewDocument(editor.state, editor.marks, editor.workFile); });
-      }
+      if (WarningBox(editor.console, editor.platform, WarningTitle())) NewUntitledDocument(editor);
       break;
     default:
       break;
   }
+}
+
+void NewUntitledDocument(Editor& editor) {
+  NameDocument(editor, untitledName);
+  Concerning("making the work file ", editor.workFile.name,
+             [&] { NewDocument(editor.state, editor.marks, editor.workFile); });
 }

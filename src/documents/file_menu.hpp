@@ -5,3 +5,7 @@
 
 // Opens with "Load File" highlighted and returns once an item was chosen and carried out.
 void FileMenu(Editor& editor);
+
+// What New File does once the warning is answered, and start-up does first: an empty document
+// named untitled.txt.
+void NewUntitledDocument(Editor& editor);

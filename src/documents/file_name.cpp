@@ -39,3 +39,7 @@ std::optional<std::string> TypedFileName(std::string_view hostName) {
   }
   return typed;
 }
+
+std::string ShownFileName(std::string_view hostName) {
+  return TypedFileName(hostName).value_or(std::string(hostName));
+}

@@ -16,3 +16,5 @@ std::string HostFileName(std::string_view name);
 // The other way: a host name (UTF-8) as the user would have typed it, or nothing when it holds a
 // character that code page 437 has no glyph for, or is not UTF-8.
 std::optional<std::string> TypedFileName(std::string_view hostName);
+// A host name to tell the user: as typed where it can be, else as the host has it.
+std::string ShownFileName(std::string_view hostName);

@@ -19,18 +19,26 @@
 namespace {
 
 void NoteBackup(DocumentFiles& documentFiles, const std::string& backup) {
-  std::string typed = TypedFileName(backup).value_or(backup);
+  std::string typed = ShownFileName(backup);
   auto& backups = documentFiles.backups;
   if (std::find(backups.begin(), backups.end(), typed) == backups.end()) {
     backups.push_back(std::move(typed));
   }
 }
 
+// Where the name a save writes under came from.
+enum class SaveName {
+  // Typed by the user at Save File.
+  Typed,
+  // The document's own, at Quick Save.
+  DocumentsOwn,
+};
+
 // Keeps the file about to be replaced in a backup when it is due one: the loaded file, at the
 // first save over it when the document does not hold all of it; and, for a name the user typed,
 // any existing file that is not the document's own, since a slip of the finger must not cost a
 // file. Returns whether the save goes over the loaded file.
-bool KeepBackupIfDue(Editor& editor, const std::string& hostName, bool typed) {
+bool KeepBackupIfDue(Editor& editor, const std::string& hostName, SaveName source) {
   DocumentFiles& documentFiles = editor.documentFiles;
   Files& files = editor.platform.files;
   LoadedFile& loaded = documentFiles.loaded;
@@ -40,20 +48,20 @@ bool KeepBackupIfDue(Editor& editor, const std::string& hostName, bool typed) {
     if (!loaded.whole) NoteBackup(documentFiles, files.KeepBackup(hostName));
     return true;
   }
-  if (!typed) return false;
+  if (source != SaveName::Typed) return false;
   const std::string& own = editor.state.fileName;
   if (own != untitledName && files.IdentityOf(HostFileName(own)) == target) return false;
   NoteBackup(documentFiles, files.KeepBackup(hostName));
   return false;
 }
 
-// Writes the document under `name`, as typed, or as the document's own name for `typed` false.
-void WriteNamed(Editor& editor, std::string_view name, bool typed) {
+// Writes the document under `name`, as typed.
+void WriteNamed(Editor& editor, std::string_view name, SaveName source) {
   if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
   CheckFileName(name);
   Files& files = editor.platform.files;
   const std::string hostName = HostFileName(name);
-  const bool overLoaded = KeepBackupIfDue(editor, hostName, typed);
+  const bool overLoaded = KeepBackupIfDue(editor, hostName, source);
   const std::unique_ptr<TextSink> sink = files.CreateTextFile(hostName);
   TellCutShortSaves(editor);
   WriteDocument(*sink, editor.workFile, editor.state.lineCount, editor.documentFiles.format);
@@ -90,9 +98,7 @@ void TellCutShortSaves(Editor& editor) {
   NoteCutShortSaves(editor.documentFiles, editor.platform.files);
   for (std::size_t at = first; at < told.size(); ++at) {
     const std::string& backup = told[at].backup;
-    LeaveNotice(editor,
-                std::string(lead) + KeepEnd(TypedFileName(backup).value_or(backup),
-                                            longestCentredText - static_cast<int>(lead.size())));
+    LeaveNotice(editor, NoticeNaming(lead, ShownFileName(backup)));
   }
 }
 
@@ -100,7 +106,7 @@ void SaveTextFile(Editor& editor) {
   TrimTrailingEmpty(editor.state, editor.workFile);
   const std::string name = FileNameBar(editor.console, editor.platform, SaveBarTitle());
   DrawBoxLines(editor.console, fileNameBarRow, savingNotice);
-  Concerning("writing ", name, [&] { WriteNamed(editor, name, true); });
+  Concerning("writing ", name, [&] { WriteNamed(editor, name, SaveName::Typed); });
   NameDocument(editor, name);
   NothingUnsaved(editor.workFile);
 }
@@ -108,6 +114,6 @@ void SaveTextFile(Editor& editor) {
 void QuickSave(Editor& editor) {
   if (editor.state.fileName == untitledName) return;
   Concerning("writing ", editor.state.fileName,
-             [&] { WriteNamed(editor, editor.state.fileName, false); });
+             [&] { WriteNamed(editor, editor.state.fileName, SaveName::DocumentsOwn); });
   NothingUnsaved(editor.workFile);
 }

@@ -9,10 +9,6 @@
 
 namespace {
 
-std::string Columns(const Console& console, int row, int first, int last) {
-  return ScreenText(console, row, first, last);
-}
-
 // The items a box shows on rows 8 to 10, trimmed; the highlighted one in brackets.
 std::vector<std::string> BoxItems(const Console& console) {
   std::vector<std::string> items;
@@ -57,12 +53,12 @@ TEST(OptionsMenu, TheTopBoxOpensOnColorSchemeOverTheEditor) {
                          "║     Line Spacing     ║", "║         Exit         ║",
                          "╚══════════════════════╝"};
   for (int row = 5; row <= 11; ++row)
-    EXPECT_EQ(Columns(scenario.console, row, 28, 51), frame[row - 5]) << "row " << row;
+    EXPECT_EQ(ScreenText(scenario.console, row, 28, 51), frame[row - 5]) << "row " << row;
   // Only the highlighted item's own characters are in attribute 4.
   EXPECT_EQ(AttributeRow(scenario.console, 8).substr(27 * 2, 24 * 2),
             Repeat("23", 6) + Repeat("24", 12) + Repeat("23", 6));
   EXPECT_EQ(AttributeRow(scenario.console, 9).substr(27 * 2, 24 * 2), Repeat("23", 24));
-  EXPECT_EQ(Columns(scenario.console, 12, 28, 51), Repeat(" ", 24)) << "the editor below";
+  EXPECT_EQ(ScreenText(scenario.console, 12, 28, 51), Repeat(" ", 24)) << "the editor below";
 }
 
 TEST(OptionsMenu, OneSelectionRunsThroughAllThreeBoxes) {
@@ -106,14 +102,14 @@ TEST(OptionsMenu, ExitReturnsToTheEditorWithTheSpacingShown) {
   Scenario scenario;
   scenario.Run("<F4><Down><Enter><Enter>" + exitFromSpacing);
   EXPECT_EQ(scenario.state.lineSpacing, 2);
-  EXPECT_EQ(Columns(scenario.console, 2, 46, 51), "Double");
-  EXPECT_EQ(Columns(scenario.console, 8, 28, 51), Repeat(" ", 24)) << "the box is gone";
+  EXPECT_EQ(ScreenText(scenario.console, 2, 46, 51), "Double");
+  EXPECT_EQ(ScreenText(scenario.console, 8, 28, 51), Repeat(" ", 24)) << "the box is gone";
   EXPECT_TRUE(scenario.fake.terminal.events.empty());
   Scenario back;
   back.Run("<F4><Down><Enter><Enter>" + exitFromSpacing +
            "<F4><Down><Enter><Up><Enter><Up><Enter>");
   EXPECT_EQ(back.state.lineSpacing, 1);
-  EXPECT_EQ(Columns(back.console, 2, 46, 51), "Single");
+  EXPECT_EQ(ScreenText(back.console, 2, 46, 51), "Single");
 }
 
 TEST(OptionsMenu, EachSchemeColoursTheWholeScreenAtOnceAndTheCreditsBox) {

@@ -3,13 +3,12 @@
 // outside code page 437 is written in its plain form, or as the stand-in when it has none.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "documents/text_reader.hpp"
+#include "support/fake_platform.hpp"
 #include "support/scenario.hpp"
 
 namespace {
@@ -40,20 +39,11 @@ Loaded Load(const std::string& bytes, const TextFormat& format = unixTextFormat)
 }
 
 // The bytes of a file, handed out a few at a time, so that lines fall across reads.
-class BytesSource : public TextSource {
- public:
-  explicit BytesSource(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::size_t Read(std::span<char> buffer) override {
-    const std::size_t count = std::min({buffer.size(), bytes_.size() - at_, std::size_t{7}});
-    std::copy_n(bytes_.data() + at_, count, buffer.data());
-    at_ += count;
-    return count;
-  }
-
- private:
-  std::string bytes_;
-  std::size_t at_ = 0;
-};
+std::unique_ptr<TextSource> SourceOf(FakeFiles& files, const std::string& bytes) {
+  files.textReadLimit = 7;
+  files.contents["in.txt"] = std::make_shared<std::string>(bytes);
+  return files.OpenTextFile("in.txt");
+}
 
 }  // namespace
 
@@ -187,8 +177,9 @@ TEST(KeepingEveryCharacter, WritesACharacterOutsideCodePage437InItsPlainForm) {
 TEST(KeepingEveryCharacter, CountsWhatItChangedCauseByCause) {
   const std::string bytes = Repeat("word ", 20) + "\n" + Xs(200) + "\n\ta\tb\n" +
                             "\xe2\x80\x9cq\xe2\x80\x9d \xe2\x80\xa6 \xc2\xa7\n" + "plain\n";
-  BytesSource source{bytes};
-  DocumentLineReader reader{source, unixTextFormat};
+  FakeFiles files;
+  const std::unique_ptr<TextSource> source = SourceOf(files, bytes);
+  DocumentLineReader reader{*source, unixTextFormat};
   std::string line;
   int lines = 0;
   while (reader.Next(line))
@@ -205,8 +196,9 @@ TEST(KeepingEveryCharacter, CountsWhatItChangedCauseByCause) {
   EXPECT_EQ(LoadNotice(report, unixTextFormat, "a~"),
             "2 long lines broken, 2 long words split, ...: the first save keeps a~");
   // A file within the limits changes nothing.
-  BytesSource plain{"one\ntwo caf\xc3\xa9\n" + Xs(79) + "\n"};
-  DocumentLineReader whole{plain, unixTextFormat};
+  const std::unique_ptr<TextSource> plain =
+      SourceOf(files, "one\ntwo caf\xc3\xa9\n" + Xs(79) + "\n");
+  DocumentLineReader whole{*plain, unixTextFormat};
   while (whole.Next(line)) {
   }
   EXPECT_TRUE(whole.Report().Whole());

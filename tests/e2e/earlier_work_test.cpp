@@ -91,36 +91,33 @@ TEST(EarlierWork, AnotherUsersWorkFileOrMarkerStopsTheStart) {
        "quillnote: document.dat is not this user's own file (a file of user 1001), so it was left "
        "as it is; edit in another directory"},
   };
-  for (const auto& [c, unprivileged] : {std::pair{cases[0], false},
-                                        {cases[1], false},
-                                        {cases[2], false},
-                                        {cases[0], true},
-                                        {cases[1], true},
-                                        {cases[2], true}}) {
-    SCOPED_TRACE(std::string(c.name) + (unprivileged ? ", as nobody" : ", as the superuser"));
-    const TestDirectory directory("planted");
-    for (const auto& [name, bytes] : c.files) {
-      const std::string path = directory.Path() + "/" + name;
-      std::ofstream(path, std::ios::binary) << bytes;
-      ASSERT_EQ(chown(path.c_str(), 1001, 1001), 0);
+  for (const bool unprivileged : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (unprivileged ? ", as nobody" : ", as the superuser"));
+      const TestDirectory directory("planted");
+      for (const auto& [name, bytes] : c.files) {
+        const std::string path = directory.Path() + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        ASSERT_EQ(chown(path.c_str(), 1001, 1001), 0);
+      }
+      if (c.directory) {
+        ASSERT_EQ(mkdir((directory.Path() + "/document.dat.unsaved").c_str(), 0755), 0);
+        ASSERT_EQ(chown((directory.Path() + "/document.dat.unsaved").c_str(), 1001, 1001), 0);
+      }
+      ASSERT_EQ(chmod(directory.Path().c_str(), 01777), 0);
+      const std::set<std::string> before = directory.Entries();
+      SessionOptions options;
+      options.directory = directory.Path();
+      options.unprivileged = unprivileged;
+      PtySession session(program, options);
+      ASSERT_TRUE(session.WaitForExit());
+      ASSERT_TRUE(WIFEXITED(session.WaitStatus())) << session.WaitStatus();
+      EXPECT_EQ(WEXITSTATUS(session.WaitStatus()), 1);
+      EXPECT_EQ(session.Transcript(), c.refusal + "\r\n");
+      EXPECT_EQ(directory.Entries(), before);
+      for (const auto& [name, bytes] : c.files)
+        EXPECT_EQ(session.FileBytes(name), bytes);
     }
-    if (c.directory) {
-      ASSERT_EQ(mkdir((directory.Path() + "/document.dat.unsaved").c_str(), 0755), 0);
-      ASSERT_EQ(chown((directory.Path() + "/document.dat.unsaved").c_str(), 1001, 1001), 0);
-    }
-    ASSERT_EQ(chmod(directory.Path().c_str(), 01777), 0);
-    const std::set<std::string> before = directory.Entries();
-    SessionOptions options;
-    options.directory = directory.Path();
-    options.unprivileged = unprivileged;
-    PtySession session(program, options);
-    ASSERT_TRUE(session.WaitForExit());
-    ASSERT_TRUE(WIFEXITED(session.WaitStatus())) << session.WaitStatus();
-    EXPECT_EQ(WEXITSTATUS(session.WaitStatus()), 1);
-    EXPECT_EQ(session.Transcript(), c.refusal + "\r\n");
-    EXPECT_EQ(directory.Entries(), before);
-    for (const auto& [name, bytes] : c.files)
-      EXPECT_EQ(session.FileBytes(name), bytes);
   }
 }
 
