@@ -14,6 +14,7 @@
 #include "dialogs/warning_box.hpp"
 #include "documents/file_name.hpp"
 #include "documents/load_report.hpp"
+#include "documents/paragraph_guess.hpp"
 #include "documents/save_file.hpp"
 #include "documents/text_reader.hpp"
 #include "documents/work_markers.hpp"
@@ -26,18 +27,11 @@ constexpr std::string_view loadingNotice[] = {
     "╚═══════════════════════════╝"_cp,
 };
 
-// EndsParagraph for a line of `length` characters, which may be more than a document line holds.
-std::int16_t EndsParagraphAfter(std::size_t length, std::string_view next) {
-  if (next.starts_with(' ')) return 1;
-  const std::size_t blank = next.find(' ');
-  if (blank == std::string_view::npos) return 0;
-  return static_cast<std::size_t>(textColumns) > length + blank + 1 ? 1 : 0;
-}
-
 struct TextSize {
   int lines = 0;
   // What the document does not take of the text, so that saving it would not give it back.
   LoadReport report;
+  SoftEnds softEnds = SoftEnds::ByLayout;
 };
 
 // The number of document lines the text holds: up to its last line that is not empty. Stops
@@ -46,26 +40,35 @@ TextSize MeasureText(TextSource& source, const TextFormat& format) {
   std::string line;
   std::int64_t count = 0;
   std::int64_t lastFilled = 0;
+  SoftEndsFinder softEnds;
   if (KeepsEveryCharacter(format)) {
     DocumentLineReader reader{source, format};
     while (lastFilled <= maxLines && reader.Next(line)) {
       ++count;
       if (!line.empty()) lastFilled = count;
+      softEnds.Add(line, reader.RunsOn());
     }
-    return {static_cast<int>(std::min<std::int64_t>(lastFilled, maxLines + 1)), reader.Report()};
+    return {static_cast<int>(std::min<std::int64_t>(lastFilled, maxLines + 1)), reader.Report(),
+            softEnds.Found()};
   }
-  // Without making the document's lines, which costs a copy of each.
+  // Without making the document's lines, which costs a copy of each, but of the few that change.
   TextLineReader reader{source, format};
   LoadReport removals;
   while (lastFilled <= maxLines && reader.NextLine(line)) {
     ++count;
     if (!IsEmptyDocumentLine(line)) lastFilled = count;
     NoteRemovals(line, removals);
+    if (ChangedByDocumentLine(line)) {
+      softEnds.Add(DocumentLine(line), false);
+    } else {
+      softEnds.Add(line, false);
+    }
   }
   LoadReport report = reader.Report();
   report.tabsDropped += removals.tabsDropped;
   report.controlsDropped += removals.controlsDropped;
-  return {static_cast<int>(std::min<std::int64_t>(lastFilled, maxLines + 1)), report};
+  return {static_cast<int>(std::min<std::int64_t>(lastFilled, maxLines + 1)), report,
+          softEnds.Found()};
 }
 
 // The lines of a load on their way to the work file, gathered into blocks of records. A line
@@ -75,8 +78,8 @@ TextSize MeasureText(TextSource& source, const TextFormat& format) {
 // marks that agree with the records.
 class StoringSource : public TextSource {
  public:
-  StoringSource(TextSource& source, Editor& editor)
-      : source_(source), editor_(editor), writer_(editor.workFile, 1) {}
+  StoringSource(TextSource& source, Editor& editor, SoftEnds softEnds)
+      : source_(source), editor_(editor), writer_(editor.workFile, 1), softEnds_(softEnds) {}
 
   std::size_t Read(std::span<char> buffer) override {
     Store();
@@ -84,25 +87,28 @@ class StoringSource : public TextSource {
   }
 
   // A line that runs on from the one before leaves that one a soft line end; any other line end
-  // is marked as the layout shows it, from the length of the whole text line it ends.
-  void Add(std::string_view text, bool runsOn, std::size_t textLineLength) {
+  // is guessed from the two document lines around it, the last piece of a broken line being one.
+  void Add(std::string_view text, bool runsOn) {
     if (writer_.Full()) Store();
-    if (gathered_ > 0) {
-      pendingMarks_.push_back(runsOn ? 0 : EndsParagraphAfter(previousLength_, text));
-    }
+    if (gathered_ > 0)
+      pendingMarks_.push_back(runsOn ? 0 : EndsParagraph(previous_, text, softEnds_));
     writer_.Write(text);
     ++gathered_;
     if (!text.empty()) lastFilled_ = gathered_;
-    previousLength_ = textLineLength;
+    previous_.assign(text);
   }
 
   void Store() {
     writer_.Flush();
     EditorState& state = editor_.state;
     if (lastFilled_ > state.lineCount) state.lineCount = static_cast<std::int16_t>(lastFilled_);
-    for (const std::int16_t mark : pendingMarks_)
-      editor_.marks.Set(++marked_, mark);
-    pendingMarks_.clear();
+    // Only lines above the last that holds text are marked: should the load stop here, the
+    // document ends with that line, and no mark is left past its end.
+    std::size_t taken = 0;
+    while (taken < pendingMarks_.size() && marked_ + 1 < lastFilled_)
+      editor_.marks.Set(++marked_, pendingMarks_[taken++]);
+    pendingMarks_.erase(pendingMarks_.begin(),
+                        pendingMarks_.begin() + static_cast<std::ptrdiff_t>(taken));
   }
 
  private:
@@ -113,8 +119,10 @@ class StoringSource : public TextSource {
   int gathered_ = 0;
   int lastFilled_ = 0;
   int marked_ = 0;
-  std::size_t previousLength_ = 0;
-  // Marks of the lines after `marked_`, each waiting for the record of the line after it.
+  SoftEnds softEnds_;
+  std::string previous_;
+  // Marks of the lines after `marked_`, each waiting for the record of the line after it and for
+  // a line with text further down.
   std::vector<std::int16_t> pendingMarks_;
 };
 
@@ -131,10 +139,6 @@ std::string FreeBackupName(Files& files, const std::string& name) {
 }
 
 }  // namespace
-
-std::int16_t EndsParagraph(std::string_view line, std::string_view next) {
-  return EndsParagraphAfter(line.size(), next);
-}
 
 void LoadTextFile(Editor& editor) {
   const std::string name = FileNameBar(editor.console, editor.platform, LoadBarTitle());
@@ -166,12 +170,12 @@ void LoadNamedFile(Editor& editor, const std::string& name) {
   // read are its only changes.
   NameDocument(editor, untitledName);
   StartUntitled(state, editor.marks, editor.workFile);
-  StoringSource loaded{*source, editor};
+  StoringSource loaded{*source, editor, size.softEnds};
   DocumentLineReader reader{loaded, format};
   std::string text;
   // Stops at the count of the first pass, should the file have grown since.
   for (int line = 1; line <= lines && reader.Next(text); ++line)
-    loaded.Add(text, reader.RunsOn(), reader.TextLineLength());
+    loaded.Add(text, reader.RunsOn());
   loaded.Store();
   editor.marks.Set(state.lineCount, 1);
   NameDocument(editor, name);

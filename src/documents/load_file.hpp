@@ -1,4 +1,5 @@
-// Loading a text file into the work file, with paragraph marks guessed from its layout.
+// Loading a text file into the work file, with paragraph marks guessed from its lines
+// (documents/paragraph_guess.hpp).
 #pragma once
 
 #include <cstdint>
@@ -6,10 +7,7 @@
 #include <string_view>
 
 #include "documents/editor.hpp"
-
-// 1 when line `next` shows that `line` ends a paragraph: `next` starts with a blank, or its first
-// word and the blank after it would have fitted at the end of `line`.
-std::int16_t EndsParagraph(std::string_view line, std::string_view next);
+#include "documents/paragraph_guess.hpp"
 
 // The "Load File" item: asks for a name and, once the user agreed to lose the document, loads the
 // file as LoadNamedFile does.

@@ -34,18 +34,6 @@ bool EraseFirst(std::string& line, char character) {
   return true;
 }
 
-// Whether the line is not a document line as it is: too long, or holding a character that
-// DocumentLine takes out or a format that keeps every character makes blanks.
-bool NeedsChanging(std::string_view line) {
-  if (line.size() > static_cast<std::size_t>(textColumns)) return true;
-  // One search for each character: find_first_of searches its set for every character of the
-  // line, which made this the most costly step of a load.
-  for (const char removed : {'\t', '\n', '\f', '\r'}) {
-    if (line.find(removed) != std::string_view::npos) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool TextLineReader::Fill() {
@@ -217,17 +205,15 @@ bool DocumentLineReader::Next(std::string& line) {
   if (!keepsAll_) {
     if (!reader_.NextLine(line)) return false;
     // DocumentLine leaves any other line as it is.
-    if (NeedsChanging(line)) {
+    if (ChangedByDocumentLine(line)) {
       NoteRemovals(line, changes_);
       line = DocumentLine(std::move(line));
     }
-    textLineLength_ = line.size();
     return true;
   }
   if (!reader_.NextLine(text_)) return false;
-  if (NeedsChanging(text_)) KeepAll();
+  if (ChangedByDocumentLine(text_)) KeepAll();
   at_ = 0;
-  textLineLength_ = text_.size();
   TakePiece(line);
   return true;
 }
@@ -290,6 +276,17 @@ void NoteRemovals(std::string_view line, LoadReport& report) {
   for (const char removed : {'\f', '\r'}) {
     if (line.find(removed) != std::string_view::npos) ++report.controlsDropped;
   }
+}
+
+bool ChangedByDocumentLine(std::string_view line) {
+  // Also whether a format that keeps every character breaks the line or makes blanks of a TAB.
+  if (line.size() > static_cast<std::size_t>(textColumns)) return true;
+  // One search for each character: find_first_of searches its set for every character of the
+  // line, which made this the most costly step of a load.
+  for (const char removed : {'\t', '\n', '\f', '\r'}) {
+    if (line.find(removed) != std::string_view::npos) return true;
+  }
+  return false;
 }
 
 bool IsEmptyDocumentLine(std::string_view line) {

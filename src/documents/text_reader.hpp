@@ -87,9 +87,6 @@ class DocumentLineReader {
   // Whether the line last given goes on with the text line of the one before it, whose line end
   // is then soft.
   bool RunsOn() const { return runsOn_; }
-  // The length of the text line that the line last given is part of, as the document holds it
-  // before it is broken.
-  std::size_t TextLineLength() const { return textLineLength_; }
   // What saving the lines read so far would not give back.
   LoadReport Report() const;
 
@@ -104,7 +101,6 @@ class DocumentLineReader {
   // What this reader changed of the lines it was given: removals, TABs, breaks.
   LoadReport changes_;
   bool runsOn_ = false;
-  std::size_t textLineLength_ = 0;
   // The text line being given, and where its part not given yet starts.
   std::string text_;
   std::size_t at_ = 0;
@@ -113,6 +109,8 @@ class DocumentLineReader {
 // A text line as the document holds it in the default format: its first 79 characters without the
 // first TAB, then the first LF, the first FF and the first CR.
 std::string DocumentLine(std::string line);
+// Whether DocumentLine changes the line: it is too long, or holds a TAB, LF, FF or CR.
+bool ChangedByDocumentLine(std::string_view line);
 // Counts in `report` what DocumentLine would take out of the line.
 void NoteRemovals(std::string_view line, LoadReport& report);
 // Whether DocumentLine of the line, cut to 79 characters already, is empty.

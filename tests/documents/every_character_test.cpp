@@ -77,12 +77,16 @@ TEST(KeepingEveryCharacter, BreaksALongLineWhereTheWrapWouldAndMarksItsPiecesSof
        " " + Xs(99) + "\n",
        {" " + Xs(77), Xs(22)},
        {0, 1}},
-      // The last piece takes the mark the layout gives the whole line: after a line too long for
-      // any word to have fitted, the next one goes on with the paragraph, as in a text wrapped at a
-      // wider margin; one that starts with a blank begins a paragraph.
-      {"the last piece before a line of the same paragraph",
-       words + "\ngoes on\n",
-       {Repeat("word ", 15), Repeat("word ", 5), "goes on"},
+      // The last piece takes the mark the guess gives that piece, as any line of its length: a
+      // next line whose first word would have fitted behind it begins a paragraph, as the item
+      // after a long one in a list does, and so does an indented line or an empty one.
+      {"the last piece before a line whose first word would have fitted",
+       words + "\n- next item\n",
+       {Repeat("word ", 15), Repeat("word ", 5), "- next item"},
+       {0, 1, 1}},
+      {"the last piece, full, before a line of the same paragraph",
+       Repeat("word ", 30) + "\ngoes on\n",
+       {Repeat("word ", 15), Repeat("word ", 15), "goes on"},
        {0, 0, 1}},
       {"the last piece before an indented line",
        words + "\n  indented\n",
@@ -91,11 +95,11 @@ TEST(KeepingEveryCharacter, BreaksALongLineWhereTheWrapWouldAndMarksItsPiecesSof
       {"the last piece before an empty line",
        words + "\n\nnext one\n",
        {Repeat("word ", 15), Repeat("word ", 5), "", "next one"},
-       {0, 0, 1, 1}},
+       {0, 1, 1, 1}},
       {"lines around stay as they were",
        "short\n" + words + "\nend\n",
        {"short", Repeat("word ", 15), Repeat("word ", 5), "end"},
-       {1, 0, 0, 1}},
+       {1, 0, 1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -226,7 +230,7 @@ TEST(KeepingEveryCharacter, TheLinesOfALongLineReflowAsOneParagraph) {
   scenario.documentFiles.format = unixTextFormat;
   scenario.fake.files.contents["in.txt"] =
       std::make_shared<std::string>(Repeat("word ", 20) + "\n\nnext one\n");
-  EXPECT_EQ(Load(Repeat("word ", 20) + "\n\nnext one\n").marks, (std::vector<int>{0, 0, 1, 1}));
+  EXPECT_EQ(Load(Repeat("word ", 20) + "\n\nnext one\n").marks, (std::vector<int>{0, 1, 1, 1}));
   scenario.Run(LoadFrom("in.txt") + "<Del><Del><Del><Del><Del>");
   EXPECT_EQ(scenario.Lines(),
             (std::vector<std::string>{Repeat("word ", 15), Repeat("word ", 4), "", "next one"}));

@@ -68,9 +68,14 @@ void ExpectPartialLoad(Scenario& scenario, const std::vector<std::string>& lines
   const int records = static_cast<int>((workBytes.size() + 127) / 128);
   for (int line = state.lineCount + 1; line <= records; ++line)
     ASSERT_EQ(StoredRecord(workBytes, line), "") << "record " << line;
+  // The guess knows the whole file from the count before the lines are stored.
+  SoftEndsFinder softEnds;
+  for (const std::string& line : lines)
+    softEnds.Add(line, false);
   for (int line = 1; line < state.lineCount; ++line) {
     const auto at = static_cast<std::size_t>(line);
-    ASSERT_EQ(scenario.marks[line], EndsParagraph(lines[at - 1], lines[at])) << line;
+    ASSERT_EQ(scenario.marks[line], EndsParagraph(lines[at - 1], lines[at], softEnds.Found()))
+        << line;
   }
   for (int line = state.lineCount; line <= maxLines; ++line)
     ASSERT_EQ(scenario.marks[line], 0) << "line " << line;

@@ -62,17 +62,17 @@ TEST(LoadTextFile, ReadsEachInputFormatCaseRecordForRecord) {
       {"no line end", "abc", {"abc"}, {1, 0}},
       {"CR LF at the end makes no empty line", "abc\r\n", {"abc"}, {1, 0}},
       {"trailing empty lines dropped", "abc\r\n\r\n", {"abc"}, {1, 0}},
-      {"empty lines between stay", "a\r\n\r\nb\r\n", {"a", "", "b"}, {0, 0, 1, 0}},
-      {"CR alone ends a line", "a\rb\r", {"a", "b"}, {0, 1, 0}},
-      {"CR CR is an empty line", "a\r\rb", {"a", "", "b"}, {0, 0, 1, 0}},
+      {"empty lines between stay", "a\r\n\r\nb\r\n", {"a", "", "b"}, {1, 1, 1, 0}},
+      {"CR alone ends a line", "a\rb\r", {"a", "b"}, {1, 1, 0}},
+      {"CR CR is an empty line", "a\r\rb", {"a", "", "b"}, {1, 1, 1, 0}},
       {"LF-only lines are one line, first LF out",
        "one\ntwo\nthree\n",
        {"onetwo\nthree\n"},
        {1, 0}},
-      {"a CR after an ordinary LF is ordinary too", "a\n\rb\r\nc", {"ab", "c"}, {0, 1, 0}},
-      {"a LF after the line end's LF starts the next line", "a\r\n\nb", {"a", "b"}, {0, 1, 0}},
-      {"NUL dropped everywhere", std::string("a\0b\r\0\nc\0", 9), {"ab", "c"}, {0, 1, 0}},
-      {"Ctrl-Z ends the data", "abc\r\ndef\x1Aghi\r\n", {"abc", "def"}, {0, 1, 0}},
+      {"a CR after an ordinary LF is ordinary too", "a\n\rb\r\nc", {"ab", "c"}, {1, 1, 0}},
+      {"a LF after the line end's LF starts the next line", "a\r\n\nb", {"a", "b"}, {1, 1, 0}},
+      {"NUL dropped everywhere", std::string("a\0b\r\0\nc\0", 9), {"ab", "c"}, {1, 1, 0}},
+      {"Ctrl-Z ends the data", "abc\r\ndef\x1Aghi\r\n", {"abc", "def"}, {1, 1, 0}},
       {"cut to 79", Xs(100), {Xs(79)}, {1, 0}},
       {"TAB in the first 79 leaves 78", "\t" + Xs(99), {Xs(78)}, {1, 0}},
       {"TAB past column 79 is cut first", Xs(79) + "\t", {Xs(79)}, {1, 0}},
@@ -110,36 +110,12 @@ TEST(IsEmptyDocumentLine, AgreesWithTheLineTheDocumentWouldHold) {
   EXPECT_EQ(lines.size(), 3906u);
 }
 
-TEST(EndsParagraph, GuessesFromTheRoomLeftOnTheLine) {
-  // The first word of the next line and its blank take 6 columns.
-  const std::string next = "fives and more";
-  struct Case {
-    const char* name;
-    std::string line;
-    std::string next;
-    int mark;
-  };
-  const Case cases[] = {
-      {"50 columns leave room", Xs(50), next, 1},
-      {"72 columns leave room", Xs(72), next, 1},
-      {"73 columns do not", Xs(73), next, 0},
-      {"next line starts with a blank", Xs(79), " indented", 1},
-      {"next line has no blank", "short", "oneword", 0},
-      {"next line empty", "short", "", 0},
-      {"empty line before a word that fits", "", next, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(EndsParagraph(c.line, c.next), c.mark);
-  }
-}
-
 TEST(LoadTextFile, MarksLinesWhileStreamingAsTheLayoutShows) {
   const std::string next = "fives and more";
   const std::string bytes = Xs(50) + "\r\n" + next + "\r\n" + Xs(73) + "\r\n" + next + "\r\n" +
                             Xs(72) + "\r\n" + next + "\r\n" + "nospace\r\n" + "  indented\r\n";
   const Loaded loaded = LoadBytes(bytes, 7);
-  EXPECT_EQ(loaded.marks, (std::vector<int>{1, 0, 0, 0, 1, 0, 1, 1, 0}));
+  EXPECT_EQ(loaded.marks, (std::vector<int>{1, 0, 0, 0, 1, 1, 1, 1, 0}));
 }
 
 TEST(LoadTextFile, PutsTheCursorAtTheTopAndKeepsModeAndSpacing) {

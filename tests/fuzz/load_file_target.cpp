@@ -1,5 +1,7 @@
 // Fuzz target: a text file of any bytes loaded, saved and loaded again, the document checked
 // against the file format read independently of the loader.
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -55,12 +57,66 @@ std::vector<std::string> FormatLines(std::string_view bytes) {
   return lines;
 }
 
-// The mark the layout gives line `line` followed by `next`.
-int ExpectedMark(const std::string& line, const std::string& next) {
-  if (!next.empty() && next.front() == ' ') return 1;
-  const std::size_t blank = next.find(' ');
-  if (blank == std::string::npos) return 0;
-  return static_cast<int>(lineColumns - line.size()) > static_cast<int>(blank) + 1 ? 1 : 0;
+// Whether the first word of `next`, all of it when it has no blank, and a blank would fit behind
+// `line` within 78 columns.
+bool FirstWordFits(const std::string& line, const std::string& next) {
+  const std::size_t word = std::min(next.find(' '), next.size());
+  return line.size() + word + 1 < lineColumns;
+}
+
+bool EndsInBlank(const std::string& line) {
+  return !line.empty() && line.back() == ' ';
+}
+
+// Whether the file holds a line as this editor's wrap leaves one, ending in a blank with a next
+// line whose first word did not fit: then a soft line is one that ends in a blank.
+bool TrustsTrailingBlanks(const std::vector<std::string>& lines) {
+  for (std::size_t at = 0; at + 1 < lines.size(); ++at) {
+    const std::string& next = lines[at + 1];
+    if (EndsInBlank(lines[at]) && !next.empty() && next.front() != ' ' &&
+        !FirstWordFits(lines[at], next))
+      return true;
+  }
+  return false;
+}
+
+bool Alphanumeric(unsigned char code) {
+  return std::isalnum(code) != 0 || (code >= 128 && code <= 165) || (code >= 224 && code <= 235);
+}
+
+// "-", "*", "+", "•", "#", "##", ">", "(iv)", "12.", "3)", "b)".
+bool ListOrHeadingMark(std::string word) {
+  if (word == "-" || word == "*" || word == "+" || word == "\x07") return true;
+  if (word.find_first_not_of('#') == std::string::npos || word.front() == '>') return true;
+  const auto alphanumeric = [](char c) { return Alphanumeric(static_cast<unsigned char>(c)); };
+  if (word.size() >= 3 && word.size() <= 5 && word.front() == '(' && word.back() == ')')
+    return std::all_of(word.begin() + 1, word.end() - 1, alphanumeric);
+  if (word.size() < 2 || (word.back() != '.' && word.back() != ')')) return false;
+  const char close = word.back();
+  word.pop_back();
+  if (word.size() == 1 && close == ')' && alphanumeric(word[0])) return true;
+  return word.size() <= 3 && word.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string FirstWordOf(const std::string& line) {
+  const std::size_t start = std::min(line.find_first_not_of(' '), line.size());
+  const std::size_t end = std::min(line.find(' ', start), line.size());
+  return line.substr(start, end - start);
+}
+
+// The mark the guess gives line `line` followed by `next`.
+int ExpectedMark(const std::string& line, const std::string& next, bool trustsBlanks) {
+  if (line.empty() || next.empty() || next.front() == ' ') return 1;
+  if (FirstWordFits(line, next)) return 1;
+  if (trustsBlanks) return EndsInBlank(line) ? 0 : 1;
+  const auto letterless = [](const std::string& text) {
+    return std::none_of(text.begin(), text.end(),
+                        [](char c) { return Alphanumeric(static_cast<unsigned char>(c)); });
+  };
+  if (letterless(line) || letterless(next)) return 1;
+  const std::string first = FirstWordOf(line);
+  if (!first.empty() && first.find_first_not_of('#') == std::string::npos) return 1;
+  return ListOrHeadingMark(FirstWordOf(next)) ? 1 : 0;
 }
 
 struct LoadFixture {
@@ -114,11 +170,12 @@ void ExpectLoaded(const LoadFixture& loaded, const std::vector<std::string>& lin
   const int lineCount = state.lineCount;
   const std::vector<std::int16_t>& marks = loaded.marks.entries;
   FuzzCheck(marks.size() == static_cast<std::size_t>(maxLines) + 1, "the marks' size");
+  const bool trustsBlanks = TrustsTrailingBlanks(lines);
   for (int line = 0; line <= lineCount; ++line) {
     int expected = line == lineCount ? 1 : 0;
     if (line >= 1 && line < lineCount) {
       expected = ExpectedMark(lines[static_cast<std::size_t>(line - 1)],
-                              lines[static_cast<std::size_t>(line)]);
+                              lines[static_cast<std::size_t>(line)], trustsBlanks);
     }
     if (marks[static_cast<std::size_t>(line)] != expected) {
       FuzzCheck(false, "the mark of line " + std::to_string(line));

@@ -1,0 +1,86 @@
+// The paragraph-end guess of a load.
+#include "documents/paragraph_guess.hpp"
+
+#include <algorithm>
+
+#include "editor/editor_state.hpp"
+
+namespace {
+
+constexpr char bulletCode = 7;
+
+bool IsDigit(char character) {
+  return character >= '0' && character <= '9';
+}
+
+// ASCII letters and digits, and the letters of code page 437: accented, then Greek.
+bool IsLetterOrDigit(char character) {
+  const auto code = static_cast<unsigned char>(character);
+  return IsDigit(character) || (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z') ||
+         (code >= 128 && code <= 165) || (code >= 224 && code <= 235);
+}
+
+bool HasLetterOrDigit(std::string_view line) {
+  return std::any_of(line.begin(), line.end(), IsLetterOrDigit);
+}
+
+std::string_view FirstWord(std::string_view line) {
+  const std::size_t start = std::min(line.find_first_not_of(' '), line.size());
+  line.remove_prefix(start);
+  return line.substr(0, std::min(line.find(' '), line.size()));
+}
+
+bool IsHeadingMark(std::string_view word) {
+  return !word.empty() && word.find_first_not_of('#') == std::string_view::npos;
+}
+
+// "-", "*", "+", "•", "1.", "12)", "a)", "(3)" and the like.
+bool IsListMark(std::string_view word) {
+  if (word == "-" || word == "*" || word == "+" || word == std::string_view(&bulletCode, 1))
+    return true;
+  if (word.size() >= 3 && word.front() == '(' && word.back() == ')') {
+    word = word.substr(1, word.size() - 2);
+    return std::all_of(word.begin(), word.end(), IsLetterOrDigit) && word.size() <= 3;
+  }
+  if (word.size() < 2 || (word.back() != '.' && word.back() != ')')) return false;
+  const std::string_view number = word.substr(0, word.size() - 1);
+  if (number.size() == 1 && IsLetterOrDigit(number[0]) && word.back() == ')') return true;
+  return number.size() <= 3 && std::all_of(number.begin(), number.end(), IsDigit);
+}
+
+// Lines that other programs never run a paragraph across.
+bool BreaksTheRun(std::string_view line, std::string_view next) {
+  if (!HasLetterOrDigit(line) || !HasLetterOrDigit(next)) return true;
+  if (IsHeadingMark(FirstWord(line))) return true;
+  const std::string_view word = FirstWord(next);
+  return IsListMark(word) || IsHeadingMark(word) || word.starts_with('>');
+}
+
+// Whether the first word of `next` and a blank, all of `next` when it has none, would fit behind
+// `line` within 78 columns. Neither line is empty and `next` starts with no blank.
+bool NextWordFits(std::string_view line, std::string_view next) {
+  const std::size_t blank = std::min(next.find(' '), next.size());
+  return static_cast<std::size_t>(textColumns) > line.size() + blank + 1;
+}
+
+}  // namespace
+
+bool LooksWrapped(std::string_view line, std::string_view next) {
+  return line.ends_with(' ') && !next.empty() && !next.starts_with(' ') &&
+         !NextWordFits(line, next);
+}
+
+std::int16_t EndsParagraph(std::string_view line, std::string_view next, SoftEnds softEnds) {
+  if (line.empty() || next.empty() || next.starts_with(' ')) return 1;
+  if (NextWordFits(line, next)) return 1;
+  if (softEnds == SoftEnds::ByTrailingBlank) return line.ends_with(' ') ? 0 : 1;
+  return BreaksTheRun(line, next) ? 1 : 0;
+}
+
+void SoftEndsFinder::Add(std::string_view line, bool runsOn) {
+  if (found_) return;
+  // A line the load broke ends where the wrap would break it: no sign of how the file was made.
+  if (started_ && !runsOn && LooksWrapped(previous_, line)) found_ = true;
+  previous_.assign(line);
+  started_ = true;
+}
