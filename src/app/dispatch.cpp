@@ -63,8 +63,8 @@ bool SplitAtCursor(EditorState& state, WorkFile& workFile, ParagraphMarks& marks
   return SplitLine(state, workFile, marks);
 }
 
-// In the order they are tried; the first row that matches applies, and a key that matches none is
-// typed.
+// In the order they are tried; the first row that matches applies. A key that matches none is
+// typed when it is one character, and left alone when it is two.
 const auto& Table() {
   static const std::array rows = {
       CommandRow(ExtendedKey(scanF1), FileMenu, After::FullRedraw),
@@ -92,8 +92,16 @@ const auto& Table() {
       EditingRow(ExtendedKey(scanRight), OnLines<CursorRight>),
       EditingRow(CharacterKey(keyEnter), SplitAtCursor),
       EditingRow(CharacterKey(keyTab), OnState<TabRight>),
+      EditingRow(ExtendedKey(scanCtrlLeft), OnLines<WordLeft>),
+      EditingRow(ExtendedKey(scanCtrlRight), OnLines<WordRight>),
   };
   return rows;
+}
+
+// Every other two-character key (Ctrl+Home, Alt with a letter, ...) does what F5 does: nothing
+// but the redraw of the editing cycle.
+bool LeaveAsItIs(EditorState&, WorkFile&, ParagraphMarks&, const ConsoleKey&) {
+  return true;
 }
 
 }  // namespace
@@ -102,6 +110,8 @@ const DispatchRow& RowFor(const ConsoleKey& key) {
   for (const DispatchRow& row : Table()) {
     if (row.key == key) return row;
   }
+  static const DispatchRow unlisted = EditingRow({}, LeaveAsItIs);
+  if (key.size() == 2 && key[0] == '\0') return unlisted;
   static const DispatchRow typing = EditingRow({}, TypeKey);
   return typing;
 }

@@ -22,7 +22,8 @@ struct DispatchRow {
   After after = After::EditingCycle;
 };
 
-// The row of `key`: the first that matches, and for every other key the one that types it.
+// The row of `key`: the first that matches; for every other two-character key one that does
+// nothing, and for every other character the one that types it.
 const DispatchRow& RowFor(const ConsoleKey& key);
 
 // Applies an editing key as the main loop does, without the loop around it. False when the key was

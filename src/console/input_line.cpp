@@ -6,17 +6,13 @@
 #include <string_view>
 
 #include "console/host.hpp"
+#include "console/text.hpp"
 #include "platform/program_end.hpp"
 
 namespace {
 
 constexpr std::size_t maxFieldLength = 255;
 constexpr int fieldInsertCursorStart = 4;
-
-bool IsWordCharacter(char character) {
-  return (character >= '0' && character <= '9') || (character >= 'A' && character <= 'Z') ||
-         (character >= 'a' && character <= 'z');
-}
 
 // Codes typed into the field as characters: the printable ones, and the control codes that have
 // no editing meaning here and no control meaning when written.

@@ -61,3 +61,8 @@ std::int16_t RoundToInteger(double value) {
   if (!(rounded >= -32768.0 && rounded <= 32767.0)) Raise(ErrorCode::IllegalFunctionCall);
   return static_cast<std::int16_t>(rounded);
 }
+
+bool IsWordCharacter(char character) {
+  return (character >= '0' && character <= '9') || (character >= 'A' && character <= 'Z') ||
+         (character >= 'a' && character <= 'z');
+}

@@ -21,5 +21,8 @@ std::string NumberText(int number);
 std::string Blanks(int count);
 std::string RepeatChar(int count, std::string_view text);
 void Overwrite(std::string& target, int start, int count, std::string_view source);
+// Whether the character belongs to a word as the word moves count one: digits and the letters A-Z
+// and a-z.
+bool IsWordCharacter(char character);
 // Nearest 16-bit integer, ties to the even one.
 std::int16_t RoundToInteger(double value);

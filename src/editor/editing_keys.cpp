@@ -37,6 +37,22 @@ void ClampToLine(EditorState& state, WorkFile& workFile) {
     state.cursorColumn = Narrow(std::min(length + 1, textColumns));
 }
 
+// Puts the cursor on `line`, the window following it as far as it must.
+void MoveToLine(EditorState& state, int line) {
+  state.windowRow = Narrow(std::clamp(state.windowRow + line - state.cursorLine, 1, windowRows));
+  state.cursorLine = Narrow(line);
+  state.topLine = Narrow(line - state.windowRow + 1);
+  state.bottomLine = Narrow(state.topLine + windowRows - 1);
+}
+
+// Typed codes that a saved file does not give back to a load in some format: NUL is dropped, LF
+// ends the line or is taken out, and so is FF, and Ctrl+Z ends the data.
+bool SurvivesSaving(const ConsoleKey& key) {
+  if (key.size() != 1) return false;
+  constexpr std::string_view lost("\0\n\f\x1a", 4);
+  return lost.find(key[0]) == std::string_view::npos;
+}
+
 }  // namespace
 
 void PageUp(EditorState& state) {
@@ -99,6 +115,55 @@ void CursorDown(EditorState& state, WorkFile& workFile) {
   if (state.cursorLine >= state.lineCount) return;
   MoveLines(state, 1);
   ClampToLine(state, workFile);
+}
+
+void WordLeft(EditorState& state, WorkFile& workFile) {
+  int line = state.cursorLine;
+  std::string text = ReadRecord(workFile, line);
+  std::size_t at = std::min(static_cast<std::size_t>(state.cursorColumn - 1), text.size());
+  // Back over what is no word, line ends too, then to the start of the word reached.
+  for (;;) {
+    while (at > 0 && !IsWordCharacter(text[at - 1]))
+      --at;
+    if (at > 0) break;
+    if (line == 1) {
+      MoveToLine(state, 1);
+      state.cursorColumn = 1;
+      return;
+    }
+    --line;
+    text = ReadRecord(workFile, line);
+    at = text.size();
+  }
+  while (at > 0 && IsWordCharacter(text[at - 1]))
+    --at;
+  MoveToLine(state, line);
+  state.cursorColumn = Narrow(static_cast<int>(at) + 1);
+}
+
+void WordRight(EditorState& state, WorkFile& workFile) {
+  int line = state.cursorLine;
+  std::string text = ReadRecord(workFile, line);
+  auto at = static_cast<std::size_t>(state.cursorColumn - 1);
+  // Out of the word the cursor is in, which a line end ends, then over what is no word.
+  while (at < text.size() && IsWordCharacter(text[at]))
+    ++at;
+  for (;;) {
+    while (at < text.size() && !IsWordCharacter(text[at]))
+      ++at;
+    if (at < text.size()) break;
+    if (line >= state.lineCount) {
+      // No word follows: to the end of the document.
+      MoveToLine(state, state.lineCount);
+      CursorEnd(state, workFile);
+      return;
+    }
+    ++line;
+    text = ReadRecord(workFile, line);
+    at = 0;
+  }
+  MoveToLine(state, line);
+  state.cursorColumn = Narrow(static_cast<int>(at) + 1);
 }
 
 void TabRight(EditorState& state) {
@@ -165,6 +230,7 @@ bool SplitLine(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
 
 bool TypeKey(EditorState& state, WorkFile& workFile, ParagraphMarks& marks, const ConsoleKey& key) {
   Check(!key.empty(), "typing an empty key");
+  if (!SurvivesSaving(key)) return false;
   // A change is written only over a line the file still holds as the editor left it.
   const std::string before = ReadDocumentRecord(workFile, state.cursorLine);
   std::string line = before;
@@ -172,7 +238,6 @@ bool TypeKey(EditorState& state, WorkFile& workFile, ParagraphMarks& marks, cons
   if (Length(line) < state.cursorColumn)
     line.append(static_cast<std::size_t>(state.cursorColumn - Length(line)), ' ');
   if (state.insertMode == 0) {
-    // A two-character key overstrikes with its code 0 alone.
     Overwrite(line, state.cursorColumn, 1, key);
   } else {
     line.insert(static_cast<std::size_t>(state.cursorColumn - 1), key);

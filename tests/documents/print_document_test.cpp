@@ -113,10 +113,10 @@ TEST(Print, EmptyLinesAndEveryByteArePrintedAsStored) {
   Scenario scenario;
   // An empty first line, a line of codes that act as controls elsewhere, and empty lines at the
   // end: nothing is trimmed.
-  scenario.Run("<Enter><Code 7><Code 12><Code 27><Code 200><Enter><Enter><F2><Enter>");
+  scenario.Run("<Enter><Code 7><Code 11><Code 27><Code 200><Enter><Enter><F2><Enter>");
   ASSERT_EQ(scenario.state.lineCount, 4);
   ASSERT_EQ(scenario.fake.printer.jobs.size(), 1u);
-  EXPECT_EQ(scenario.fake.printer.jobs[0], "\r\n\a\f\x1b\xc8\r\n\r\n\r\n\f\r\n");
+  EXPECT_EQ(scenario.fake.printer.jobs[0], "\r\n\a\v\x1b\xc8\r\n\r\n\r\n\f\r\n");
 }
 
 TEST(Print, PrinterFailuresReachTheErrorBoxes) {

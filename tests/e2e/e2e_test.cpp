@@ -508,9 +508,10 @@ TEST(Terminal, CtrlCAtTheFileNamePromptEndsWithBreakOnTheNormalScreen) {
 TEST(Terminal, CtrlCAndCtrlZAreKeysNotSignals) {
   PtySession session(program);
   WaitForStart(session);
+  // Ctrl+Z is a key the document refuses, as a load would end the text at it.
   session.Send("\x03\x1a\x1c");
   ASSERT_TRUE(session.WaitFor([&] {
-    return session.Row(4).starts_with("♥→") && session.Row(2).starts_with("║Line: 1    Column: 4 ");
+    return session.Row(4).starts_with("♥∟") && session.Row(2).starts_with("║Line: 1    Column: 3 ");
   }));
   EXPECT_FALSE(session.WaitForExit(200ms));
   EXPECT_NE(ProcessState(session.Pid()), 'T');

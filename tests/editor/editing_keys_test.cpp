@@ -114,6 +114,61 @@ TEST(CursorKeys, MoveAsTheLinesUnderTheCursorAllow) {
   }
 }
 
+// Words as the file-name field counts them: runs of digits and the letters A-Z and a-z, which a
+// line end parts too.
+TEST(CursorKeys, CtrlLeftAndCtrlRightMoveByWordsAcrossLineEnds) {
+  Picture atTheEnd = Repeated(45, "", 45, "|").Top(27);
+  atTheEnd.lines[0] = "top";
+  const struct {
+    const char* name;
+    Picture start;
+    const char* keys;
+    Picture expected;
+  } cases[] = {
+      {"Ctrl+Right to the next word",
+       {"The |quick brown fox."},
+       "<Ctrl+Right>",
+       {"The quick |brown fox."}},
+      {"from inside a word", {"The qu|ick brown fox."}, "<Ctrl+Right>", {"The quick |brown fox."}},
+      {"over punctuation", {"e|-mail, now"}, "<Ctrl+Right><Ctrl+Right>", {"e-mail, |now"}},
+      {"from the last word of a line to the first of the next, across an empty line",
+       {"one tw|o ", "¶", "  three"},
+       "<Ctrl+Right>",
+       {"one two ", "¶", "  |three"}},
+      {"from past the end of a line",
+       {CursorAt("one", 20), "two"},
+       "<Ctrl+Right>",
+       {"one", "|two"}},
+      {"behind the document's last word, to its end",
+       {"one |two."},
+       "<Ctrl+Right><Ctrl+Right>",
+       {"one two.|"}},
+      {"Ctrl+Left to the start of the word before",
+       {"The quick |brown"},
+       "<Ctrl+Left>",
+       {"The |quick brown"}},
+      {"to the start of the word the cursor is in", {"The qui|ck"}, "<Ctrl+Left>", {"The |quick"}},
+      {"from the first word of a line to the last of a line above, across an empty line",
+       {"one two, ", "¶", "|three"},
+       "<Ctrl+Left>",
+       {"one |two, ", "¶", "three"}},
+      {"from past the end of a line", {CursorAt("one two", 30)}, "<Ctrl+Left>", {"one |two"}},
+      {"before the document's first word, to its start",
+       {"  ..|one"},
+       "<Ctrl+Left><Ctrl+Left>",
+       {"|  ..one"}},
+      {"a long way down, the window following", Repeated(45, "", 1, "|top"), "<Ctrl+Right>",
+       atTheEnd},
+      {"and back up", atTheEnd, "<Ctrl+Left>", Repeated(45, "", 1, "|top")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document document(c.start);
+    EXPECT_TRUE(document.PressKeys(c.keys));
+    EXPECT_EQ(document.Shown(), c.expected);
+  }
+}
+
 TEST(EditingKeys, ChangeTheLinesTheirMarksAndTheCursor) {
   const struct {
     const char* name;
@@ -184,13 +239,6 @@ TEST(EditingKeys, ChangeTheLinesTheirMarksAndTheCursor) {
       {"Insert pushes the rest right", Picture{"a|bcd"}.Inserting(), "x", {"ax|bcd"}},
       {"Esc is typed as code 27", Picture{"a|b"}.Inserting(), "<Esc>", {"a\033|b"}},
       {"a control code is typed as itself", {"a|b"}, "<Ctrl+G>", {"a\x07|"}},
-      {"Alt+Q inserts code 0 and its scan code",
-       Picture{"a|b"}.Inserting(),
-       "<Alt+Q>",
-       {"a\0|\x10"
-        "b"s}},
-      {"Alt+Q overstrikes with code 0 alone", {"a|b"}, "<Alt+Q>", {"a\0|"s}},
-      {"a key with an unlisted scan code is typed too", {"|"}, "<Ctrl+Left>", {"\0|"s}},
       {"typing past the end of a 78-letter line adds nothing", {a78 + "|"}, "x", {a78 + "|"}},
       {"a blank typed into column 79 of a text ends it and moves the cursor down",
        {a78 + "|"},
@@ -233,6 +281,11 @@ TEST(EditingKeys, RefuseKeysThatWouldBreakTheDocument) {
                                                                                         1),
        "<Enter>"},
       {"Enter would cut a 79-letter tail", {"|" + Letters(79, 'a') + "¶"}, "<Enter>"},
+      // A load drops NUL, takes out or ends the line at LF and FF, and ends the text at Ctrl+Z.
+      {"NUL", {"a|b"}, "<Code 0>"},
+      {"Ctrl+J", Picture{"a|b"}.Inserting(), "<Ctrl+J>"},
+      {"Ctrl+L", {"a|b"}, "<Ctrl+L>"},
+      {"Ctrl+Z", Picture{"ab|"}.Inserting(), "<Ctrl+Z>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -130,7 +130,7 @@ void ExpectRefused(const std::string& keys, const std::string& refused) {
 
 TEST(WrapScenario, InsertingIntoAFullLineWithoutABlankIsRefused) {
   ExpectRefused(Chars('a', 78) + "<Ins><Home>", "x");
-  ExpectRefused(Chars('a', 78) + "<Ins><Left>", "<Alt+Q>");
+  ExpectRefused(Chars('a', 78) + "<Ins><Left>", "y");
 }
 
 TEST(WrapScenario, ACarriedTextLongerThanARecordWithTheLineBelowGoesThrough) {
