@@ -71,9 +71,20 @@ bool LooksWrapped(std::string_view line, std::string_view next) {
 }
 
 std::int16_t EndsParagraph(std::string_view line, std::string_view next, SoftEnds softEnds) {
-  if (line.empty() || next.empty() || next.starts_with(' ')) return 1;
-  if (NextWordFits(line, next)) return 1;
-  if (softEnds == SoftEnds::ByTrailingBlank) return line.ends_with(' ') ? 0 : 1;
+  if (line.empty() || next.empty()) return 1;
+  if (softEnds == SoftEnds::ByTrailingBlank) {
+    // One blank in front is what a deletion of a line's first word leaves of it; an indent
+    // takes more.
+    if (next.starts_with(' ')) {
+      if (next.size() < 2 || next[1] == ' ') return 1;
+      next.remove_prefix(1);
+      if (NextWordFits(std::string(line) + ' ', next)) return 1;
+    } else if (NextWordFits(line, next)) {
+      return 1;
+    }
+    return line.ends_with(' ') ? 0 : 1;
+  }
+  if (next.starts_with(' ') || NextWordFits(line, next)) return 1;
   return BreaksTheRun(line, next) ? 1 : 0;
 }
 

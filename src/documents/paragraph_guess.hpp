@@ -22,9 +22,10 @@ bool LooksWrapped(std::string_view line, std::string_view next);
 // 1 when `line` ends a paragraph, followed in the file by `next`, 0 when it runs on. Either way an
 // empty line ends one, a line in front of an empty one or of an indented one too, and so does a
 // line behind which the first word of `next` would fit (all of `next` when it has no blank).
-// Otherwise the line runs on ByTrailingBlank when it ends in a blank; ByLayout unless `next`
-// starts a list item, a heading or a quote, or either line is a heading or holds no letter or
-// digit, as a rule under a heading does.
+// Otherwise the line runs on ByTrailingBlank when it ends in a blank, where one blank in front of
+// `next` is no indent but what deleting its first word left; ByLayout unless `next` starts a list
+// item, a heading or a quote, or either line is a heading or holds no letter or digit, as a rule
+// under a heading does.
 std::int16_t EndsParagraph(std::string_view line, std::string_view next,
                            SoftEnds softEnds = SoftEnds::ByLayout);
 

@@ -75,7 +75,9 @@ TEST(EndsParagraph, TrustsTheWrapsBlankInAFileThisEditorSaved) {
       {"a line without one ends a paragraph", Xs(77), "longword", 1},
       {"also before a list item it would run on across", soft, "- item", 0},
       {"the first word fits behind it", "With love, ", "Eleanor ", 1},
-      {"an indented line", soft, " indented", 1},
+      {"an indented line", soft, "  indented", 1},
+      {"one blank is what deleting a line's first word leaves", soft, " longword", 0},
+      {"and the word behind it may fit", Xs(60) + " ", " word", 1},
       {"an empty line", soft, "", 1},
   };
   for (const Case& c : cases) {
