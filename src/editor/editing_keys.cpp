@@ -19,6 +19,22 @@ std::string From(std::string_view text, int start) {
   return Substring(text, start, std::max(0, Length(text) - start + 1));
 }
 
+// Puts the cursor on `line`, the window following it as far as it must.
+void MoveToLine(EditorState& state, int line) {
+  state.windowRow = Narrow(std::clamp(state.windowRow + line - state.cursorLine, 1, windowRows));
+  state.cursorLine = Narrow(line);
+  state.topLine = Narrow(line - state.windowRow + 1);
+  state.bottomLine = Narrow(state.topLine + windowRows - 1);
+}
+
+// Typed codes that a saved file does not give back to a load in some format: NUL is dropped, LF
+// ends the line or is taken out, and so is FF, and Ctrl+Z ends the data.
+bool SurvivesSaving(const ConsoleKey& key) {
+  if (key.size() != 1) return false;
+  constexpr std::string_view lost("\0\n\f\x1a", 4);
+  return lost.find(key[0]) == std::string_view::npos;
+}
+
 void MoveLines(EditorState& state, int lines) {
   state.cursorLine = Narrow(state.cursorLine + lines);
   state.windowRow = Narrow(state.windowRow + lines);
@@ -35,22 +51,6 @@ void ClampToLine(EditorState& state, WorkFile& workFile) {
   const int length = Length(ReadRecord(workFile, state.cursorLine));
   if (length + 1 < state.cursorColumn)
     state.cursorColumn = Narrow(std::min(length + 1, textColumns));
-}
-
-// Puts the cursor on `line`, the window following it as far as it must.
-void MoveToLine(EditorState& state, int line) {
-  state.windowRow = Narrow(std::clamp(state.windowRow + line - state.cursorLine, 1, windowRows));
-  state.cursorLine = Narrow(line);
-  state.topLine = Narrow(line - state.windowRow + 1);
-  state.bottomLine = Narrow(state.topLine + windowRows - 1);
-}
-
-// Typed codes that a saved file does not give back to a load in some format: NUL is dropped, LF
-// ends the line or is taken out, and so is FF, and Ctrl+Z ends the data.
-bool SurvivesSaving(const ConsoleKey& key) {
-  if (key.size() != 1) return false;
-  constexpr std::string_view lost("\0\n\f\x1a", 4);
-  return lost.find(key[0]) == std::string_view::npos;
 }
 
 }  // namespace
@@ -238,6 +238,7 @@ bool TypeKey(EditorState& state, WorkFile& workFile, ParagraphMarks& marks, cons
   if (Length(line) < state.cursorColumn)
     line.append(static_cast<std::size_t>(state.cursorColumn - Length(line)), ' ');
   if (state.insertMode == 0) {
+    // A two-character key overstrikes with its code 0 alone.
     Overwrite(line, state.cursorColumn, 1, key);
   } else {
     line.insert(static_cast<std::size_t>(state.cursorColumn - 1), key);

@@ -271,6 +271,11 @@ TEST(EditingKeys, RefuseKeysThatWouldBreakTheDocument) {
     Picture start;
     const char* key;
   } cases[] = {
+      // A load drops NUL, takes out or ends the line at LF and FF, and ends the text at Ctrl+Z.
+      {"NUL", {"a|b"}, "<Code 0>"},
+      {"Ctrl+J", Picture{"a|b"}.Inserting(), "<Ctrl+J>"},
+      {"Ctrl+L", {"a|b"}, "<Ctrl+L>"},
+      {"Ctrl+Z", Picture{"ab|"}.Inserting(), "<Ctrl+Z>"},
       {"Enter in a document of 30000 lines", Picture{"a|bc"}.EmptyLinesTo(maxLines), "<Enter>"},
       {"insert into a 78-letter line would push a letter out",
        Picture{CursorAt(a78, 10)}.Inserting(), "x"},
@@ -281,11 +286,6 @@ TEST(EditingKeys, RefuseKeysThatWouldBreakTheDocument) {
                                                                                         1),
        "<Enter>"},
       {"Enter would cut a 79-letter tail", {"|" + Letters(79, 'a') + "¶"}, "<Enter>"},
-      // A load drops NUL, takes out or ends the line at LF and FF, and ends the text at Ctrl+Z.
-      {"NUL", {"a|b"}, "<Code 0>"},
-      {"Ctrl+J", Picture{"a|b"}.Inserting(), "<Ctrl+J>"},
-      {"Ctrl+L", {"a|b"}, "<Ctrl+L>"},
-      {"Ctrl+Z", Picture{"ab|"}.Inserting(), "<Ctrl+Z>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

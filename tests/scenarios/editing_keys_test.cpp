@@ -65,43 +65,6 @@ TEST(EditingScenario, RefusedKeysBeepAndChangeNothing) {
   EXPECT_EQ(scenario.state.cursorColumn, 1);
 }
 
-// A key the dispatch table does not list is read and dropped as F5 is: the screen after it is the
-// screen after F5, the notice left by a load included, with no bell.
-TEST(EditingScenario, UnlistedKeysDoWhatF5Does) {
-  const std::string start = "<F1><Enter>in.txt<Enter>y<Right><Right>";
-  const auto run = [&](const std::string& key) {
-    auto scenario = std::make_unique<Scenario>();
-    // A line cut short on loading leaves a notice on the notice line.
-    scenario->fake.files.contents["in.txt"] =
-        std::make_shared<std::string>("The quick brown fox." + Repeat(" x", 50) + "\r\n");
-    scenario->Run(start + key);
-    return scenario;
-  };
-  const auto f5 = run("<F5>");
-  ASSERT_NE(f5->Row(25).find("1 long line cut"), std::string::npos) << f5->Row(25);
-  for (const char* key :
-       {"<Alt+Q>", "<Ctrl+Home>", "<Ctrl+End>", "<Scan 3>", "<Scan 132>", "<Scan 255>", "<F6>"}) {
-    SCOPED_TRACE(key);
-    const auto scenario = run(key);
-    EXPECT_EQ(ScreenRows(scenario->console), ScreenRows(f5->console));
-    EXPECT_EQ(scenario->WorkFileBytes(), f5->WorkFileBytes());
-    EXPECT_EQ(scenario->state, f5->state);
-    EXPECT_EQ(scenario->console.bells, 0u);
-  }
-}
-
-// Codes that a save and a load do not carry back beep and change nothing, the cursor included.
-TEST(EditingScenario, RefusesCodesThatASaveAndALoadDoNotCarryBack) {
-  for (const char* key : {"<Code 0>", "<Ctrl+J>", "<Ctrl+L>", "<Ctrl+Z>"}) {
-    SCOPED_TRACE(key);
-    Scenario scenario;
-    scenario.Run(std::string("ab<Left>") + key + "<Ins>" + key);
-    EXPECT_EQ(scenario.console.bells, 2u);
-    EXPECT_EQ(scenario.WorkFileBytes(), EncodedRecord("ab"));
-    EXPECT_EQ(scenario.state.cursorColumn, 2);
-  }
-}
-
 TEST(EditingScenario, TypingPastTheEndAfterPgDnFillsTheGapWithBlanks) {
   Scenario scenario;
   // Forty Enters below a short first line, back up to it, then page down onto an empty line.
@@ -187,6 +150,43 @@ TEST(EditingScenario, EnterSplitsLinesAndKeepsTheirParagraphEnds) {
     scenario.Run(c.script);
     EXPECT_EQ(Shown(scenario), c.want.Inserting());
     EXPECT_EQ(scenario.console.bells, 0u);
+  }
+}
+
+// A key the dispatch table does not list is read and dropped as F5 is: the screen after it is the
+// screen after F5, the notice left by a load included, with no bell.
+TEST(EditingScenario, UnlistedKeysDoWhatF5Does) {
+  const std::string start = "<F1><Enter>in.txt<Enter>y<Right><Right>";
+  const auto run = [&](const std::string& key) {
+    auto scenario = std::make_unique<Scenario>();
+    // A line cut short on loading leaves a notice on the notice line.
+    scenario->fake.files.contents["in.txt"] =
+        std::make_shared<std::string>("The quick brown fox." + Repeat(" x", 50) + "\r\n");
+    scenario->Run(start + key);
+    return scenario;
+  };
+  const auto f5 = run("<F5>");
+  ASSERT_NE(f5->Row(25).find("1 long line cut"), std::string::npos) << f5->Row(25);
+  for (const char* key :
+       {"<Alt+Q>", "<Ctrl+Home>", "<Ctrl+End>", "<Scan 3>", "<Scan 132>", "<Scan 255>", "<F6>"}) {
+    SCOPED_TRACE(key);
+    const auto scenario = run(key);
+    EXPECT_EQ(ScreenRows(scenario->console), ScreenRows(f5->console));
+    EXPECT_EQ(scenario->WorkFileBytes(), f5->WorkFileBytes());
+    EXPECT_EQ(scenario->state, f5->state);
+    EXPECT_EQ(scenario->console.bells, 0u);
+  }
+}
+
+// Codes that a save and a load do not carry back beep and change nothing, the cursor included.
+TEST(EditingScenario, RefusesCodesThatASaveAndALoadDoNotCarryBack) {
+  for (const char* key : {"<Code 0>", "<Ctrl+J>", "<Ctrl+L>", "<Ctrl+Z>"}) {
+    SCOPED_TRACE(key);
+    Scenario scenario;
+    scenario.Run(std::string("ab<Left>") + key + "<Ins>" + key);
+    EXPECT_EQ(scenario.console.bells, 2u);
+    EXPECT_EQ(scenario.WorkFileBytes(), EncodedRecord("ab"));
+    EXPECT_EQ(scenario.state.cursorColumn, 2);
   }
 }
 
