@@ -5,8 +5,8 @@
 //                               (a document opening with "%!" is not PostScript);
 //   cpi=12                      at the text filter's default of 10 characters an inch a line of
 //                               79 does not fit between the margins of common A4 drivers (77
-//                               columns); at 12, 79 fit on A4 and Letter with margins up to 0.6
-//                               inch on each side;
+//                               columns); at 12 it takes 6.6 inches, which leaves A4 0.8 inch
+//                               and Letter 0.9 inch for each side's margin;
 //   collate=true                each copy comes out whole, as the editor's copies always did.
 #include "posix/printer/lp_printer.hpp"
 
@@ -214,7 +214,7 @@ LpPrinter::Ending LpPrinter::EndJob(Wait wait, Outcome sent) {
   const SteadyClock::time_point deadline =
       SteadyClock::now() +
       (wait == Wait::NoLonger ? SteadyClock::duration::zero() : SteadyClock::duration(patience_));
-  bool ended = AwaitChild(spooler_, status, deadline);
+  const bool ended = AwaitChild(spooler_, status, deadline);
   if (!ended) {
     // A spooler that hangs would hold the editor, and every way out of it, for ever.
     kill(spooler_, SIGKILL);
