@@ -77,11 +77,12 @@ Ran RunTool(const std::vector<std::string>& words, const Environment& environmen
   close(in[0]);
   close(out[1]);
   close(err[1]);
-  // Small enough for the pipe: written whole before anything is read.
-  if (!input.empty() && write(in[1], input.data(), input.size()) < 0) {
-  }
-  close(in[1]);
   Ran ran;
+  // Small enough for the pipe: written whole before anything is read.
+  if (!input.empty() &&
+      write(in[1], input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+    ran.errors = "the input could not be written\n";
+  close(in[1]);
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   pollfd watched[] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* texts[] = {&ran.output, &ran.errors};
@@ -368,9 +369,10 @@ class PrintSystem {
   pid_t scheduler_ = -1;
 };
 
+// The lines of a printed page.
 using Page = std::vector<std::string>;
 
-// A field of what pdfinfo says of a PDF: "Pages", "Title", ...
+// A field of what pdfinfo says of a PDF: "Pages", "Page size", ...
 std::string PdfInfo(const PrintSystem& system, const std::string& pdf, const fs::path& scratch,
                     const std::string& field) {
   WriteFile(scratch, pdf);
