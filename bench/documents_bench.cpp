@@ -44,6 +44,7 @@ class StillClock : public Clock {
 
 class NoPrinter : public Printer {
  public:
+  void Begin(const PrintJobSettings&) override {}
   void Send(std::string_view) override {}
   void Finish() override {}
   void Abandon() noexcept override {}

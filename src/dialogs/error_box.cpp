@@ -10,6 +10,7 @@
 #include "console/cp437.hpp"
 #include "console/host.hpp"
 #include "console/text.hpp"
+#include "console/utf8.hpp"
 #include "dialogs/box_lines.hpp"
 #include "editor/screen.hpp"
 #include "platform/program_end.hpp"
@@ -83,6 +84,37 @@ constexpr CodeWords codeWords[] = {
     {ErrorCode::PathNotFound, "path not found", "the directory part of the name does not exist"},
 };
 
+// The host's words in the console's codes: a character code page 437 has no glyph for becomes
+// the stand-in, and so does a byte that is not UTF-8.
+std::string ReasonCodes(std::string_view reason) {
+  std::string codes;
+  while (!reason.empty()) {
+    const Utf8Decoded decoded = DecodeUtf8(reason);
+    const int code = decoded.status == Utf8Status::Character && decoded.character >= 0x20
+                         ? Cp437Code(decoded.character)
+                         : -1;
+    codes += code < 0 ? "■"_cp[0] : static_cast<char>(code);
+    reason.remove_prefix(decoded.length == 0 ? 1 : decoded.length);
+  }
+  return codes;
+}
+
+// Below the box, where the notice line is, so that the whole of it can be read.
+void ShowReason(Console& console, std::string_view reason) {
+  if (reason.empty()) return;
+  const int foreground = console.foreground;
+  SetColors(console, {.foreground = noticeAttribute});
+  // Centred as CenterText centres, but with no line end, which on the last row would scroll the
+  // box up.
+  const std::string text = FitNotice(ReasonCodes(reason));
+  SetCursor(console, {.row = consoleRows, .column = 1});
+  PrintGlyphs(console, Blanks(consoleColumns), LineEnd::No);
+  SetCursor(console, {.row = consoleRows,
+                      .column = RoundToInteger(40 - static_cast<double>(text.size()) / 2.0)});
+  PrintGlyphs(console, text, LineEnd::No);
+  SetColors(console, {.foreground = foreground});
+}
+
 }  // namespace
 
 std::string ErrorWords(const Error& error) {
@@ -92,7 +124,11 @@ std::string ErrorWords(const Error& error) {
                                   [&](const CodeWords& each) { return each.code == error.code; });
   if (found != std::end(codeWords)) words += " (" + std::string(found->meaning) + ")";
   if (!error.doing.empty()) words += " " + error.doing;
-  if (found != std::end(codeWords)) words += ": " + std::string(found->cause);
+  if (!error.reason.empty()) {
+    words += ": " + error.reason;
+  } else if (found != std::end(codeWords)) {
+    words += ": " + std::string(found->cause);
+  }
   return words;
 }
 
@@ -123,7 +159,8 @@ std::vector<std::string_view> ErrorMessageLines(ErrorCode code) {
   }
 }
 
-void ShowErrorBox(Console& console, Platform& platform, ErrorCode code, std::string_view why) {
+void ShowErrorBox(Console& console, Platform& platform, ErrorCode code, std::string_view why,
+                  std::string_view reason) {
   Beep(console);
   Beep(console);
   int row = DrawBoxLines(console, boxTopRow, boxHead);
@@ -132,6 +169,7 @@ void ShowErrorBox(Console& console, Platform& platform, ErrorCode code, std::str
     row = DrawBoxLines(console, row, message);
     CenterText(console, row++, pressAnyKey);
     CenterText(console, row++, boxBottom);
+    ShowReason(console, reason);
     WaitForKey(platform, console);
     return;
   }
@@ -139,6 +177,7 @@ void ShowErrorBox(Console& console, Platform& platform, ErrorCode code, std::str
   CenterText(console, row++, boxBottom);
   const std::string codeText = NumberText(static_cast<int>(code));
   CenterText(console, codeRow, codeText);
+  ShowReason(console, reason);
   WaitForKey(platform, console);
   std::string farewell = Farewell(std::span(undefinedError).first(1)) + " Error Code:" + codeText;
   if (!why.empty()) {
@@ -150,7 +189,7 @@ void ShowErrorBox(Console& console, Platform& platform, ErrorCode code, std::str
 
 void ErrorTrap(Console& console, Platform& platform, const Error& error, AfterErrorBox after) {
   const std::string words = ErrorWords(error);
-  ShowErrorBox(console, platform, error.code, words);
+  ShowErrorBox(console, platform, error.code, words, error.reason);
   if (after == AfterErrorBox::End)
     EndProgram(Farewell(ErrorMessageLines(error.code)) + "\n" + words);
 }

@@ -9,6 +9,7 @@
 #include "console/host.hpp"
 #include "console/text.hpp"
 #include "dialogs/box_lines.hpp"
+#include "documents/file_name.hpp"
 #include "documents/text_format.hpp"
 #include "editor/screen.hpp"
 
@@ -46,25 +47,29 @@ class PrintJob {
   bool finished_ = false;
 };
 
+// The print system reads text as UTF-8 whatever the format of the document's file, and makes the
+// copies itself: so that every copy starts on a page of its own, and no page is left blank
+// behind one that the text filled, the copy ends with its last line and no form feed.
 void PrintCopies(Platform& platform, const EditorState& state, WorkFile& workFile, int copies,
                  const TextFormat& format) {
   PrintJob job(platform.printer);
+  platform.printer.Begin({.title = HostFileName(state.fileName), .copies = copies});
   const std::string_view lineEnd = LineEndOf(format);
-  // Appended rather than added to a literal, which g++ 12 at -O3 takes for an overlapping copy.
-  std::string copyEnd(1, '\f');
-  copyEnd += lineEnd;
   std::string line;
-  for (int copy = 1; copy <= copies; ++copy) {
-    for (int number = 1; number <= state.lineCount; ++number) {
-      line.clear();
-      AppendEncoded(line, ReadRecord(workFile, number), format.encoding);
-      line += lineEnd;
-      job.Send(line);
-      if (state.lineSpacing == doubleSpacing) job.Send(lineEnd);
-    }
-    job.Send(copyEnd);
+  for (int number = 1; number <= state.lineCount; ++number) {
+    line.clear();
+    AppendEncoded(line, ReadRecord(workFile, number), TextFormat::Encoding::Utf8);
+    line += lineEnd;
+    if (state.lineSpacing == doubleSpacing) line += lineEnd;
+    job.Send(line);
   }
   job.Finish();
+}
+
+// Keys typed while a job was handed over must not answer the error box that follows it unread.
+void DropTypedKeys(Platform& platform) {
+  while (platform.terminal.KeyWaiting())
+    platform.terminal.ReadKey();
 }
 
 }  // namespace
@@ -85,7 +90,12 @@ void PrintDocument(Console& console, Platform& platform, const EditorState& stat
     } else if (key == CharacterKey(keyEscape)) {
       return;
     } else if (key == CharacterKey(keyEnter)) {
-      PrintCopies(platform, state, workFile, copies, format);
+      try {
+        PrintCopies(platform, state, workFile, copies, format);
+      } catch (const Error&) {
+        DropTypedKeys(platform);
+        throw;
+      }
       return;
     }
   }

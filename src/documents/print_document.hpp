@@ -8,7 +8,8 @@
 #include "platform/platform.hpp"
 
 // Shows the Print box until Escape, or Enter, which prints every line of the document in the
-// chosen number of copies and `state.lineSpacing`, encoded and ended as `format` writes a text
-// file. Changes nothing in `state`.
+// chosen number of copies and `state.lineSpacing`: one job of one copy in UTF-8, its lines ended
+// as `format` ends them, with the copy count and the document's name as its settings. Keys
+// typed while a job fails are dropped. Changes nothing in `state`.
 void PrintDocument(Console& console, Platform& platform, const EditorState& state,
                    WorkFile& workFile, const TextFormat& format = {});

@@ -37,9 +37,13 @@ struct Error {
   ErrorCode code;
   // What failed, for the words an end leaves: "writing notes.txt"; empty when nothing said.
   std::string doing{};
+  // What the host said of the failure in its own words (UTF-8), for the user to read beside the
+  // code: "lp: Error - No default destination."; empty when it said nothing.
+  std::string reason{};
 };
 
 [[noreturn]] void Raise(ErrorCode code);
+[[noreturn]] void Raise(ErrorCode code, std::string reason);
 
 // Runs `step`; an error it raises that does not say yet what failed says `doing` followed by
 // `name`, so that the innermost step that knows tells it. Nothing is built unless it fails.

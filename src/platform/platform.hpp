@@ -158,11 +158,23 @@ class Files {
   virtual std::vector<CutShortSave> TakeCutShortSaves() { return {}; }
 };
 
-// Each job starts with the first byte sent and ends with Finish, or with Abandon when a failure
-// elsewhere cuts it short.
+// What the print system is told of a job besides its bytes.
+struct PrintJobSettings {
+  // The job's title in the print system's queue and on what it makes of the job: the document's
+  // name, as the host names files.
+  std::string title;
+  // The print system makes the copies, each whole and starting on a page of its own.
+  int copies = 1;
+  bool operator==(const PrintJobSettings&) const = default;
+};
+
+// Each job is described by Begin, starts with the first byte sent and ends with Finish, or with
+// Abandon when a failure elsewhere cuts it short.
 class Printer {
  public:
   virtual ~Printer() = default;
+  // Settings for the next job; those of the last Begin hold until the next.
+  virtual void Begin(const PrintJobSettings& settings) = 0;
   virtual void Send(std::string_view bytes) = 0;
   virtual void Finish() = 0;
   // Hands what was sent so far over as the job; never raises, so that it can run while an error

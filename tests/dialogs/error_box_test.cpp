@@ -126,6 +126,22 @@ TEST(ShowErrorBox, UndefinedCodeShowsItsNumberAndEndsAfterAKey) {
   }
 }
 
+TEST(ShowErrorBox, ShowsTheHostsReasonOnTheNoticeLineInTheConsolesCodes) {
+  FakePlatform fake;
+  Console console;
+  SetColors(console, {.foreground = 3, .background = 2});
+  fake.terminal.Script("x");
+  // A character without a glyph, a control code and a byte that is no UTF-8 become the stand-in.
+  EXPECT_THROW(ShowErrorBox(console, fake.platform, ErrorCode::DeviceIoError, "why",
+                            "lp: Zähler “kaputt” \x1b\xff"),
+               ProgramEnd);
+  EXPECT_EQ(ScreenText(console, 25, 1, 80),
+            Repeat(" ", 28) + "lp: Zähler ■kaputt■ ■■" + Repeat(" ", 30));
+  EXPECT_EQ(console.At(25, 29).attribute, 0x21) << "in the notice line's colours";
+  EXPECT_EQ(console.foreground, 3) << "the box's colours are left as they were";
+  EXPECT_EQ(BoxColumns(console, 5), head[0]) << "nothing scrolled";
+}
+
 TEST(ErrorTrap, ResumesWithAFullRedrawAfterTheBox) {
   Scenario scenario;
   // Start-up writes the first record; the first read of the text window then fails once.

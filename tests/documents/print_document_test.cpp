@@ -85,23 +85,26 @@ TEST(PrintBox, EscapeLeavesWithoutPrintingAndTheNextBoxStartsAtOne) {
   EXPECT_EQ(CountLine(again.console), "       Copies: 1      ");
 }
 
-TEST(Print, TwoCopiesSendEveryLineWithCrLfAndAFormFeedAfterEachCopy) {
+TEST(Print, SendsOneCopyAsOneJobWithTheCountAndTheDocumentsName) {
   const struct {
     const char* name;
     std::string spacingKeys;
     std::string copy;
   } cases[] = {
-      {"single", "", "line 1\r\nline 2\r\nline 3\r\n\f\r\n"},
+      // No form feed: the print system ends each copy's last page and makes the copies.
+      {"single", "", "line 1\r\nline 2\r\nline 3\r\n"},
       // Double is chosen in the Options menu; the last line too gets its empty line.
       {"double", "<F4><Down><Enter><Enter><Down><Enter>",
-       "line 1\r\n\r\nline 2\r\n\r\nline 3\r\n\r\n\f\r\n"},
+       "line 1\r\n\r\nline 2\r\n\r\nline 3\r\n\r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Scenario scenario;
-    scenario.Run(std::string(threeLines) + c.spacingKeys + "<F2>+<Enter>");
+    scenario.Run(std::string(threeLines) + c.spacingKeys + "<F2>++<Enter>");
     ASSERT_EQ(scenario.fake.printer.jobs.size(), 1u) << "one job per print command";
-    EXPECT_EQ(scenario.fake.printer.jobs[0], c.copy + c.copy);
+    EXPECT_EQ(scenario.fake.printer.jobs[0], c.copy);
+    EXPECT_EQ(scenario.fake.printer.settings[0],
+              (PrintJobSettings{.title = "untitled.txt", .copies = 3}));
     EXPECT_EQ(scenario.fake.printer.abandoned, 0);
     EXPECT_EQ(scenario.state.cursorLine, 3);
     EXPECT_EQ(scenario.state.cursorColumn, 7);
@@ -109,14 +112,33 @@ TEST(Print, TwoCopiesSendEveryLineWithCrLfAndAFormFeedAfterEachCopy) {
   }
 }
 
-TEST(Print, EmptyLinesAndEveryByteArePrintedAsStored) {
-  Scenario scenario;
-  // An empty first line, a line of codes that act as controls elsewhere, and empty lines at the
-  // end: nothing is trimmed.
-  scenario.Run("<Enter><Code 7><Code 11><Code 27><Code 200><Enter><Enter><F2><Enter>");
-  ASSERT_EQ(scenario.state.lineCount, 4);
-  ASSERT_EQ(scenario.fake.printer.jobs.size(), 1u);
-  EXPECT_EQ(scenario.fake.printer.jobs[0], "\r\n\a\v\x1b\xc8\r\n\r\n\r\n\f\r\n");
+TEST(Print, TheTextGoesInUtf8WithTheLineEndsOfTheFormat) {
+  const struct {
+    const char* name;
+    TextFormat format;
+    std::string job;
+  } cases[] = {
+      // Code page 437 bytes would be misread by a text filter that reads UTF-8: é is 130, ╚ 200.
+      // Control codes stay the bytes they are, and empty lines at the end are printed too.
+      {"code page 437 file",
+       {},
+       "\r\n\a\v\x1b"
+       "é╚½\r\n\r\n\r\n"},
+      {"unix file", unixTextFormat,
+       "\n\a\v\x1b"
+       "é╚½\n\n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario scenario;
+    scenario.documentFiles.format = c.format;
+    scenario.Run(
+        "<Enter><Code 7><Code 11><Code 27><Code 130><Code 200><Code 171><Enter><Enter>"
+        "<F2><Enter>");
+    ASSERT_EQ(scenario.state.lineCount, 4);
+    ASSERT_EQ(scenario.fake.printer.jobs.size(), 1u);
+    EXPECT_EQ(scenario.fake.printer.jobs[0], c.job);
+  }
 }
 
 TEST(Print, PrinterFailuresReachTheErrorBoxes) {
@@ -145,6 +167,40 @@ TEST(Print, PrinterFailuresReachTheErrorBoxes) {
   }
 }
 
+TEST(Print, AFailingJobShowsThePrintSystemsReasonAndDropsKeysTypedMeanwhile) {
+  const std::string reason = "lp: Destination \"Desk\" is not accepting jobs.";
+  Scenario scenario;
+  scenario.fake.printer.finishFailure = InjectedFailure{ErrorCode::DeviceIoError};
+  scenario.fake.printer.failureReason = reason;
+  // What follows Enter is typed while the job is handed over: none of it may dismiss the box
+  // unread.
+  scenario.fake.terminal.typedAhead = true;
+  scenario.Run(std::string(threeLines) + "<F2><Enter>yq<Enter>");
+  EXPECT_FALSE(scenario.ended);
+  EXPECT_EQ(Columns(scenario.console, 8, 28, 51), "║  Undefinened Error!  ║");
+  EXPECT_EQ(scenario.Row(25), Repeat(" ", 17) + reason + Repeat(" ", 18));
+  EXPECT_EQ(Columns(scenario.console, 19, 28, 51), "╚══════════════════════╝")
+      << "the box stays where it is";
+  Scenario after;
+  after.fake.printer.finishFailure = InjectedFailure{ErrorCode::DeviceIoError};
+  after.fake.printer.failureReason = reason;
+  after.Run(std::string(threeLines) + "<F2><Enter>x");
+  EXPECT_TRUE(after.ended);
+  EXPECT_EQ(after.farewell,
+            "Undefinened Error! Error Code: 57\n"
+            "Error 57 (device I/O error) printing: " +
+                reason + "\nUnsaved work was kept in untitled.txt.save");
+}
+
+TEST(Print, KeysTypedWhileAJobIsHandedOverAreKeptWhenItSucceeds) {
+  Scenario scenario;
+  scenario.fake.terminal.typedAhead = true;
+  scenario.Run("ab<F2><Enter>cd");
+  ASSERT_EQ(scenario.fake.printer.jobs.size(), 1u);
+  EXPECT_EQ(scenario.fake.printer.jobs[0], "ab\r\n");
+  EXPECT_TRUE(scenario.Row(4).starts_with("abcd "));
+}
+
 // A work file of `lines` for printing without the editor around it.
 struct PrintFixture {
   FakePlatform fake;
@@ -162,20 +218,19 @@ struct PrintFixture {
 
 TEST(Print, AWorkFileFailureHandsOverWhatWasPrintedAndTheNextPrintIsANewJob) {
   PrintFixture fixture({"line 1", "line 2", "line 3"});
-  // The first copy and two lines of the second, then the disk fails once.
-  fixture.fake.files.readFailure = InjectedFailure{ErrorCode::DiskNotReady, 5, 1};
+  // Two lines, then the disk fails once.
+  fixture.fake.files.readFailure = InjectedFailure{ErrorCode::DiskNotReady, 2, 1};
   fixture.fake.terminal.Script("+<Enter><Enter>");
   const EditorState before = fixture.state;
   ExpectRaises(ErrorCode::DiskNotReady, [&] {
     PrintDocument(fixture.console, fixture.fake.platform, fixture.state, fixture.workFile);
   });
   PrintDocument(fixture.console, fixture.fake.platform, fixture.state, fixture.workFile);
-  const std::string copy = "line 1\r\nline 2\r\nline 3\r\n\f\r\n";
   const FakePrinter& printer = fixture.fake.printer;
   ASSERT_EQ(printer.jobs.size(), 2u);
-  EXPECT_EQ(printer.jobs[0], copy + "line 1\r\nline 2\r\n");
+  EXPECT_EQ(printer.jobs[0], "line 1\r\nline 2\r\n");
   EXPECT_EQ(printer.abandoned, 1);
-  EXPECT_EQ(printer.jobs[1], copy);
+  EXPECT_EQ(printer.jobs[1], "line 1\r\nline 2\r\nline 3\r\n");
   EXPECT_EQ(fixture.state, before);
 }
 
@@ -185,6 +240,8 @@ class CountingPrinter : public Printer {
   std::uint64_t bytes = 0;
   std::size_t largestSend = 0;
   int jobs = 0;
+  int copies = 0;
+  void Begin(const PrintJobSettings& settings) override { copies = settings.copies; }
   void Send(std::string_view sent) override {
     bytes += sent.size();
     largestSend = std::max(largestSend, sent.size());
@@ -193,7 +250,7 @@ class CountingPrinter : public Printer {
   void Abandon() noexcept override {}
 };
 
-TEST(Print, NinetyNineCopiesOfAFullDocumentStreamLineByLine) {
+TEST(Print, AFullDocumentStreamsLineByLine) {
   constexpr int lines = 30000;
   const std::string longest(textColumns, 'x');
   PrintFixture fixture(std::vector<std::string>(lines, longest));
@@ -203,6 +260,7 @@ TEST(Print, NinetyNineCopiesOfAFullDocumentStreamLineByLine) {
   fixture.fake.terminal.Script(Repeat("+", 98) + "<Enter>");
   PrintDocument(fixture.console, platform, fixture.state, fixture.workFile);
   EXPECT_EQ(printer.jobs, 1);
-  EXPECT_EQ(printer.bytes, 99u * (lines * (79u + 2u + 2u) + 3u));
-  EXPECT_LE(printer.largestSend, longest.size() + 2);
+  EXPECT_EQ(printer.copies, 99);
+  EXPECT_EQ(printer.bytes, lines * (79u + 2u + 2u));
+  EXPECT_LE(printer.largestSend, longest.size() + 4);
 }

@@ -198,7 +198,8 @@ TEST(TextFormats, TypedCharactersAreWrittenAndPrintedInTheFormat) {
   scenario.Run("Caf<Code 130><Enter>ok" + SaveAs("out.txt") + "<F2><Enter><Code 130><Hangup>");
   EXPECT_EQ(scenario.fake.files.Bytes("out.txt"), "Caf\xc3\xa9\nok\n");
   ASSERT_EQ(scenario.fake.printer.jobs.size(), 1u);
-  EXPECT_EQ(scenario.fake.printer.jobs[0], "Caf\xc3\xa9\nok\n\f\n");
+  EXPECT_EQ(scenario.fake.printer.jobs[0], "Caf\xc3\xa9\nok\n");
+  EXPECT_EQ(scenario.fake.printer.settings[0].title, "out.txt");
   EXPECT_EQ(scenario.fake.files.Bytes("out.txt.save"), "Caf\xc3\xa9\nok\xc3\xa9\n");
 }
 

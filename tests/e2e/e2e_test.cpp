@@ -750,9 +750,9 @@ int Count(const std::string& text, std::string_view part) {
 }  // namespace
 
 TEST(Terminal, PrintsTwoCopiesInDoubleSpacingAsOneJobOfTheSpooler) {
-  // The stand-in records the job in the editor's directory and talks as lp does.
+  // The stand-in records the job and its options in the editor's directory and talks as lp does.
   SpoolerDirectory spooler(
-      "/bin/cat >> printed; /bin/echo job >> jobs\n"
+      "/bin/cat >> printed; /bin/echo \"$@\" >> jobs\n"
       "/bin/echo 'request id is desk-1 (1 file(s))'; /bin/echo 'lp: warning' >&2");
   SessionOptions options;
   options.environment = {{"PATH", spooler.Path()}};
@@ -767,12 +767,13 @@ TEST(Terminal, PrintsTwoCopiesInDoubleSpacingAsOneJobOfTheSpooler) {
     return session.Row(8).find("║       Copies: 2      ║") != std::string::npos;
   })) << session.Row(8);
   session.Send("\r");
-  const std::string copy = "one\r\n\r\ntwo\r\n\r\n\f\r\n";
   ASSERT_TRUE(session.WaitFor([&] {
-    return session.FileBytes("jobs") == std::optional<std::string>("job\n") &&
-           session.Row(8).starts_with(Repeat(" ", 79));
+    return session.FileBytes("jobs").has_value() && session.Row(8).starts_with(Repeat(" ", 79));
   }));
-  EXPECT_EQ(session.FileBytes("printed"), copy + copy);
+  // The print system makes the copies.
+  EXPECT_EQ(session.FileBytes("jobs"),
+            "-t untitled.txt -n 2 -o document-format=text/plain -o cpi=12 -o collate=true\n");
+  EXPECT_EQ(session.FileBytes("printed"), "one\r\n\r\ntwo\r\n\r\n");
   session.WaitQuiet(100ms, 2s);
   for (int row = 1; row <= 25; ++row) {
     EXPECT_EQ(session.Row(row).find("request"), std::string::npos) << row;
@@ -782,35 +783,42 @@ TEST(Terminal, PrintsTwoCopiesInDoubleSpacingAsOneJobOfTheSpooler) {
   EXPECT_FALSE(session.Exited());
 }
 
-TEST(Terminal, AMissingOrFailingSpoolerShowsItsCode) {
+TEST(Terminal, AMissingOrFailingSpoolerShowsItsCodeAndItsWords) {
   const struct {
     std::optional<std::string> spooler;
     const char* code;
+    const char* reason;
   } cases[] = {
-      {std::nullopt, " 68"},
-      {"/bin/cat > /dev/null; exit 3", " 57"},
+      {std::nullopt, " 68", ""},
+      {"/bin/cat > /dev/null; /bin/echo 'lp: Error - out of luck.' >&2; exit 3", " 57",
+       "lp: Error - out of luck."},
       // Gone before it reads a byte: the editor must not die of the broken pipe.
-      {"exit 0", " 57"},
+      {"exit 0", " 57", "lp stopped reading the job"},
   };
+  // More than any pipe holds, so a spooler that never reads is found out.
+  std::string text;
+  for (int line = 0; line < 3000; ++line)
+    text += Repeat("x", 70) + "\r\n";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.spooler.value_or("no lp"));
     SpoolerDirectory spooler(c.spooler);
     SessionOptions options;
     options.environment = {{"PATH", spooler.Path()}};
+    options.files = {{"long.txt", text}};
+    options.arguments = {"long.txt"};
     PtySession session(program, options);
     WaitForStart(session);
-    // 99 copies of these overflow any pipe, so a spooler that never reads is found out.
-    for (int line = 0; line < 100; ++line)
-      session.Send(Repeat("x", 70) + "\r");
-    session.Send(std::string(f2) + Repeat("+", 98) + "\r");
+    session.Send(std::string(f2) + "\r");
     ASSERT_TRUE(session.WaitFor(
         [&] { return session.Row(8).find("Undefinened Error!") != std::string::npos; }, 60s))
         << session.Row(8);
     EXPECT_NE(session.Row(18).find("║         " + std::string(c.code) + "          ║"),
               std::string::npos)
         << session.Row(18);
+    EXPECT_NE(session.Row(25).find(c.reason), std::string::npos) << session.Row(25);
     session.Send("q");
     ASSERT_TRUE(session.WaitForExit());
+    EXPECT_NE(session.Transcript().find(c.reason), std::string::npos);
     ASSERT_TRUE(WIFEXITED(session.WaitStatus())) << session.WaitStatus();
     EXPECT_EQ(WEXITSTATUS(session.WaitStatus()), 0);
   }

@@ -335,7 +335,7 @@ std::string FakeFiles::Bytes(const std::string& name) const {
 
 void FakePrinter::Send(std::string_view bytes) {
   ++sends;
-  RaiseIfFails(sendFailure);
+  if (FailsThisCall(sendFailure)) Raise(sendFailure->code, failureReason);
   inJob = true;
   current.append(bytes);
 }
@@ -344,7 +344,7 @@ void FakePrinter::Finish() {
   ++finishes;
   const bool fails = FailsThisCall(finishFailure);
   HandOver();
-  if (fails) Raise(finishFailure->code);
+  if (fails) Raise(finishFailure->code, failureReason);
 }
 
 void FakePrinter::Abandon() noexcept {
@@ -356,6 +356,7 @@ void FakePrinter::Abandon() noexcept {
 void FakePrinter::HandOver() {
   if (!inJob) return;
   jobs.push_back(current);
+  settings.push_back(begun_);
   current.clear();
   inJob = false;
 }

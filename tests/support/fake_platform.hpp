@@ -130,10 +130,15 @@ class FakePrinter : public Printer {
   // A failing Finish has handed the job over all the same, as the real spooler's does.
   std::optional<InjectedFailure> sendFailure;
   std::optional<InjectedFailure> finishFailure;
+  // What the print system says of those failures.
+  std::string failureReason;
   int sends = 0;
   int finishes = 0;
   int abandoned = 0;
+  // The settings of each job handed over, in the order of `jobs`.
+  std::vector<PrintJobSettings> settings;
 
+  void Begin(const PrintJobSettings& next) override { begun_ = next; }
   void Send(std::string_view bytes) override;
   void Finish() override;
   // Hands over what was sent, without a failure: it cannot raise.
@@ -141,6 +146,7 @@ class FakePrinter : public Printer {
 
  private:
   void HandOver();
+  PrintJobSettings begun_;
 };
 
 struct FakePlatform {

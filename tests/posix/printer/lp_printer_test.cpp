@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "support/raised.hpp"
 
@@ -56,8 +57,8 @@ class LpPrinterTest : public ::testing::Test {
   void (*previousPipe_)(int) = nullptr;
 };
 
-TEST_F(LpPrinterTest, EachJobReachesTheSpoolerUnchanged) {
-  StubSpooler("/bin/cat > job.$$; /bin/echo $$ >> jobs");
+TEST_F(LpPrinterTest, EachJobReachesTheSpoolerUnchangedWithItsSettings) {
+  StubSpooler("/bin/cat > job.$$; /bin/echo $$ >> jobs; /usr/bin/printf '%s\\n' \"$@\" > args.$$");
   std::string everyByte;
   for (int code = 0; code < 256; ++code)
     everyByte.push_back(static_cast<char>(code));
@@ -65,6 +66,7 @@ TEST_F(LpPrinterTest, EachJobReachesTheSpoolerUnchanged) {
     LpPrinter printer;
     printer.Finish();
     EXPECT_FALSE(fs::exists("jobs")) << "a job without bytes starts no spooler";
+    printer.Begin({.title = "-my notes é.txt", .copies = 7});
     printer.Send(everyByte);
     printer.Send("\r\n\f");
     printer.Finish();
@@ -76,6 +78,10 @@ TEST_F(LpPrinterTest, EachJobReachesTheSpoolerUnchanged) {
   jobs >> first >> second;
   EXPECT_EQ(Contents("job." + first), everyByte + "\r\n\f");
   EXPECT_EQ(Contents("job." + second), "second");
+  const std::string options = "-o\ndocument-format=text/plain\n-o\ncpi=12\n-o\ncollate=true\n";
+  // The title is one word whatever it holds; the settings hold until the next Begin.
+  EXPECT_EQ(Contents("args." + first), "-t\n-my notes é.txt\n-n\n7\n" + options);
+  EXPECT_EQ(Contents("args." + second), "-t\n-my notes é.txt\n-n\n7\n" + options);
 }
 
 TEST_F(LpPrinterTest, KeepsTheSpoolersMessagesOffTheScreen) {
@@ -114,6 +120,68 @@ TEST_F(LpPrinterTest, ASpoolerThatFailsIsDeviceIoError) {
   printer.Send("again");
   printer.Finish();
   EXPECT_EQ(Contents("next"), "again");
+}
+
+std::string Times(std::string_view text, int count) {
+  std::string all;
+  for (int at = 0; at < count; ++at)
+    all += text;
+  return all;
+}
+
+// The reason an error carries, and its code, or nothing when `action` returned.
+std::optional<std::pair<ErrorCode, std::string>> Raised(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Error& error) {
+    return std::pair{error.code, error.reason};
+  }
+  return std::nullopt;
+}
+
+TEST_F(LpPrinterTest, AFailureSaysWhyInTheSpoolersWordsOrElseInItsOwn) {
+  const std::string longLine = Times("é", 100);
+  const struct {
+    const char* name;
+    std::string spooler;
+    std::string job;
+    ErrorCode code;
+    std::string reason;
+  } cases[] = {
+      {"its first line",
+       "/bin/cat >/dev/null; /usr/bin/printf '\\n lp: Error - No default "
+       "destination.\\r\\nsecond\\n' >&2; exit 1",
+       "text", ErrorCode::DeviceIoError, "lp: Error - No default destination."},
+      {"without control codes", "/bin/cat >/dev/null; /usr/bin/printf 'a\\033[2Jb\\n' >&2; exit 1",
+       "text", ErrorCode::DeviceIoError, "a [2Jb"},
+      {"cut short between characters",
+       "/bin/cat >/dev/null; /bin/echo '" + longLine + "' >&2; exit 1", "text",
+       ErrorCode::DeviceIoError, Times("é", 80)},
+      {"silent", "/bin/cat >/dev/null; exit 3", "text", ErrorCode::DeviceIoError,
+       "lp ended with status 3"},
+      {"killed", "/bin/cat >/dev/null; kill -9 $$", "text", ErrorCode::DeviceIoError,
+       "lp ended by signal 9"},
+      {"gone early", "exit 0", std::string(4 << 20, 'x'), ErrorCode::DeviceIoError,
+       "lp stopped reading the job"},
+      {"never reads", "exec /bin/sleep 60", std::string(4 << 20, 'x'), ErrorCode::DeviceTimeout,
+       "lp took no more of the job for 100 ms"},
+      // A stuck scheduler: lp said nothing, or had begun to say why.
+      {"never ends", "/bin/cat >/dev/null; exec /bin/sleep 60", "text", ErrorCode::DeviceTimeout,
+       "lp did not end within 100 ms"},
+      {"never ends, complaining",
+       "/bin/cat >/dev/null; /bin/echo 'lp: waiting' >&2; exec /bin/sleep 60", "text",
+       ErrorCode::DeviceTimeout, "lp did not end within 100 ms: lp: waiting"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StubSpooler(c.spooler);
+    LpPrinter printer{"lp", std::chrono::milliseconds(100)};
+    EXPECT_EQ(Raised([&] {
+                printer.Send(c.job);
+                printer.Finish();
+              }),
+              std::pair(c.code, c.reason));
+  }
 }
 
 TEST_F(LpPrinterTest, ASpoolerThatStopsReadingIsDeviceIoError) {
