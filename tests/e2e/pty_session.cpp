@@ -177,7 +177,7 @@ PtySession::PtySession(const std::string& program, SessionOptions options) {
   vterm_set_utf8(vterm_, 1);
   vterm_output_set_callback(vterm_, OnTerminalOutput, &master_);
   screen_ = vterm_obtain_screen(vterm_);
-  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_enable_altscreen(screen_, options.alternateScreen ? 1 : 0);
   vterm_screen_set_callbacks(screen_, &screenCallbacks, &props_);
   vterm_screen_reset(screen_, 1);
 

@@ -44,6 +44,8 @@ struct SessionOptions {
   // Runs the program as an unprivileged user (nobody, when the test runs as the superuser, who
   // may write any file), owner of the directory and of the files put there.
   bool unprivileged = false;
+  // Without it the terminal has one screen only, as some multiplexers have by default.
+  bool alternateScreen = true;
   // A directory of the test's own to run in, which the session leaves in place, so that a later
   // session finds what an earlier one left; a fresh one of the session's own when empty.
   std::string directory;
