@@ -309,11 +309,11 @@ TEST(Terminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
 }
 
 // The entry is never opened: a writer that waits for a reader of the FIFO waits on through the
-// whole start and run.
+// whole start and run, which takes the system's entry of that name.
 TEST(Terminal, ATerminfoEntryThatIsAFifoHoldsNothingUp) {
   const TestDirectory terminfo("terminfo");
   ASSERT_EQ(mkdir((terminfo.Path() + "/x").c_str(), 0700), 0);
-  const std::string fifo = terminfo.Path() + "/x/x";
+  const std::string fifo = terminfo.Path() + "/x/xterm";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::fflush(nullptr);
   const pid_t writer = fork();
@@ -330,7 +330,8 @@ TEST(Terminal, ATerminfoEntryThatIsAFifoHoldsNothingUp) {
   }
   ASSERT_EQ(ProcessState(writer), 'S');
   SessionOptions options;
-  options.environment = {{"TERMINFO", terminfo.Path()}, {"TERM", "x"}, {"COLORTERM", std::nullopt}};
+  options.environment = {
+      {"TERMINFO", terminfo.Path()}, {"TERM", "xterm"}, {"COLORTERM", std::nullopt}};
   options.adjustMode = UnusualMode;
   PtySession session(program, options);
   WaitForStart(session);

@@ -23,7 +23,8 @@ using namespace std::chrono_literals;
 struct SessionOptions {
   int rows = 25;
   int columns = 80;
-  // Set, or with no value removed, on top of TERM=xterm-256color and COLORTERM=truecolor.
+  // Set, or with no value removed, on top of TERM=xterm-256color, COLORTERM=truecolor and
+  // LANG=C.UTF-8.
   std::vector<std::pair<std::string, std::optional<std::string>>> environment;
   // Applied to the terminal before the program starts, so that restoring can be told from
   // resetting to defaults.
@@ -103,6 +104,8 @@ class PtySession {
   // The palette index a cell was given, when it was given one rather than an RGB colour.
   std::optional<int> ForegroundIndex(int row, int column) const;
   std::optional<int> BackgroundIndex(int row, int column) const;
+  // Whether a 1-based cell is shown in reverse video.
+  bool Reversed(int row, int column) const;
   bool AlternateScreen() const { return props_.alternateScreen; }
   bool CursorVisible() const { return props_.cursorVisible; }
   // 1 block, 2 underline, 3 bar, as the terminal was last told.
