@@ -129,8 +129,8 @@ constexpr int Brightness(std::uint32_t rgb) {
   return (299 * Red(rgb) + 587 * Green(rgb) + 114 * Blue(rgb)) / 1000;
 }
 
-// Without colours, text that stands out from its background by less than a third of full
-// brightness (red on blue, the highlighted item) or is darker than it is shown in reverse video.
+// Without colours, text darker than its background, or brighter by less than a third of full
+// brightness (red on blue: the highlighted item), is shown in reverse video.
 constexpr bool ShowsReversed(std::uint32_t foreground, std::uint32_t background) {
   return Brightness(foreground) < Brightness(background) + 0x55;
 }
