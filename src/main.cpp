@@ -56,9 +56,7 @@ int AnswerWithoutEditing(const CommandLine& commandLine) {
 
 // Runs the editor until it ends; what it leaves to say follows the terminal's restore. Gives the
 // signal that ended it from outside, or 0.
-int RunOnTerminal(const CommandLine& commandLine, const EarlierWork& earlier) {
-  // Before the terminal's mode changes, so that whatever the lookup meets leaves it as it was.
-  const ColourDepth depth = DetectHostColourDepth();
+int RunOnTerminal(const CommandLine& commandLine, const EarlierWork& earlier, ColourDepth depth) {
   SignalWatch signals;
   TerminalMode mode{STDIN_FILENO, STDOUT_FILENO};
   PosixTerminal terminal{mode, signals, depth};
@@ -77,7 +75,9 @@ int RunOnTerminal(const CommandLine& commandLine, const EarlierWork& earlier) {
   Editor editor{platform, console, state, marks, workFile};
   editor.startFile = commandLine.startFile;
   editor.documentFiles.format = commandLine.textFormat;
-  editor.notices = earlier.notices;
+  // First, while the frame that may look wrong is new.
+  if (std::optional<std::string> notice = LocaleNotice()) editor.notices.push_back(*notice);
+  editor.notices.insert(editor.notices.end(), earlier.notices.begin(), earlier.notices.end());
   try {
     RunEditor(editor);
   } catch (ProgramEnd& end) {
@@ -123,6 +123,13 @@ int main(int argc, char* argv[]) {
     std::fputs("quillnote: standard output is not a terminal\n", stderr);
     return 1;
   }
+  // Before anything is touched: a terminal the editor cannot drive gets no byte, and no file is
+  // looked at for it.
+  const HostTerminal host = DescribeHostTerminal();
+  if (host.refusal) {
+    std::fprintf(stderr, "quillnote: %s\n", host.refusal->c_str());
+    return 1;
+  }
   // Before the terminal is touched: a refusal leaves it as the user had it, and the word about
   // earlier work stays on the normal screen, where the user finds it after the editor ends.
   EarlierWork earlierWork;
@@ -131,7 +138,7 @@ int main(int argc, char* argv[]) {
   }
   int endSignal = 0;
   try {
-    endSignal = RunOnTerminal(commandLine, earlierWork);
+    endSignal = RunOnTerminal(commandLine, earlierWork, host.depth);
   } catch (const std::system_error& failure) {
     // Signals or the terminal could not be set up; the terminal is as the user had it again.
     std::fprintf(stderr, "quillnote: %s\n", failure.what());

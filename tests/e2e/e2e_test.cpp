@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -182,6 +183,63 @@ TEST(Terminal, EndSignalsRestoreTheTerminal) {
   }
 }
 
+// Whatever ends the editor, its screen is erased and the cursor put at the left of its foot before
+// the normal screen comes back: a terminal without an alternate screen keeps that erased screen,
+// and what follows starts at the left, below what the editor showed.
+TEST(Terminal, EveryEndErasesTheScreenAndLeavesTheCursorAtTheFoot) {
+  const struct {
+    const char* name;
+    std::function<void(PtySession&)> end;
+    std::vector<std::string> lastLines;
+  } cases[] = {
+      {"F12 and Y",
+       [](PtySession& session) {
+         session.Send(f12);
+         ASSERT_TRUE(session.WaitFor([&] { return ShowsQuitBox(session); }));
+         session.Send("y");
+       },
+       {}},
+      {"SIGTERM",
+       [](PtySession& session) { session.Signal(SIGTERM); },
+       {"Unsaved work was kept in untitled.txt.save"}},
+      {"SIGSEGV", [](PtySession& session) { session.Signal(SIGSEGV); }, {}},
+  };
+  for (const auto& c : cases) {
+    for (const bool alternateScreen : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.name << (alternateScreen ? "" : ", one screen only"));
+      SessionOptions options;
+      options.alternateScreen = alternateScreen;
+      PtySession session(program, options);
+      WaitForStart(session);
+      session.Send("abc");
+      ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("abc "); }));
+      ASSERT_NO_FATAL_FAILURE(c.end(session));
+      ASSERT_TRUE(session.WaitForExit());
+      const std::string& transcript = session.Transcript();
+      const std::size_t left = transcript.rfind("\x1b[?1049l");
+      ASSERT_NE(left, std::string::npos);
+      // Erased, then row 25 column 1, or the last row of a shorter window.
+      EXPECT_TRUE(transcript.substr(0, left).ends_with("\x1b[2J\x1b[25H"))
+          << testing::PrintToString(transcript.substr(transcript.size() - 80));
+      if (alternateScreen) continue;
+      // Nothing of the editor is left; the last lines follow one another from column 1, and the
+      // shell's prompt would start the line after them. Where they start is the terminal's
+      // choice: some put the cursor back where it was before the editor, some leave it.
+      std::vector<std::string> shown;
+      for (const std::string& row : session.Screen()) {
+        if (row != std::string(80, ' '))
+          shown.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+      }
+      EXPECT_EQ(shown, c.lastLines);
+      const auto [row, column] = session.Cursor();
+      EXPECT_EQ(column, 1);
+      if (!c.lastLines.empty()) {
+        EXPECT_TRUE(session.Row(row - 1).starts_with(c.lastLines.back())) << row;
+      }
+    }
+  }
+}
+
 // Started with SIGTERM ignored, the editor still answers it as the end it asks for, and ends by
 // it once the terminal is restored: status 143 to a shell.
 TEST(Terminal, SigtermEndsTheEditorEvenWhenItWasStartedIgnored) {
@@ -251,11 +309,11 @@ TEST(Terminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
 }
 
 // The entry is never opened: a writer that waits for a reader of the FIFO waits on through the
-// whole start and run.
+// whole start and run, which takes the system's entry of that name.
 TEST(Terminal, ATerminfoEntryThatIsAFifoHoldsNothingUp) {
   const TestDirectory terminfo("terminfo");
   ASSERT_EQ(mkdir((terminfo.Path() + "/x").c_str(), 0700), 0);
-  const std::string fifo = terminfo.Path() + "/x/x";
+  const std::string fifo = terminfo.Path() + "/x/xterm";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::fflush(nullptr);
   const pid_t writer = fork();
@@ -272,7 +330,8 @@ TEST(Terminal, ATerminfoEntryThatIsAFifoHoldsNothingUp) {
   }
   ASSERT_EQ(ProcessState(writer), 'S');
   SessionOptions options;
-  options.environment = {{"TERMINFO", terminfo.Path()}, {"TERM", "x"}, {"COLORTERM", std::nullopt}};
+  options.environment = {
+      {"TERMINFO", terminfo.Path()}, {"TERM", "xterm"}, {"COLORTERM", std::nullopt}};
   options.adjustMode = UnusualMode;
   PtySession session(program, options);
   WaitForStart(session);

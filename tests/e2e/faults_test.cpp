@@ -88,6 +88,38 @@ TEST(Faults, AnEndByAnErrorSaysWhatFailedInWords) {
   EXPECT_EQ(session.FileBytes("other.txt"), "theirs\r\n");
 }
 
+// A fault in the program gives the terminal back before it says what failed, so that its words
+// are on the normal screen rather than on the screen it leaves; and it still ends as an abort.
+TEST(Faults, AFaultSaysWhatFailedOnTheNormalScreen) {
+  const struct {
+    const char* name;
+    const char* key;
+    std::string_view words;
+  } cases[] = {
+      {"a failed check", "c", "check failed: the probe's invariant\r\n"},
+      {"an exception nobody catches", "t", "what():  the probe's exception\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession session(FAULT_PROBE);
+    ASSERT_TRUE(session.WaitFor(
+        [&] { return session.AlternateScreen() && ShowsText(session, "the editor's screen"); }));
+    session.Send(c.key);
+    ASSERT_TRUE(session.WaitForExit());
+    ASSERT_TRUE(WIFSIGNALED(session.WaitStatus())) << session.WaitStatus();
+    EXPECT_EQ(WTERMSIG(session.WaitStatus()), SIGABRT);
+    EXPECT_FALSE(session.AlternateScreen());
+    EXPECT_TRUE(session.CursorVisible());
+    ExpectSameMode(session.Mode(), session.ModeBeforeStart());
+    const std::string& transcript = session.Transcript();
+    const std::size_t left = transcript.rfind("\x1b[?1049l");
+    ASSERT_NE(left, std::string::npos);
+    EXPECT_NE(transcript.find(c.words, left), std::string::npos)
+        << testing::PrintToString(transcript.substr(left));
+    EXPECT_FALSE(ShowsText(session, "the editor's screen"));
+  }
+}
+
 TEST(Faults, ASetUpThatFailsSaysSoInOneLineWithStatusOne) {
 #ifdef QUILLNOTE_SANITIZED
   GTEST_SKIP() << "the sanitizers' own checks need the descriptors this test takes away";

@@ -79,6 +79,10 @@ std::vector<std::string> ChildEnvironment(const SessionOptions& options) {
   std::vector<std::pair<std::string, std::optional<std::string>>> changes = {
       {"TERM", "xterm-256color"},
       {"COLORTERM", "truecolor"},
+      // A UTF-8 locale, as the terminal is: another one has the editor say so.
+      {"LANG", "C.UTF-8"},
+      {"LC_ALL", std::nullopt},
+      {"LC_CTYPE", std::nullopt},
       {"STY", std::nullopt},
       {"TMUX", std::nullopt}};
   changes.insert(changes.end(), options.environment.begin(), options.environment.end());
@@ -177,7 +181,7 @@ PtySession::PtySession(const std::string& program, SessionOptions options) {
   vterm_set_utf8(vterm_, 1);
   vterm_output_set_callback(vterm_, OnTerminalOutput, &master_);
   screen_ = vterm_obtain_screen(vterm_);
-  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_enable_altscreen(screen_, options.alternateScreen ? 1 : 0);
   vterm_screen_set_callbacks(screen_, &screenCallbacks, &props_);
   vterm_screen_reset(screen_, 1);
 
@@ -443,6 +447,12 @@ std::uint32_t PtySession::Foreground(int row, int column) const {
 
 std::uint32_t PtySession::Background(int row, int column) const {
   return CellColour(screen_, row, column, true);
+}
+
+bool PtySession::Reversed(int row, int column) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{.row = row - 1, .col = column - 1}, &cell);
+  return cell.attrs.reverse != 0;
 }
 
 std::pair<int, int> PtySession::Cursor() const {

@@ -23,7 +23,8 @@ using namespace std::chrono_literals;
 struct SessionOptions {
   int rows = 25;
   int columns = 80;
-  // Set, or with no value removed, on top of TERM=xterm-256color and COLORTERM=truecolor.
+  // Set, or with no value removed, on top of TERM=xterm-256color, COLORTERM=truecolor and
+  // LANG=C.UTF-8.
   std::vector<std::pair<std::string, std::optional<std::string>>> environment;
   // Applied to the terminal before the program starts, so that restoring can be told from
   // resetting to defaults.
@@ -44,6 +45,8 @@ struct SessionOptions {
   // Runs the program as an unprivileged user (nobody, when the test runs as the superuser, who
   // may write any file), owner of the directory and of the files put there.
   bool unprivileged = false;
+  // Without it the terminal has one screen only, as some multiplexers have by default.
+  bool alternateScreen = true;
   // A directory of the test's own to run in, which the session leaves in place, so that a later
   // session finds what an earlier one left; a fresh one of the session's own when empty.
   std::string directory;
@@ -101,6 +104,8 @@ class PtySession {
   // The palette index a cell was given, when it was given one rather than an RGB colour.
   std::optional<int> ForegroundIndex(int row, int column) const;
   std::optional<int> BackgroundIndex(int row, int column) const;
+  // Whether a 1-based cell is shown in reverse video.
+  bool Reversed(int row, int column) const;
   bool AlternateScreen() const { return props_.alternateScreen; }
   bool CursorVisible() const { return props_.cursorVisible; }
   // 1 block, 2 underline, 3 bar, as the terminal was last told.

@@ -61,6 +61,10 @@ class Multiplexer {
       close(output[1]);
       setenv("TMUX_TMPDIR", directory_.c_str(), 1);
       unsetenv("TMUX");
+      // A UTF-8 locale for the server and the editor, as the terminal is.
+      setenv("LANG", "C.UTF-8", 1);
+      unsetenv("LC_ALL");
+      unsetenv("LC_CTYPE");
       execv(argv[0], argv.data());
       _exit(127);
     }

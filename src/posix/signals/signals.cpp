@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <system_error>
 
 #include "platform/check.hpp"
@@ -84,7 +85,8 @@ void OnWatchedSignal(int signalNumber) {
   Wake();
 }
 
-void OnFatalSignal(int signalNumber) {
+// Gives the terminal back once, from a handler or before the words of a fault.
+void RestoreForFatal() {
   if (fatalArmed) {
     fatalArmed = 0;
     std::size_t sent = 0;
@@ -103,6 +105,18 @@ void OnFatalSignal(int signalNumber) {
     tcsetattr(fatalInputFd, TCSANOW, &fatalMode);
     tcflush(fatalInputFd, TCIFLUSH);
   }
+}
+
+// The words of an exception nobody caught come after the terminal is back, as a failed check's.
+std::terminate_handler previousTerminate = nullptr;
+void OnTerminate() {
+  RestoreForFatal();
+  if (previousTerminate) previousTerminate();
+  std::abort();
+}
+
+void OnFatalSignal(int signalNumber) {
+  RestoreForFatal();
   // The handler was reset on entry and the signal is not blocked, so this ends the process as the
   // signal would have, core dump included.
   raise(signalNumber);
@@ -178,6 +192,7 @@ SignalWatch::SignalWatch() {
   for (std::size_t i = 0; i < ignoredSignals.size(); ++i) {
     Install(ignoredSignals[i], SIG_IGN, 0, &previousIgnored[i]);
   }
+  previousTerminate = std::set_terminate(OnTerminate);
 }
 
 SignalWatch::~SignalWatch() {
@@ -190,6 +205,7 @@ SignalWatch::~SignalWatch() {
   for (std::size_t i = 0; i < ignoredSignals.size(); ++i) {
     sigaction(ignoredSignals[i], &previousIgnored[i], nullptr);
   }
+  std::set_terminate(previousTerminate);
   // The handlers are gone: the pipe closes with the watch.
   wakeWrite = -1;
   watchInstalled = false;
@@ -257,8 +273,10 @@ void ArmFatalRestore(int inputFd, const termios& mode, int outputFd, int outputF
   std::memcpy(fatalBytes.data(), bytes.data(), fatalLength);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   fatalArmed = 1;
+  beforeCheckFails = RestoreForFatal;
 }
 
 void DisarmFatalRestore() {
   fatalArmed = 0;
+  beforeCheckFails = nullptr;
 }

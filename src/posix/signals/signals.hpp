@@ -51,10 +51,10 @@ class SignalWatch {
 // the program has restored the terminal and kept the work.
 [[noreturn]] void EndBySignal(int signalNumber);
 
-// Arms the restore done on SIGSEGV, SIGABRT, SIGBUS, SIGFPE and SIGILL: `bytes` to `outputFd`,
-// `outputFlags` set on it again and `mode` set on `inputFd`, all from inside the handler. Bytes
-// beyond a few hundred are dropped, and so are those a terminal that stopped reading has no room
-// for.
+// Arms the restore done on SIGSEGV, SIGABRT, SIGBUS, SIGFPE and SIGILL, and before a failed
+// Check or an uncaught exception says why: `bytes` to `outputFd`, `outputFlags` set on it again
+// and `mode` set on `inputFd`, all as a signal handler may. Bytes beyond a few hundred are
+// dropped, and so are those a terminal that stopped reading has no room for.
 void ArmFatalRestore(int inputFd, const termios& mode, int outputFd, int outputFlags,
                      std::string_view bytes);
 void DisarmFatalRestore();

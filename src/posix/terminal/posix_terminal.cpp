@@ -2,6 +2,7 @@
 // sleeping in poll until a key, a signal or the deadline.
 #include "posix/terminal/posix_terminal.hpp"
 
+#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -9,8 +10,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,15 +46,65 @@ std::string SizeWord(int columns, int rows) {
   return std::to_string(columns) + " x " + std::to_string(rows);
 }
 
+// TERM as a refusal may show it: printable ASCII alone, so that it cannot break the line or send
+// the terminal anything but characters.
+std::string ShownTermName(std::string_view term) {
+  std::string shown;
+  for (const char byte : term.substr(0, 64))
+    shown += byte >= ' ' && byte <= '~' ? byte : '?';
+  if (term.size() > 64) shown += "...";
+  return shown;
+}
+
 }  // namespace
 
-ColourDepth DetectHostColourDepth() {
+HostTerminal DescribeHostTerminal() {
   const char* term = std::getenv("TERM");
-  const int colours =
-      term ? TerminfoColours(term, TerminfoDirectories(std::getenv("TERMINFO"), std::getenv("HOME"),
-                                                       std::getenv("TERMINFO_DIRS")))
-           : 0;
-  return DetectColourDepth(std::getenv("COLORTERM"), std::getenv("STY"), term, colours);
+  if (!term || !*term) {
+    return {.refusal =
+                "TERM is not set, so the terminal is unknown; set TERM to its name, such as "
+                "xterm-256color",
+            .depth = ColourDepth::Monochrome};
+  }
+  const std::optional<TerminfoEntry> entry =
+      FindTerminfo(term, TerminfoDirectories(std::getenv("TERMINFO"), std::getenv("HOME"),
+                                             std::getenv("TERMINFO_DIRS")));
+  if (!entry) {
+    return {.refusal = "TERM=" + ShownTermName(term) +
+                       " names no terminal known here (no terminfo entry); set TERM to the "
+                       "terminal's name",
+            .depth = ColourDepth::Monochrome};
+  }
+  // The console is drawn cell by cell wherever it changes; a terminal that only writes on from
+  // where it stands would show a stream of characters.
+  if (!entry->cursorAddressing) {
+    return {.refusal = "the terminal TERM=" + ShownTermName(term) +
+                       " cannot place its cursor, which the editor needs",
+            .depth = ColourDepth::Monochrome};
+  }
+  return {.refusal = std::nullopt,
+          .depth = DetectColourDepth(std::getenv("COLORTERM"), std::getenv("STY"), term,
+                                     entry->colours)};
+}
+
+std::optional<std::string> LocaleNotice() {
+  // Only the character set is asked for, and the program's locale is put back at once, so that
+  // nothing else in it comes to depend on the user's.
+  const std::string previous = setlocale(LC_CTYPE, nullptr);
+  const bool utf8 = setlocale(LC_CTYPE, "") && std::string_view(nl_langinfo(CODESET)) == "UTF-8";
+  setlocale(LC_CTYPE, previous.c_str());
+  if (utf8) return std::nullopt;
+  // The variable that decides the character set, as the C library looks for it.
+  std::string_view variable = "LANG";
+  for (const char* name : {"LC_ALL", "LC_CTYPE"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) {
+      variable = name;
+      break;
+    }
+  }
+  return "The screen is drawn in UTF-8: if the frame looks wrong, set " + std::string(variable) +
+         "=C.UTF-8";
 }
 
 PosixTerminal::PosixTerminal(TerminalMode& mode, SignalWatch& signals, ColourDepth depth)

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <deque>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/platform.hpp"
@@ -14,8 +15,18 @@
 #include "posix/terminal/render.hpp"
 #include "posix/terminal/terminal_mode.hpp"
 
-// The depth this terminal offers, from its environment and terminfo entry.
-ColourDepth DetectHostColourDepth();
+// What the environment and terminfo say of the terminal, found before it is touched.
+struct HostTerminal {
+  // Why the editor cannot drive it, in one line; no value when it can.
+  std::optional<std::string> refusal;
+  ColourDepth depth = ColourDepth::Monochrome;
+};
+HostTerminal DescribeHostTerminal();
+
+// For the notice line when the locale's character set is not UTF-8, which the screen is drawn
+// in all the same: what to set if the frame looks wrong. No value in a UTF-8 locale. Leaves the
+// program's locale as it was.
+std::optional<std::string> LocaleNotice();
 
 class PosixTerminal : public Terminal {
  public:

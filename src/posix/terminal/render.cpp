@@ -82,6 +82,8 @@ constexpr std::array<std::uint8_t, 64> NearestBySlot(int first, int last, Candid
 constexpr auto nearestXterm = NearestBySlot(16, 255, XtermRgb);
 constexpr auto nearestAnsi =
     NearestBySlot(0, 15, [](int index) { return ansiRgb[static_cast<std::size_t>(index)]; });
+constexpr auto nearestAnsi8 =
+    NearestBySlot(0, 7, [](int index) { return ansiRgb[static_cast<std::size_t>(index)]; });
 
 void AppendNumber(std::string& out, int number) {
   char digits[12];
@@ -113,7 +115,24 @@ void AppendColour(std::string& out, std::uint32_t rgb, ColourLayer layer, Colour
       AppendNumber(out, base + index % 8);
       return;
     }
+    case ColourDepth::Ansi8:
+      AppendNumber(out, (background ? 40 : 30) + nearestAnsi8[ChannelSlot(rgb)]);
+      return;
+    case ColourDepth::Monochrome:
+      // Reverse video is the pen's business; there are no colours to send.
+      return;
   }
+}
+
+// Rec. 601 luma, 0 to 255.
+constexpr int Brightness(std::uint32_t rgb) {
+  return (299 * Red(rgb) + 587 * Green(rgb) + 114 * Blue(rgb)) / 1000;
+}
+
+// Without colours, text darker than its background, or brighter by less than a third of full
+// brightness (red on blue: the highlighted item), is shown in reverse video.
+constexpr bool ShowsReversed(std::uint32_t foreground, std::uint32_t background) {
+  return Brightness(foreground) < Brightness(background) + 0x55;
 }
 
 // The colours and blink the terminal writes with; a colour is unknown right after a reset.
@@ -126,16 +145,28 @@ struct Pen {
 // Sends only the parts of the pen that differ from the cell, in one SGR.
 void ChangePen(std::string& out, Pen& pen, const ShownCell& cell, ColourDepth depth) {
   const bool blink = pen.blink != cell.blink;
-  const bool foreground = pen.foreground != cell.foreground;
-  const bool background = pen.background != cell.background;
+  bool foreground = pen.foreground != cell.foreground;
+  bool background = pen.background != cell.background;
+  const bool monochrome = depth == ColourDepth::Monochrome;
+  const bool reversed = ShowsReversed(cell.foreground, cell.background);
+  if (monochrome) {
+    // Reverse video stands for both colours; a pen just reset has none.
+    foreground = !pen.foreground || !pen.background ||
+                 ShowsReversed(*pen.foreground, *pen.background) != reversed;
+    background = false;
+  }
   if (!blink && !foreground && !background) return;
-  out += "\x1b[";  // SGR: blink on (5) or off (25), foreground, background, ended by m
+  out += "\x1b[";  // SGR: blink on (5) or off (25), reverse on (7) or off (27) without colours,
+                   // or foreground and background, ended by m
   const std::size_t start = out.size();
   const auto separate = [&] {
     if (out.size() > start) out += ';';
   };
   if (blink) out += cell.blink ? "5" : "25";
-  if (foreground) {
+  if (foreground && monochrome) {
+    separate();
+    out += reversed ? "7" : "27";
+  } else if (foreground) {
     separate();
     AppendColour(out, cell.foreground, ColourLayer::Foreground, depth);
   }
@@ -205,13 +236,19 @@ bool IsBlankRow(const Console& console, int row) {
 ColourDepth DetectColourDepth(const char* colorTerm, const char* sty, const char* term,
                               int terminfoColours) {
   const std::string_view colours = colorTerm ? colorTerm : "";
+  // The Linux console shows 16 colours, though its entry lists 8.
+  const bool linuxConsole = term && std::string_view(term) == "linux";
+  // COLORTERM comes from the terminal program and stays set whatever TERM says; a TERM without
+  // colours is taken at its word.
+  if (terminfoColours <= 0 && !linuxConsole) return ColourDepth::Monochrome;
   // GNU screen drops 24-bit colours, though the outer terminal's COLORTERM is still set.
   if ((colours == "truecolor" || colours == "24bit") && !sty) return ColourDepth::TrueColour;
-  if ((term && std::string_view(term) == "linux") ||
-      (terminfoColours > 0 && terminfoColours <= 16)) {
-    return ColourDepth::Ansi16;
-  }
-  return ColourDepth::Indexed256;
+  if (linuxConsole) return ColourDepth::Ansi16;
+  if (terminfoColours >= 256) return ColourDepth::Indexed256;
+  // 88 colours number their cube unlike 256 do; their first 16 are the ANSI colours.
+  if (terminfoColours >= 16) return ColourDepth::Ansi16;
+  if (terminfoColours >= 8) return ColourDepth::Ansi8;
+  return ColourDepth::Monochrome;
 }
 
 std::uint32_t PaletteRgb(int colour) {

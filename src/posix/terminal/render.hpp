@@ -17,10 +17,12 @@ inline constexpr std::uint32_t maxBellsAtOnce = 3;
 // cursor: a typed character costs a few bytes, not a few dozen.
 inline constexpr std::size_t smallFrameBytes = 128;
 
-enum class ColourDepth { TrueColour, Indexed256, Ansi16 };
+// Without colours a cell whose text stands out little from its background, as a highlighted item
+// does, is shown in reverse video, so that what the colours set apart stays apart.
+enum class ColourDepth { TrueColour, Indexed256, Ansi16, Ansi8, Monochrome };
 
-// The depth a terminal offers, from COLORTERM, STY, TERM and the colours terminfo reports (0 or
-// less when unknown). Any argument may be null.
+// The depth a terminal offers, from COLORTERM, STY, TERM and the colours its terminfo entry
+// lists (0 for none). Any argument may be null.
 ColourDepth DetectColourDepth(const char* colorTerm, const char* sty, const char* term,
                               int terminfoColours);
 

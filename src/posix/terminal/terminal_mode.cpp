@@ -20,13 +20,15 @@ constexpr std::string_view enterBytes =
     "\x1b[?25l";   // hide the cursor until the console shows it
 
 // The alternate screen is erased before it is left: some terminals carry rows of it over to the
-// main screen when the window was resized meanwhile.
+// main screen when the window was resized meanwhile. A terminal without an alternate screen
+// keeps the erased one, and its cursor at the foot, where what follows it starts a line.
 const std::string restoreBytes =
     "\x1b[?2026l"   // end a synchronized update a fault may have cut short
     "\x1b[0m"       // default colours and attributes
     "\x1b[0 q"      // the terminal's own cursor style
     "\x1b[?25h"     // cursor visible
     "\x1b[2J"       // erase the alternate screen
+    "\x1b[25H"      // cursor to row 25, column 1, or the last row of a shorter window
     "\x1b[?1049l";  // main screen, with the cursor where it was
 
 termios RawFrom(const termios& saved) {

@@ -1,4 +1,4 @@
-// The number of colours a terminal's compiled terminfo entry reports, read without a library.
+// What a terminal's compiled terminfo entry says of it, read without a library.
 #include "posix/terminal/terminfo.hpp"
 
 #include <fcntl.h>
@@ -16,8 +16,9 @@ namespace {
 
 constexpr int legacyMagic = 0432;
 constexpr int wideMagic = 01036;
-// Position of max_colors among the numeric capabilities.
+// Position of max_colors among the numeric capabilities, and of cursor_address among the strings.
 constexpr std::size_t maxColoursIndex = 13;
+constexpr std::size_t cursorAddressIndex = 10;
 constexpr std::size_t headerSize = 12;
 // A compiled entry is a few kilobytes; anything far larger is not one.
 constexpr std::size_t maxEntrySize = 1 << 16;
@@ -68,23 +69,38 @@ std::string ReadEntry(const std::string& path) {
 
 }  // namespace
 
-int ParseTerminfoColours(std::string_view entry) {
-  if (entry.size() < headerSize) return 0;
+std::optional<TerminfoEntry> ParseTerminfo(std::string_view entry) {
+  if (entry.size() < headerSize) return std::nullopt;
   const int magic = ReadShort(entry, 0);
-  if (magic != legacyMagic && magic != wideMagic) return 0;
+  if (magic != legacyMagic && magic != wideMagic) return std::nullopt;
   const int namesSize = ReadShort(entry, 2);
   const int boolCount = ReadShort(entry, 4);
   const int numberCount = ReadShort(entry, 6);
-  if (namesSize < 0 || boolCount < 0 || numberCount < 0) return 0;
-  if (static_cast<std::size_t>(numberCount) <= maxColoursIndex) return 0;
+  const int stringCount = ReadShort(entry, 8);
+  const int tableSize = ReadShort(entry, 10);
+  if (namesSize < 0 || boolCount < 0 || numberCount < 0 || stringCount < 0 || tableSize < 0) {
+    return std::nullopt;
+  }
   std::size_t numbers = headerSize + static_cast<std::size_t>(namesSize + boolCount);
   // Numbers start on an even offset.
   if (numbers % 2 != 0) ++numbers;
   const std::size_t width = magic == wideMagic ? 4 : 2;
-  const std::size_t at = numbers + maxColoursIndex * width;
-  if (at + width > entry.size()) return 0;
-  const std::int32_t colours = width == 4 ? ReadInt(entry, at) : ReadShort(entry, at);
-  return colours > 0 ? static_cast<int>(colours) : 0;
+  const std::size_t strings = numbers + static_cast<std::size_t>(numberCount) * width;
+  const std::size_t table = strings + static_cast<std::size_t>(stringCount) * 2;
+  // An entry cut short is no entry: what it lacks cannot be told from what the terminal lacks.
+  if (table + static_cast<std::size_t>(tableSize) > entry.size()) return std::nullopt;
+  TerminfoEntry found;
+  if (static_cast<std::size_t>(numberCount) > maxColoursIndex) {
+    const std::size_t at = numbers + maxColoursIndex * width;
+    const std::int32_t colours = width == 4 ? ReadInt(entry, at) : ReadShort(entry, at);
+    found.colours = colours > 0 ? static_cast<int>(colours) : 0;
+  }
+  if (static_cast<std::size_t>(stringCount) > cursorAddressIndex) {
+    // An offset into the string table; negative when the capability is absent or cancelled.
+    const int offset = ReadShort(entry, strings + cursorAddressIndex * 2);
+    found.cursorAddressing = offset >= 0 && offset < tableSize;
+  }
+  return found;
 }
 
 std::vector<std::string> TerminfoDirectories(const char* terminfo, const char* home,
@@ -111,10 +127,11 @@ std::vector<std::string> TerminfoDirectories(const char* terminfo, const char* h
   return directories;
 }
 
-int TerminfoColours(std::string_view term, const std::vector<std::string>& directories) {
+std::optional<TerminfoEntry> FindTerminfo(std::string_view term,
+                                          const std::vector<std::string>& directories) {
   // A name that climbs out of the directory is no terminal's name.
   if (term.empty() || term.find('/') != std::string_view::npos || term == "." || term == "..") {
-    return 0;
+    return std::nullopt;
   }
   char hexDirectory[3];
   std::snprintf(hexDirectory, sizeof hexDirectory, "%02x", static_cast<unsigned char>(term[0]));
@@ -122,8 +139,8 @@ int TerminfoColours(std::string_view term, const std::vector<std::string>& direc
     // Entries sit under their first letter, or under its hex code on some systems.
     for (const std::string& letter : {std::string(1, term[0]), std::string(hexDirectory)}) {
       const std::string entry = ReadEntry(directory + "/" + letter + "/" + std::string(term));
-      if (!entry.empty()) return ParseTerminfoColours(entry);
+      if (!entry.empty()) return ParseTerminfo(entry);
     }
   }
-  return 0;
+  return std::nullopt;
 }

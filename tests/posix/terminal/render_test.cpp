@@ -7,11 +7,13 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/cp437.hpp"
+#include "support/sgr.hpp"
 
 namespace {
 
@@ -515,6 +517,12 @@ TEST(RenderFrameDepth, ColoursForEachDepth) {
       {"16 dark grey", ColourDepth::Ansi16, 56, "90;100"},
       {"16 light cyan", ColourDepth::Ansi16, 59, "96;106"},
       {"16 white", ColourDepth::Ansi16, 63, "97;107"},
+      {"8 light grey", ColourDepth::Ansi8, 7, "37;47"},
+      {"8 light blue", ColourDepth::Ansi8, 57, "34;44"},
+      {"8 white", ColourDepth::Ansi8, 63, "37;47"},
+      {"8 brown", ColourDepth::Ansi8, 20, "33;43"},
+      // Text on a background of its own colour is reversed, as dim text on a dark one is.
+      {"monochrome", ColourDepth::Monochrome, 7, "7"},
   };
   for (const DepthCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -545,6 +553,46 @@ TEST(RenderFrameDepth, SixteenColourDefaultsAreExact) {
   }
 }
 
+// Without colours, text that the colours set apart from its surroundings by being dim on its
+// background, as the highlighted item of a menu is, shows in reverse video, and nothing else does.
+TEST(RenderFrameDepth, MonochromeReversesTextThatStandsOutLittleFromItsBackground) {
+  struct Case {
+    const char* name;
+    int foreground;
+    int background;
+    bool reversed;
+  };
+  const Case cases[] = {
+      {"grey text on blue", 7, 1, false},
+      {"red highlight on blue", 4, 1, true},
+      {"light blue notice on black", 15, 0, false},
+      {"red highlight on black", 4, 0, true},
+      {"green text on black", 2, 0, false},
+      {"white on black", 63, 0, false},
+      {"blue on grey", 1, 7, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Console console;
+    console.palette[1] = static_cast<std::uint8_t>(c.foreground);
+    console.palette[2] = static_cast<std::uint8_t>(c.background);
+    console.palette[3] = 7;
+    // Plain grey on black around the cell under test, in the same row.
+    for (auto& row : console.cells)
+      row.fill(Cell{'A', 0x03});
+    console.At(1, 2) = Cell{'B', 0x21};
+    console.At(1, 3) = Cell{'C', 0x03};
+    TerminalScreen shown;
+    const std::string bytes = RenderFrame(shown, console, ColourDepth::Monochrome);
+    const std::string expected = c.reversed ? "\x1b[27mA\x1b[7mB\x1b[27mC" : "\x1b[27mABC";
+    EXPECT_NE(bytes.find(expected), std::string::npos) << testing::PrintToString(bytes);
+    // No colour at all: only the reset, and reverse video on and off.
+    const std::set<std::string> allowed = {"0", "7", "27"};
+    for (const std::string& parameter : SgrParameters(bytes))
+      EXPECT_TRUE(allowed.contains(parameter)) << parameter;
+  }
+}
+
 TEST(PaletteRgb, LevelsOfTheSixBitColour) {
   EXPECT_EQ(PaletteRgb(0), 0x000000u);
   EXPECT_EQ(PaletteRgb(1), 0x0000AAu);
@@ -571,15 +619,16 @@ TEST(DetectColourDepth, FromTheEnvironment) {
       {"truecolor inside screen", "truecolor", "1234.pts-0", "screen-256color", 256,
        ColourDepth::Indexed256},
       {"truecolor inside screen of 8 colours", "truecolor", "1234.pts-0", "screen", 8,
-       ColourDepth::Ansi16},
+       ColourDepth::Ansi8},
+      {"truecolor on a terminal without colours", "truecolor", nullptr, "vt100", 0,
+       ColourDepth::Monochrome},
       {"other COLORTERM", "yes", nullptr, "xterm-256color", 256, ColourDepth::Indexed256},
       {"Linux console", nullptr, nullptr, "linux", 8, ColourDepth::Ansi16},
-      {"Linux console without terminfo", nullptr, nullptr, "linux", 0, ColourDepth::Ansi16},
-      {"terminfo of 8 colours", nullptr, nullptr, "xterm", 8, ColourDepth::Ansi16},
-      {"terminfo of 16 colours", nullptr, nullptr, "rxvt", 16, ColourDepth::Ansi16},
-      {"terminfo of 88 colours", nullptr, nullptr, "rxvt-88color", 88, ColourDepth::Indexed256},
-      {"terminfo unknown", nullptr, nullptr, "someterm", 0, ColourDepth::Indexed256},
-      {"nothing set", nullptr, nullptr, nullptr, 0, ColourDepth::Indexed256},
+      {"terminfo of 8 colours", nullptr, nullptr, "xterm", 8, ColourDepth::Ansi8},
+      {"terminfo of 16 colours", nullptr, nullptr, "xterm-16color", 16, ColourDepth::Ansi16},
+      {"terminfo of 88 colours", nullptr, nullptr, "rxvt-88color", 88, ColourDepth::Ansi16},
+      {"terminfo of 2 colours", nullptr, nullptr, "mono", 2, ColourDepth::Monochrome},
+      {"terminfo without colours", nullptr, nullptr, "vt100", 0, ColourDepth::Monochrome},
   };
   for (const DepthCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,4 +1,4 @@
-// Colours read from compiled terminfo entries of both number widths.
+// Cursor addressing and colours read from compiled terminfo entries of both number widths.
 #include "posix/terminal/terminfo.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -18,17 +19,20 @@ void AppendShort(std::string& out, int value) {
   out.push_back(static_cast<char>(value >> 8 & 0xFF));
 }
 
-// An entry with an odd-sized names section, so the numbers need their padding byte.
-std::string Entry(bool wide, int colours, int numberCount = 15) {
+// An entry with an odd-sized names section, so the numbers need their padding byte, and strings up
+// to cursor_address, which it has or lacks.
+std::string Entry(bool wide, int colours, int numberCount = 15, bool cursorAddress = true) {
   const std::string names = "test|a test terminal";  // 20 bytes and its terminator: 21
   const int boolCount = 2;
+  const int stringCount = 11;
+  const std::string table = std::string("\x1b[%i%p1%d;%p2%dH") + '\0';
   std::string entry;
   AppendShort(entry, wide ? 01036 : 0432);
   AppendShort(entry, static_cast<int>(names.size()) + 1);
   AppendShort(entry, boolCount);
   AppendShort(entry, numberCount);
-  AppendShort(entry, 0);
-  AppendShort(entry, 0);
+  AppendShort(entry, stringCount);
+  AppendShort(entry, static_cast<int>(table.size()));
   entry += names;
   entry.push_back('\0');
   entry.append(boolCount, '\1');
@@ -38,27 +42,37 @@ std::string Entry(bool wide, int colours, int numberCount = 15) {
     AppendShort(entry, value & 0xFFFF);
     if (wide) AppendShort(entry, (value >> 16) & 0xFFFF);
   }
-  return entry;
+  // Absent (-1) but for cursor_address, at the table's start.
+  for (int index = 0; index < stringCount; ++index)
+    AppendShort(entry, index == 10 && cursorAddress ? 0 : 0xFFFF);
+  return entry + table;
 }
 
-TEST(ParseTerminfoColours, ReadsMaxColoursOrNothing) {
+TEST(ParseTerminfo, ReadsCursorAddressingAndColoursOrNothing) {
   struct Case {
     const char* name;
     std::string entry;
-    int expected;
+    std::optional<TerminfoEntry> expected;
   };
   const Case cases[] = {
-      {"16-bit numbers", Entry(false, 8), 8},
-      {"32-bit numbers", Entry(true, 16777216), 16777216},
-      {"absent capability", Entry(false, -1), 0},
-      {"too few numbers", Entry(false, 256, 13), 0},
-      {"cut short", Entry(true, 256).substr(0, 40), 0},
-      {"not an entry", std::string(64, 'x'), 0},
-      {"empty", "", 0},
+      {"16-bit numbers", Entry(false, 8), TerminfoEntry{true, 8}},
+      {"32-bit numbers", Entry(true, 16777216), TerminfoEntry{true, 16777216}},
+      {"no colours", Entry(false, -1), TerminfoEntry{true, 0}},
+      {"too few numbers for colours", Entry(false, 256, 13), TerminfoEntry{true, 0}},
+      {"no cursor addressing", Entry(false, 8, 15, false), TerminfoEntry{false, 8}},
+      {"cut short", Entry(true, 256).substr(0, 40), std::nullopt},
+      {"cut in the string table", Entry(true, 256).substr(0, Entry(true, 256).size() - 1),
+       std::nullopt},
+      {"not an entry", std::string(64, 'x'), std::nullopt},
+      {"empty", "", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ParseTerminfoColours(c.entry), c.expected);
+    const std::optional<TerminfoEntry> parsed = ParseTerminfo(c.entry);
+    ASSERT_EQ(parsed.has_value(), c.expected.has_value());
+    if (!parsed) continue;
+    EXPECT_EQ(parsed->cursorAddressing, c.expected->cursorAddressing);
+    EXPECT_EQ(parsed->colours, c.expected->colours);
   }
 }
 
@@ -71,7 +85,13 @@ TEST(TerminfoDirectories, PutsTheUsersBeforeTheSystems) {
   EXPECT_EQ(TerminfoDirectories(nullptr, nullptr, nullptr).size(), 3u);
 }
 
-TEST(TerminfoColours, FindsEntriesUnderLetterOrHexDirectories) {
+// The colours of a found entry, or -1 when none is found.
+int FoundColours(std::string_view term, const std::vector<std::string>& directories) {
+  const std::optional<TerminfoEntry> entry = FindTerminfo(term, directories);
+  return entry ? entry->colours : -1;
+}
+
+TEST(FindTerminfo, FindsEntriesUnderLetterOrHexDirectories) {
   namespace fs = std::filesystem;
   std::string pattern = (fs::temp_directory_path() / "terminfo_test.XXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -82,14 +102,14 @@ TEST(TerminfoColours, FindsEntriesUnderLetterOrHexDirectories) {
   std::ofstream(root / "second" / "76" / "vt-hex", std::ios::binary) << Entry(true, 88);
   const std::vector<std::string> directories = {(root / "first").string(),
                                                 (root / "second").string()};
-  EXPECT_EQ(TerminfoColours("vt-colour", directories), 256);
-  EXPECT_EQ(TerminfoColours("vt-hex", directories), 88);
-  EXPECT_EQ(TerminfoColours("vt-missing", directories), 0);
-  EXPECT_EQ(TerminfoColours("../first/v/vt-colour", directories), 0);
+  EXPECT_EQ(FoundColours("vt-colour", directories), 256);
+  EXPECT_EQ(FoundColours("vt-hex", directories), 88);
+  EXPECT_EQ(FoundColours("vt-missing", directories), -1);
+  EXPECT_EQ(FoundColours("../first/v/vt-colour", directories), -1);
   fs::remove_all(root);
 }
 
-TEST(TerminfoColours, PassesOverWhatIsNoRegularFileWithoutWaiting) {
+TEST(FindTerminfo, PassesOverWhatIsNoRegularFileWithoutWaiting) {
   namespace fs = std::filesystem;
   std::string pattern = (fs::temp_directory_path() / "terminfo_test.XXXXXX").string();
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -108,7 +128,7 @@ TEST(TerminfoColours, PassesOverWhatIsNoRegularFileWithoutWaiting) {
   alarm(10);
   for (const char* name : {"x-fifo", "x-directory", "x-link", "x-huge"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(TerminfoColours(name, directories), 256);
+    EXPECT_EQ(FoundColours(name, directories), 256);
   }
   alarm(0);
   fs::remove_all(root);
