@@ -52,14 +52,52 @@ TEST(SaveTextFile, AsksForTheNameInTheBar) {
   EXPECT_EQ(AttributeRow(scenario.console, 6), Repeat("23", 80));
 }
 
-TEST(SaveTextFile, ReplacesAFileWithoutAskingAndTakesItsName) {
-  Scenario scenario;
-  PutFile(scenario, "out.txt", "old contents\r\n");
-  scenario.Run("new" + SaveAs("out.txt"));
-  EXPECT_EQ(scenario.fake.files.Bytes("out.txt"), "new\r\n");
-  std::vector<std::string> expected = EditorScreen({"new"}, 1, {.column = 4});
-  expected[0] = "╓" + Repeat("─", 34) + " out.txt " + Repeat("─", 35) + "╖";
-  ExpectScreen(scenario.console, expected);
+// Save File over another file asks first: Y writes and names the document, any other key goes
+// back with nothing written and the name as it was; the box says when the file is another user's.
+TEST(SaveTextFile, AsksBeforeReplacingAnotherFile) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    bool othersFile;
+    bool written;
+  };
+  const Case cases[] = {
+      {"y", "y", false, true},        {"Y, another user's", "Y", true, true},
+      {"n", "n", false, false},       {"Enter, another user's", "<Enter>", true, false},
+      {"Esc", "<Esc>", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario scenario;
+    PutFile(scenario, "out.txt", "old contents\r\n");
+    if (c.othersFile) scenario.fake.files.othersFiles.insert("out.txt");
+    Scenario asked;
+    PutFile(asked, "out.txt", "old contents\r\n");
+    asked.fake.files.othersFiles = scenario.fake.files.othersFiles;
+    asked.Run("new" + SaveAs("out.txt"));
+    const auto boxRow = [&](int row) { return ScreenText(asked.console, row, 28, 51); };
+    EXPECT_EQ(boxRow(5), "╔══════════════════════╗");
+    EXPECT_EQ(boxRow(6), "║       WARNING!       ║");
+    EXPECT_EQ(boxRow(7), "╠══════════════════════╣");
+    if (c.othersFile) {
+      EXPECT_EQ(boxRow(8), "║ THAT FILE EXISTS AND ║");
+      EXPECT_EQ(boxRow(9), "║  IS ANOTHER USER'S!  ║");
+    } else {
+      EXPECT_EQ(boxRow(8), "║  A FILE OF THAT NAME ║");
+      EXPECT_EQ(boxRow(9), "║    ALREADY EXISTS!   ║");
+    }
+    EXPECT_EQ(boxRow(10), "║  OVERWRITE IT (Y/N)? ║");
+    EXPECT_EQ(boxRow(11), "╚══════════════════════╝");
+    EXPECT_FALSE(asked.fake.files.Exists("out.txt~"));
+    scenario.Run("new" + SaveAs("out.txt") + c.answer);
+    EXPECT_EQ(scenario.fake.files.Bytes("out.txt"), c.written ? "new\r\n" : "old contents\r\n");
+    EXPECT_EQ(scenario.fake.files.Exists("out.txt~"), c.written);
+    EXPECT_EQ(scenario.state.fileName, c.written ? "out.txt" : "untitled.txt");
+    EXPECT_EQ(scenario.workFile.unsavedChanges, !c.written);
+    std::vector<std::string> expected = EditorScreen({"new"}, 1, {.column = 4});
+    if (c.written) expected[0] = "╓" + Repeat("─", 34) + " out.txt " + Repeat("─", 35) + "╖";
+    ExpectScreen(scenario.console, expected);
+  }
 }
 
 // A typed name of an existing file that is not the document's own keeps that file first, under
@@ -71,14 +109,14 @@ TEST(SaveTextFile, KeepsAnotherExistingFileBeforeReplacingIt) {
     std::vector<std::string> backups;
   };
   const Case cases[] = {
-      {"a new document over a file", "new" + SaveAs("out.txt"), {"out.txt~"}},
+      {"a new document over a file", "new" + SaveAs("out.txt") + "y", {"out.txt~"}},
       {"kept once, then the document's own",
-       "new" + SaveAs("out.txt") + "x<F3>" + SaveAs("./out.txt"),
+       "new" + SaveAs("out.txt") + "yx<F3>" + SaveAs("./out.txt"),
        {"out.txt~"}},
       {"the loaded file saved back", LoadFrom("in.txt") + "x" + SaveAs("in.txt"), {}},
-      {"another file after a load", LoadFrom("in.txt") + SaveAs("out.txt"), {"out.txt~"}},
+      {"another file after a load", LoadFrom("in.txt") + SaveAs("out.txt") + "y", {"out.txt~"}},
       {"two files, each kept",
-       "new" + SaveAs("out.txt") + SaveAs("in.txt"),
+       "new" + SaveAs("out.txt") + "y" + SaveAs("in.txt") + "y",
        {"out.txt~", "in.txt~"}},
   };
   for (const Case& c : cases) {
@@ -101,7 +139,7 @@ TEST(SaveTextFile, KeepsAnotherExistingFileBeforeReplacingIt) {
   Scenario scenario;
   PutFile(scenario, "out.txt", "old contents\r\n");
   PutFile(scenario, "out.txt~", "the first session's\r\n");
-  scenario.Run("new" + SaveAs("out.txt"));
+  scenario.Run("new" + SaveAs("out.txt") + "y");
   EXPECT_EQ(scenario.fake.files.Bytes("out.txt~"), "the first session's\r\n");
   EXPECT_EQ(scenario.fake.files.Bytes("out.txt.~1~"), "old contents\r\n");
 }

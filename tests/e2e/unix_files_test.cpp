@@ -206,18 +206,32 @@ TEST(UnixFiles, TheOriginalSurvivesEverySession) {
 }
 
 // Save File under the name of an unrelated file keeps that file, and the end says where.
-TEST(UnixFiles, SaveFileOverAnotherFileKeepsItFirst) {
+// Save File over another file asks first: any other key than Y writes nothing, Y writes the
+// document once the file is kept.
+TEST(UnixFiles, SaveFileOverAnotherFileAsksAndKeepsItFirst) {
   SessionOptions options;
   options.files = {{"other.txt", "another file's words\r\n"}};
   PtySession session(program, options);
   WaitForStart(session);
   session.Send("mine");
-  session.Send(f1);
-  ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "File Menu"); }));
-  session.Send(down);
-  session.Send("\r");
-  ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "Save a file"); }));
-  session.Send("other.txt\r");
+  for (const char* answer : {"n", "y"}) {
+    session.Send(f1);
+    ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "File Menu"); }));
+    session.Send(down);
+    session.Send("\r");
+    ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "Save a file"); }));
+    session.Send("other.txt\r");
+    ASSERT_TRUE(session.WaitFor([&] {
+      return ShowsText(session, "A FILE OF THAT NAME") && ShowsText(session, "ALREADY EXISTS!") &&
+             ShowsText(session, "OVERWRITE IT (Y/N)?");
+    })) << session.Transcript();
+    session.Send(answer);
+    ASSERT_TRUE(session.WaitFor([&] { return !ShowsText(session, "ALREADY EXISTS!"); }));
+    if (std::string(answer) == "n") {
+      EXPECT_EQ(session.FileBytes("other.txt"), "another file's words\r\n");
+      EXPECT_FALSE(session.FileBytes("other.txt~"));
+    }
+  }
   ASSERT_TRUE(session.WaitFor([&] { return session.FileBytes("other.txt") == "mine\r\n"; }));
   Quit(session);
   EXPECT_EQ(session.FileBytes("other.txt~"), "another file's words\r\n");

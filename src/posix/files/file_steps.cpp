@@ -91,27 +91,10 @@ std::string RandomPart() {
   return part;
 }
 
-// As many symbolic links as the kernel itself follows before it gives up with ELOOP.
-constexpr int maxLinkHops = 40;
-
 std::string Joined(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;
   if (directory.back() == '/') return directory + name;
   return directory + "/" + name;
-}
-
-// The kernel's rule for a link in a sticky directory that everyone may write: followed only by
-// the link's owner, or when the directory's owner made it.
-void CheckMayFollow(SystemCalls& calls, int directory, const std::string& directoryPath,
-                    const FileStatus& link) {
-  constexpr std::uint32_t stickyAndOpen = 01002;
-  FileStatus holder;
-  if (calls.FStat(directory, holder) != 0) {
-    RaiseFileError(calls, errno, directoryPath.empty() ? "." : directoryPath);
-  }
-  if ((holder.permissions & stickyAndOpen) != stickyAndOpen) return;
-  if (link.owner == calls.EffectiveUser() || link.owner == holder.owner) return;
-  Raise(ErrorCode::PermissionDenied);
 }
 
 FileDescriptor OpenDirectory(SystemCalls& calls, int directory, const std::string& name,
@@ -123,6 +106,18 @@ FileDescriptor OpenDirectory(SystemCalls& calls, int directory, const std::strin
 }
 
 }  // namespace
+
+void CheckMayFollow(SystemCalls& calls, int directory, const std::string& directoryPath,
+                    const FileStatus& link) {
+  constexpr std::uint32_t stickyAndOpen = 01002;
+  FileStatus holder;
+  if (calls.FStat(directory, holder) != 0) {
+    RaiseFileError(calls, errno, directoryPath.empty() ? "." : directoryPath);
+  }
+  if ((holder.permissions & stickyAndOpen) != stickyAndOpen) return;
+  if (link.owner == calls.EffectiveUser() || link.owner == holder.owner) return;
+  Raise(ErrorCode::PermissionDenied);
+}
 
 bool Trusted(const FileStatus& status, std::uint32_t user) {
   constexpr std::uint32_t othersWrite = 0022;
@@ -294,6 +289,15 @@ int CarryOwnership(SystemCalls& calls, int fd, const FileStatus& file, std::uint
   return calls.FChmod(fd, permissions) == 0 ? 0 : errno;
 }
 
+int CarryToCopy(SystemCalls& calls, int fd, const FileStatus& file) {
+  constexpr std::uint32_t permissionBits = 0777;
+  constexpr std::uint32_t othersWrite = 0022;
+  constexpr std::uint32_t ownerBits = 0700;
+  const std::uint32_t permissions = file.permissions & permissionBits;
+  if ((permissions & othersWrite) == 0) return CarryOwnership(calls, fd, file, permissions);
+  return calls.FChmod(fd, permissions & ownerBits) == 0 ? 0 : errno;
+}
+
 void SyncDirectory(SystemCalls& calls, const SaveTarget& target) {
   // The walk's descriptor names files only; a flush needs the directory opened for reading.
   FileDescriptor fd{calls, calls.OpenAt(target.directory.get(), ".", {.directory = true})};
@@ -373,7 +377,7 @@ std::vector<std::string> TidyAfterKilledSaves(SystemCalls& calls, const SaveTarg
     }
     // The old text as a backup, readable as the file is, as far as that can be given.
     if (target.status && target.status->kind == FileKind::Regular) {
-      CarryOwnership(calls, fd.get(), *target.status, target.status->permissions & 0777);
+      CarryToCopy(calls, fd.get(), *target.status);
     }
     try {
       kept.push_back(target.Beside(TakeBackupName(calls, target, name)));
