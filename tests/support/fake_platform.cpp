@@ -212,6 +212,7 @@ ConsoleKey FakeTerminal::ReadKey() {
   if (events.empty() || !std::holds_alternative<ConsoleKey>(events.front())) return {};
   ConsoleKey key = std::get<ConsoleKey>(events.front());
   events.pop_front();
+  if (beforeKey) beforeKey(key);
   return key;
 }
 

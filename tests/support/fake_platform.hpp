@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -63,6 +64,9 @@ class FakeTerminal : public Terminal {
   std::vector<Console> shown;
   int waits = 0;
   bool typedAhead = false;
+  // Called with each key as ReadKey hands it over, so that a test can change the files just
+  // before the editor acts on it.
+  std::function<void(const ConsoleKey&)> beforeKey;
   int sleeps = 0;
 
  private:

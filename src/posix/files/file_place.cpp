@@ -58,6 +58,8 @@ std::unique_ptr<PosixFilePlace> LookAgain(SystemCalls& calls, const FilePlace& p
     CheckMayFollow(calls, found.directory.get(), found.Beside(""), *status);
     std::string link;
     if (calls.ReadLinkAt(found.directory.get(), name, link) != 0) {
+      // No longer a link since the look: looked at again.
+      if (errno == EINVAL) continue;
       RaiseFileError(calls, errno, found.Beside(name));
     }
     // Anything but another name in the same directory leads where the file was not found.
