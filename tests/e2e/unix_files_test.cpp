@@ -1,6 +1,9 @@
 // Ordinary Linux text files through the real program: an LF file of many paragraphs edited in
 // one under --unix changes in that paragraph only, accented letters come back as they were, and
 // without the option the first save keeps the file as it was beside it.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -236,6 +239,31 @@ TEST(UnixFiles, SaveFileOverAnotherFileAsksAndKeepsItFirst) {
   Quit(session);
   EXPECT_EQ(session.FileBytes("other.txt~"), "another file's words\r\n");
   EXPECT_TRUE(ShowsText(session, "Kept the file as it was before the first save in other.txt~"))
+      << session.Transcript();
+}
+
+}  // namespace
+
+namespace {
+
+// A line end in the name of a directory that a link leads to shows as its glyph in the last
+// words, which stay one line each.
+TEST(UnixFiles, ANameWithALineEndStaysOnItsLineAtTheEnd) {
+  const TestDirectory directory("line_end");
+  const std::string lined = directory.Path() + "/a\nb";
+  ASSERT_EQ(mkdir(lined.c_str(), 0755), 0);
+  // Too long a line to load whole, so that the first save keeps the file first.
+  std::ofstream(lined + "/f.txt", std::ios::binary) << std::string(100, 'w') << "\r\n";
+  ASSERT_EQ(symlink("a\nb", (directory.Path() + "/d").c_str()), 0);
+  SessionOptions options;
+  options.directory = directory.Path();
+  options.arguments = {"d/f.txt"};
+  PtySession session(program, options);
+  WaitForStart(session);
+  session.Send(f3);
+  ASSERT_TRUE(session.WaitFor([&] { return session.FileBytes("a\nb/f.txt~").has_value(); }));
+  Quit(session);
+  EXPECT_TRUE(ShowsText(session, "Kept the file as it was before the first save in a◙b/f.txt~"))
       << session.Transcript();
 }
 

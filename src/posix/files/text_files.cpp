@@ -228,11 +228,13 @@ std::unique_ptr<TextSource> PosixFiles::OpenTextFile(const FilePlace& place) {
 // By the walk a save makes, so that a load reads only what a save of it would write.
 std::unique_ptr<TextSource> PosixFiles::OpenTextAt(SaveTarget target) {
   if (!target.status) RaiseFileError(calls_, ENOENT, target.path);
+  // Nothing but a regular file is opened: a device is never touched.
+  if (target.status->kind != FileKind::Regular) Raise(ErrorCode::PathFileAccessError);
+  if (IsOpenRecordFile(*target.status)) Raise(ErrorCode::FileAlreadyOpen);
   // What killed saves of the file left beside it, before it is read.
-  if (target.status->kind == FileKind::Regular && !IsOpenRecordFile(*target.status)) {
-    TidyBeside(target);
-  }
-  // Without blocking, so that a FIFO with no writer or a device that waits cannot hold the editor.
+  TidyBeside(target);
+  // Without blocking, so that a file swapped for a FIFO with no writer or a device that waits
+  // cannot hold the editor.
   OpenedFile opened = OpenFoundRegularFile(calls_, target, OpenAccess::ReadOnly);
   if (IsOpenRecordFile(opened.status)) Raise(ErrorCode::FileAlreadyOpen);
   if (calls_.ClearNonBlocking(opened.fd.get()) != 0) RaiseErrno(errno);
