@@ -59,8 +59,6 @@ class RecordFile {
   virtual void WriteAt(std::uint64_t offset, std::string_view bytes) = 0;
 };
 
-// A text file opened for reading, read in blocks of the caller's size.
-
 // Which file a name stood for: the same identity is the same file through any name or link.
 struct FileIdentity {
   std::uint64_t device = 0;
@@ -84,7 +82,7 @@ struct FileSeen {
 class FilePlace {
  public:
   virtual ~FilePlace() = default;
-  // The regular file the name held; empty when nothing had the name.
+  // The regular file the name held; empty when nothing had the name, or no regular file did.
   virtual const std::optional<FileSeen>& Seen() const = 0;
 };
 
@@ -148,8 +146,8 @@ class Files {
   // no read permission), FileAlreadyOpen (the work file itself, by any name), and the like.
   virtual std::unique_ptr<TextSource> OpenTextFile(const std::string& name) = 0;
   // Looks `name` up once, walking it as CreateTextFile does and raising as it does for a walk
-  // that fails or a link that may not be followed. Anything but a regular file there is refused
-  // only by the step that would use it.
+  // that fails or a link that may not be followed, and FileAlreadyOpen for the work file.
+  // Anything else that is no regular file is refused only by the step that would use it.
   virtual std::unique_ptr<FilePlace> FindFile(const std::string& name) = 0;
   // The name of `place` looked up again in the directory it was found in, never walked from the
   // start: a symbolic link there now is followed only to a name in that same directory and as

@@ -97,14 +97,6 @@ std::string Joined(const std::string& directory, const std::string& name) {
   return directory + "/" + name;
 }
 
-FileDescriptor OpenDirectory(SystemCalls& calls, int directory, const std::string& name,
-                             const std::string& path) {
-  const OpenFlags flags{.noFollow = true, .directory = true, .pathOnly = true};
-  const int fd = directory == -1 ? calls.Open(name, flags) : calls.OpenAt(directory, name, flags);
-  if (fd < 0) RaiseFileError(calls, errno, path);
-  return FileDescriptor{calls, fd};
-}
-
 }  // namespace
 
 void CheckMayFollow(SystemCalls& calls, int directory, const std::string& directoryPath,
@@ -118,6 +110,18 @@ void CheckMayFollow(SystemCalls& calls, int directory, const std::string& direct
   if (link.owner == calls.EffectiveUser() || link.owner == holder.owner) return;
   Raise(ErrorCode::PermissionDenied);
 }
+
+namespace {
+
+FileDescriptor OpenDirectory(SystemCalls& calls, int directory, const std::string& name,
+                             const std::string& path) {
+  const OpenFlags flags{.noFollow = true, .directory = true, .pathOnly = true};
+  const int fd = directory == -1 ? calls.Open(name, flags) : calls.OpenAt(directory, name, flags);
+  if (fd < 0) RaiseFileError(calls, errno, path);
+  return FileDescriptor{calls, fd};
+}
+
+}  // namespace
 
 bool Trusted(const FileStatus& status, std::uint32_t user) {
   constexpr std::uint32_t othersWrite = 0022;

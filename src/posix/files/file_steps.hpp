@@ -56,8 +56,9 @@ struct SaveTarget {
 enum class LastLink { Followed, TakenAsItIs };
 // As many symbolic links as the kernel itself follows before it gives up with ELOOP.
 inline constexpr int maxLinkHops = 40;
-// The rule of the walk for the link `link` found in `directory` (whose path is for messages):
-// PermissionDenied where it may not be followed.
+// The walk's rule for the link `link` found in `directory` (whose path is for messages): in a
+// sticky directory that everyone may write, followed only by the link's owner, or when the
+// directory's owner made it; PermissionDenied otherwise.
 void CheckMayFollow(SystemCalls& calls, int directory, const std::string& directoryPath,
                     const FileStatus& link);
 SaveTarget ResolveTarget(SystemCalls& calls, const std::string& name,
