@@ -246,6 +246,39 @@ TEST(UnixFiles, SaveFileOverAnotherFileAsksAndKeepsItFirst) {
 
 namespace {
 
+// F3 after another program rewrote the loaded file asks first: N writes nothing, Y writes; the
+// file as that save left it is the document's own, and the next F3 asks nothing.
+TEST(UnixFiles, QuickSaveAsksWhenTheFileChangedOnDisk) {
+  SessionOptions options;
+  options.files = {{"notes.txt", "as loaded\r\n"}};
+  options.arguments = {"notes.txt"};
+  PtySession session(program, options);
+  WaitForStart(session);
+  session.Send("X");
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "Xs loaded"); }));
+  std::ofstream(session.Directory() + "/notes.txt", std::ios::binary) << "rewritten\r\n";
+  for (const char* answer : {"n", "y"}) {
+    session.Send(f3);
+    ASSERT_TRUE(session.WaitFor([&] {
+      return ShowsText(session, "FILE CHANGED ON DISK") &&
+             ShowsText(session, "SINCE LOAD OR SAVE!") && ShowsText(session, "WRITE ANYWAY (Y/N)?");
+    })) << session.Transcript();
+    session.Send(answer);
+    ASSERT_TRUE(session.WaitFor([&] { return !ShowsText(session, "FILE CHANGED ON DISK"); }));
+    if (std::string(answer) == "n") {
+      EXPECT_EQ(session.FileBytes("notes.txt"), "rewritten\r\n");
+    }
+  }
+  ASSERT_TRUE(session.WaitFor([&] { return session.FileBytes("notes.txt") == "Xs loaded\r\n"; }));
+  session.Send("Y");
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "XY loaded"); }));
+  session.Send(f3);
+  ASSERT_TRUE(session.WaitFor([&] { return session.FileBytes("notes.txt") == "XY loaded\r\n"; }));
+  EXPECT_FALSE(ShowsText(session, "WRITE ANYWAY"));
+  EXPECT_FALSE(session.FileBytes("notes.txt~"));
+  Quit(session);
+}
+
 // A line end in the name of a directory that a link leads to shows as its glyph in the last
 // words, which stay one line each.
 TEST(UnixFiles, ANameWithALineEndStaysOnItsLineAtTheEnd) {
