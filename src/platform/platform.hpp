@@ -151,7 +151,8 @@ class Files {
   virtual std::unique_ptr<FilePlace> FindFile(const std::string& name) = 0;
   // The name of `place` looked up again in the directory it was found in, never walked from the
   // start: a symbolic link there now is followed only to a name in that same directory and as
-  // the walk's rule lets it, PermissionDenied otherwise.
+  // the walk's rule lets it, PermissionDenied otherwise; PathNotFound once the directory itself
+  // was removed.
   virtual std::unique_ptr<FilePlace> FindAgain(const FilePlace& place) = 0;
   // OpenTextFile, CreateTextFile and KeepBackup of the name at `place`, in its directory. They
   // raise PathFileAccessError when the name no longer holds the file the look found (or holds

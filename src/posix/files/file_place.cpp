@@ -47,6 +47,10 @@ PosixFilePlace::PosixFilePlace(SaveTarget target, std::uint32_t user) : target_(
 
 std::unique_ptr<PosixFilePlace> LookAgain(SystemCalls& calls, const FilePlace& place) {
   const SaveTarget& found = Posix(place).target();
+  // A directory removed since can hold no file: its path, if anything has it, is another's now.
+  FileStatus directory;
+  if (calls.FStat(found.directory.get(), directory) != 0) RaiseErrno(errno);
+  if (directory.linkCount == 0) Raise(ErrorCode::PathNotFound);
   std::string name = found.name;
   for (int hops = 0;; ++hops) {
     std::optional<FileStatus> status = StatusBeside(calls, found, name);

@@ -1,7 +1,8 @@
 // The file a load found is the only one a save under its name writes, whatever another local user
 // puts at the name since: a link swapped in (a directory or the file itself, raced with
 // RENAME_EXCHANGE), or a file of their own. The superuser and an unprivileged user as victims,
-// a user of the shared group as the attacker, in directories the test made.
+// a user of the shared group as the attacker, in directories the test made. And a name looked up
+// again is looked for in the directory found, and nowhere else.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include "posix/files/file_test_support.hpp"
 #include "posix/files/posix_files.hpp"
 #include "posix/system/posix_system_calls.hpp"
+#include "support/raised.hpp"
 
 namespace {
 
@@ -355,6 +357,51 @@ TEST_P(SavedFileAttack, SwapsRacedAgainstSavesNeverSendOneElsewhere) {
           renameat2(AT_FDCWD, race.one.c_str(), AT_FDCWD, race.other.c_str(), RENAME_EXCHANGE), 0);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+class FilePlaceTest : public TempDirectoryTest {
+ protected:
+  PosixSystemCalls calls;
+  PosixFiles files{calls};
+};
+
+// Looked up again, a name is looked for only in the directory the load found: a link there now
+// leads on only to another name beside it, and a directory removed since holds nothing, whatever
+// took its path.
+TEST_F(FilePlaceTest, ALookAgainStaysInTheDirectoryFound) {
+  fs::create_directory("docs");
+  WriteFile("docs/a.txt", "a\r\n");
+  WriteFile("docs/b.txt", "b\r\n");
+  const std::unique_ptr<FilePlace> place = files.FindFile("docs/a.txt");
+  ASSERT_TRUE(place->Seen());
+  const std::optional<FileSeen> seen = files.FindAgain(*place)->Seen();
+  EXPECT_EQ(seen, place->Seen());
+
+  ASSERT_EQ(unlink("docs/a.txt"), 0);
+  ASSERT_EQ(symlink("b.txt", "docs/a.txt"), 0);
+  const std::unique_ptr<FilePlace> beside = files.FindAgain(*place);
+  ASSERT_TRUE(beside->Seen());
+  EXPECT_NE(beside->Seen()->identity, seen->identity);
+  Save(files, *beside, "through the link\r\n");
+  EXPECT_EQ(Contents("docs/b.txt"), "through the link\r\n");
+  EXPECT_TRUE(fs::is_symlink("docs/a.txt"));
+
+  // A step at a place whose name has another file since is refused.
+  ASSERT_EQ(unlink("docs/b.txt"), 0);
+  WriteFile("docs/b.txt", "another\r\n");
+  EXPECT_EQ(RaisedCode([&] { Save(files, *beside, "x\r\n"); }), ErrorCode::PathFileAccessError);
+  EXPECT_EQ(RaisedCode([&] { files.KeepBackup(*beside); }), ErrorCode::PathFileAccessError);
+  EXPECT_EQ(Contents("docs/b.txt"), "another\r\n");
+
+  fs::remove_all("docs");
+  fs::create_directory("docs");
+  WriteFile("docs/a.txt", "a new directory's\r\n");
+  EXPECT_EQ(RaisedCode([&] { files.FindAgain(*place); }), ErrorCode::PathNotFound);
+  EXPECT_EQ(Contents("docs/a.txt"), "a new directory's\r\n");
 }
 
 }  // namespace
