@@ -72,7 +72,8 @@ struct SaveOver {
 SaveOver Judge(const LoadedFile& own, const std::optional<FileSeen>& there, bool underOwnName) {
   if (!there) return {};
   const std::optional<FileSeen>& last = own.seen;
-  if (last && there->identity == last->identity) {
+  // An owner that changed, as when a new file got the old one's inode, tells another file.
+  if (last && there->identity == last->identity && there->othersOwn == last->othersOwn) {
     const bool unchanged = there->size == last->size && there->changed == last->changed;
     return {.documentsOwn = true,
             .question = unchanged ? std::nullopt : std::optional<Question>(changedOnDisk)};

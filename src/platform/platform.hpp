@@ -156,7 +156,8 @@ class Files {
   virtual std::unique_ptr<FilePlace> FindAgain(const FilePlace& place) = 0;
   // OpenTextFile, CreateTextFile and KeepBackup of the name at `place`, in its directory. They
   // raise PathFileAccessError when the name no longer holds the file the look found (or holds
-  // one when it found none), so that no step takes one file for another.
+  // one when it found none), so that no step takes one file for another; CreateTextFile and
+  // KeepBackup also when that file changed in any way since.
   virtual std::unique_ptr<TextSource> OpenTextFile(const FilePlace& place) = 0;
   virtual std::unique_ptr<TextSink> CreateTextFile(const FilePlace& place) = 0;
   virtual std::string KeepBackup(const FilePlace& place) = 0;

@@ -74,13 +74,20 @@ std::unique_ptr<PosixFilePlace> LookAgain(SystemCalls& calls, const FilePlace& p
   }
 }
 
-SaveTarget TargetNow(SystemCalls& calls, const FilePlace& place) {
+SaveTarget TargetNow(SystemCalls& calls, const FilePlace& place, Holds holds) {
   const SaveTarget& found = Posix(place).target();
   SaveTarget now{SameDirectory(calls, found), found.name, found.path,
                  StatusBeside(calls, found, found.name)};
-  const bool same = now.status.has_value() == found.status.has_value() &&
-                    (!now.status || (now.status->SameFileAs(*found.status) &&
-                                     now.status->kind == found.status->kind));
+  if (now.status.has_value() != found.status.has_value()) Raise(ErrorCode::PathFileAccessError);
+  if (!now.status) return now;
+  const FileStatus& was = *found.status;
+  const FileStatus& is = *now.status;
+  bool same = is.SameFileAs(was) && is.kind == was.kind;
+  if (holds == Holds::Unchanged) {
+    same = same && is.changed == was.changed && is.size == was.size && is.owner == was.owner &&
+           is.group == was.group && is.permissions == was.permissions &&
+           is.linkCount == was.linkCount;
+  }
   if (!same) Raise(ErrorCode::PathFileAccessError);
   return now;
 }

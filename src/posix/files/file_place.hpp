@@ -28,7 +28,16 @@ class PosixFilePlace : public FilePlace {
 // The place's name looked up again in its directory, as Files::FindAgain says.
 std::unique_ptr<PosixFilePlace> LookAgain(SystemCalls& calls, const FilePlace& place);
 
+// What the name must still hold for a step at a place.
+enum class Holds {
+  // The same file, whatever happened to it since: for a read.
+  SameFile,
+  // The same file as it was, not changed in any way (an inode freed and given to a new file
+  // shows as changed): for a save or a backup.
+  Unchanged,
+};
+
 // The place's target for one step of its own: the directory held anew and the name looked at
-// now, which must still hold the file the place found (or nothing, when it found nothing):
-// PathFileAccessError otherwise.
-SaveTarget TargetNow(SystemCalls& calls, const FilePlace& place);
+// now, which must still hold the file the place found as `holds` says (or nothing, when it found
+// nothing): PathFileAccessError otherwise.
+SaveTarget TargetNow(SystemCalls& calls, const FilePlace& place, Holds holds);

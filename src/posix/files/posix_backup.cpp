@@ -30,7 +30,7 @@ std::string PosixFiles::KeepBackup(const std::string& name) {
 }
 
 std::string PosixFiles::KeepBackup(const FilePlace& place) {
-  return KeepBackupAt(TargetNow(calls_, place));
+  return KeepBackupAt(TargetNow(calls_, place, Holds::Unchanged));
 }
 
 std::string PosixFiles::KeepBackupAt(const SaveTarget& target) {

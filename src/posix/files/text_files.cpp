@@ -222,7 +222,7 @@ std::unique_ptr<TextSource> PosixFiles::OpenTextFile(const std::string& name) {
 }
 
 std::unique_ptr<TextSource> PosixFiles::OpenTextFile(const FilePlace& place) {
-  return OpenTextAt(TargetNow(calls_, place));
+  return OpenTextAt(TargetNow(calls_, place, Holds::SameFile));
 }
 
 // By the walk a save makes, so that a load reads only what a save of it would write.
@@ -248,7 +248,7 @@ std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const std::string& name) {
 }
 
 std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const FilePlace& place) {
-  return CreateTextAt(TargetNow(calls_, place));
+  return CreateTextAt(TargetNow(calls_, place, Holds::Unchanged));
 }
 
 std::unique_ptr<TextSink> PosixFiles::CreateTextAt(SaveTarget target) {

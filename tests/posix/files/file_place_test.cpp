@@ -17,12 +17,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "posix/files/file_test_support.hpp"
 #include "posix/files/posix_files.hpp"
 #include "posix/system/posix_system_calls.hpp"
+#include "support/fake_platform.hpp"
 #include "support/raised.hpp"
+#include "support/scenario.hpp"
 
 namespace {
 
@@ -402,6 +405,34 @@ TEST_F(FilePlaceTest, ALookAgainStaysInTheDirectoryFound) {
   WriteFile("docs/a.txt", "a new directory's\r\n");
   EXPECT_EQ(RaisedCode([&] { files.FindAgain(*place); }), ErrorCode::PathNotFound);
   EXPECT_EQ(Contents("docs/a.txt"), "a new directory's\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The whole editor over the real files: F3 and Save File under the document's name write to the
+// directory the load found, even once another directory has its path; only another path that
+// leads to the new one writes there, asking first and keeping the file there.
+TEST_F(FilePlaceTest, SavesUnderTheDocumentsNameGoWhereTheLoadFoundTheFile) {
+  fs::create_directory("sub");
+  WriteFile("sub/f.txt", "loaded\r\n");
+  FakePrinter printer;
+  HostScenario scenario{files, printer};
+  scenario.startFile = "sub/f.txt";
+  const ConsoleKey f3 = std::get<ConsoleKey>(ParseKeyScript("<F3>").front());
+  scenario.terminal.beforeKey = [&](const ConsoleKey& key) {
+    if (key != f3 || fs::exists("old")) return;
+    fs::rename("sub", "old");
+    fs::create_directory("sub");
+    WriteFile("sub/f.txt", "a new directory's\r\n");
+  };
+  // Typed over the text, one letter before each save: the editor starts in Overstrike.
+  scenario.Run("x<F3>q" + SaveAs("sub/f.txt") + "z" + SaveAs("./sub/f.txt") + "y<Hangup>");
+  EXPECT_TRUE(scenario.terminal.boxes.empty());
+  EXPECT_EQ(Contents("old/f.txt"), "xqaded\r\n");
+  EXPECT_EQ(Contents("sub/f.txt"), "xqzded\r\n");
+  EXPECT_EQ(Contents("sub/f.txt~"), "a new directory's\r\n");
 }
 
 }  // namespace
