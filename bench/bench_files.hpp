@@ -59,6 +59,19 @@ class MemoryFiles : public Files {
   void RemoveMarker(const std::string&) noexcept override {}
   std::optional<FileIdentity> IdentityOf(const std::string&) override { return std::nullopt; }
   std::string KeepBackup(const std::string&) override { Raise(ErrorCode::PathFileAccessError); }
+  std::unique_ptr<FilePlace> FindFile(const std::string&) override {
+    Raise(ErrorCode::FileNotFound);
+  }
+  std::unique_ptr<FilePlace> FindAgain(const FilePlace&) override {
+    Raise(ErrorCode::FileNotFound);
+  }
+  std::unique_ptr<TextSource> OpenTextFile(const FilePlace&) override {
+    Raise(ErrorCode::FileNotFound);
+  }
+  std::unique_ptr<TextSink> CreateTextFile(const FilePlace&) override {
+    Raise(ErrorCode::PathFileAccessError);
+  }
+  std::string KeepBackup(const FilePlace&) override { Raise(ErrorCode::PathFileAccessError); }
 
  private:
   std::map<std::string, std::shared_ptr<std::string>> contents_;

@@ -26,13 +26,16 @@
 
 namespace {
 
-// The last words as the normal screen shows them: code page 437 glyphs in UTF-8, line by line.
+// The last words as the normal screen shows them: code page 437 glyphs in UTF-8, line by line,
+// a code 0 as the glyph of the line end it stands for (OnOneFarewellLine).
 std::string FarewellLines(const std::string& farewell) {
   std::string lines;
   std::string_view rest = farewell;
   for (;;) {
     const std::size_t end = rest.find('\n');
-    AppendCp437AsUtf8(lines, rest.substr(0, end), Cp437Controls::AsGlyphs);
+    std::string line(rest.substr(0, end));
+    std::replace(line.begin(), line.end(), '\0', '\n');
+    AppendCp437AsUtf8(lines, line, Cp437Controls::AsGlyphs);
     lines += '\n';
     if (end == std::string_view::npos) return lines;
     rest.remove_prefix(end + 1);

@@ -172,14 +172,15 @@ void RunFromTop(Editor& editor, bool& keyRead) {
 void AddBackupsToFarewell(DocumentFiles& documentFiles, Files& files, std::string& farewell) {
   for (const std::string& backup : documentFiles.backups) {
     if (!farewell.empty()) farewell += '\n';
-    farewell += "Kept the file as it was before the first save in " + backup;
+    farewell += "Kept the file as it was before the first save in " + OnOneFarewellLine(backup);
   }
   // Also what a load or save that failed afterwards found.
   NoteCutShortSaves(documentFiles, files);
   for (const CutShortSave& save : documentFiles.cutShort) {
     if (!farewell.empty()) farewell += '\n';
-    farewell += "A save of " + ShownFileName(save.file) +
-                " was cut short: its text from before it is in " + ShownFileName(save.backup);
+    farewell += "A save of " + OnOneFarewellLine(ShownFileName(save.file)) +
+                " was cut short: its text from before it is in " +
+                OnOneFarewellLine(ShownFileName(save.backup));
   }
 }
 

@@ -188,7 +188,7 @@ void ShowErrorBox(Console& console, Platform& platform, ErrorCode code, std::str
 }
 
 void ErrorTrap(Console& console, Platform& platform, const Error& error, AfterErrorBox after) {
-  const std::string words = ErrorWords(error);
+  const std::string words = OnOneFarewellLine(ErrorWords(error));
   ShowErrorBox(console, platform, error.code, words, error.reason);
   if (after == AfterErrorBox::End)
     EndProgram(Farewell(ErrorMessageLines(error.code)) + "\n" + words);

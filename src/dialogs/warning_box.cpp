@@ -15,10 +15,23 @@ std::string_view QuitWarningTitle() {
 }
 
 bool WarningBox(Console& console, Platform& platform, std::string_view titleLine) {
+  const std::string_view message[] = {
+      "║   ALL UNSAVED WORK   ║"_cp,
+      "║     WILL BE LOST!    ║"_cp,
+      "║    CONTINUE (Y/N)?   ║"_cp,
+  };
+  return WarningBox(console, platform, titleLine, message);
+}
+
+bool WarningBox(Console& console, Platform& platform, std::string_view titleLine,
+                std::span<const std::string_view, 3> message) {
   const std::string_view lines[] = {
-      "╔══════════════════════╗"_cp, titleLine,
-      "╠══════════════════════╣"_cp, "║   ALL UNSAVED WORK   ║"_cp,
-      "║     WILL BE LOST!    ║"_cp, "║    CONTINUE (Y/N)?   ║"_cp,
+      "╔══════════════════════╗"_cp,
+      titleLine,
+      "╠══════════════════════╣"_cp,
+      message[0],
+      message[1],
+      message[2],
       "╚══════════════════════╝"_cp,
   };
   DrawBoxLines(console, boxTopRow, lines);

@@ -2,6 +2,7 @@
 // came from, and what a save or load left to keep safe.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,10 +11,14 @@
 #include "documents/text_format.hpp"
 #include "platform/platform.hpp"
 
-// The file the document was loaded from, for the backup that the first save over it keeps.
+// The file the document was loaded from or last saved as: the document's own, for the backup
+// that the first save over it keeps and for the saves that find it changed.
 struct LoadedFile {
-  // Which file it was; empty when the document came from no file.
-  std::optional<FileIdentity> identity;
+  // Where it was found, held so that a save under the document's name looks there and nowhere
+  // else; empty when the document came from no file.
+  std::shared_ptr<FilePlace> place;
+  // What it was as the load opened it or the last save left it.
+  std::optional<FileSeen> seen;
   // Whether saving it would give its bytes back; a file that lost something on the way in is
   // kept as it was before the first save replaces it.
   bool whole = true;

@@ -40,6 +40,8 @@ void FileMenu(Editor& editor) {
 
 void NewUntitledDocument(Editor& editor) {
   NameDocument(editor, untitledName);
+  // No file is the new document's own.
+  editor.documentFiles.loaded = {};
   Concerning("making the work file ", editor.workFile.name,
              [&] { NewDocument(editor.state, editor.marks, editor.workFile); });
 }

@@ -85,6 +85,7 @@ class StoringSource : public TextSource {
     Store();
     return source_.Read(buffer);
   }
+  FileSeen Opened() const override { return source_.Opened(); }
 
   // A line that runs on from the one before leaves that one a soft line end; any other line end
   // is guessed from the two document lines around it, the last piece of a broken line being one.
@@ -150,21 +151,24 @@ void LoadTextFile(Editor& editor) {
 
 void LoadNamedFile(Editor& editor, const std::string& name) {
   CheckFileName(name);
-  const std::string hostName = HostFileName(name);
+  Files& files = editor.platform.files;
   const TextFormat& format = editor.documentFiles.format;
+  // Looked up once: both passes read the file found, and the saves under its name look for it
+  // where it was found.
+  const std::shared_ptr<FilePlace> place = files.FindFile(HostFileName(name));
   // A first pass finds the length, so that a file the document cannot hold is refused whole, and
   // whether the document can hold all of it.
-  const TextSize size = MeasureText(*editor.platform.files.OpenTextFile(hostName), format);
+  const TextSize size = MeasureText(*files.OpenTextFile(*place), format);
   const int lines = size.lines;
   if (lines > maxLines) Raise(ErrorCode::OutOfMemory);
-  const std::unique_ptr<TextSource> source = editor.platform.files.OpenTextFile(hostName);
+  const std::unique_ptr<TextSource> source = files.OpenTextFile(*place);
   TellCutShortSaves(editor);
 
   EditorState& state = editor.state;
   // Not whole until the whole of it is read: a load cut short by a failure leaves less than the
   // file, which a save over it must not destroy either.
   editor.documentFiles.loaded = {
-      .identity = editor.platform.files.IdentityOf(hostName), .whole = false, .saved = false};
+      .place = place, .seen = source->Opened(), .whole = false, .saved = false};
   ResetWorkFile(editor.workFile);
   // Whatever fails from here on leaves a document that agrees with its records, and the lines
   // read are its only changes.

@@ -14,8 +14,10 @@
 void LoadTextFile(Editor& editor);
 
 // Replaces the document by the lines of the file `name` (code page 437, as typed), read in the
-// editor's text format, with no question and no box. Remembers which file it was and whether
-// the document holds it whole, for the backup of the first save over it. The file is opened, and a
+// editor's text format, with no question and no box. The name is looked up once, by the rule
+// for links that saves follow. Remembers which file it was, where it was found and as it was
+// opened, for the saves under its name, and whether the document holds it whole, for the backup
+// of the first save over it. The file is opened, and a
 // file too long for the document is refused, before anything changes; should reading fail later,
 // what was read stays as an untitled document, so that nothing can be saved over the file under its
 // name by mistake.

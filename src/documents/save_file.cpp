@@ -4,12 +4,16 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/cp437.hpp"
 #include "dialogs/box_lines.hpp"
 #include "dialogs/file_name_bar.hpp"
+#include "dialogs/warning_box.hpp"
 #include "documents/file_name.hpp"
 #include "documents/text_format.hpp"
 #include "documents/work_markers.hpp"
@@ -26,46 +30,97 @@ void NoteBackup(DocumentFiles& documentFiles, const std::string& backup) {
   }
 }
 
-// Where the name a save writes under came from.
-enum class SaveName {
-  // Typed by the user at Save File.
-  Typed,
-  // The document's own, at Quick Save.
-  DocumentsOwn,
+// Why a save asks before it writes over the file the name holds: three lines of the warning box.
+using Question = std::span<const std::string_view, 3>;
+
+constexpr std::string_view changedOnDisk[] = {
+    "║ FILE CHANGED ON DISK ║"_cp,
+    "║  SINCE LOAD OR SAVE! ║"_cp,
+    "║  WRITE ANYWAY (Y/N)? ║"_cp,
+};
+constexpr std::string_view replacedOnDisk[] = {
+    "║   FILE ON DISK WAS   ║"_cp,
+    "║ REPLACED BY ANOTHER! ║"_cp,
+    "║  WRITE ANYWAY (Y/N)? ║"_cp,
+};
+constexpr std::string_view takenByAnotherUser[] = {
+    "║  ANOTHER USER'S FILE ║"_cp,
+    "║  HAS TAKEN ITS NAME! ║"_cp,
+    "║  WRITE ANYWAY (Y/N)? ║"_cp,
+};
+constexpr std::string_view fileExists[] = {
+    "║  A FILE OF THAT NAME ║"_cp,
+    "║    ALREADY EXISTS!   ║"_cp,
+    "║  OVERWRITE IT (Y/N)? ║"_cp,
+};
+constexpr std::string_view anotherUsersFileExists[] = {
+    "║ THAT FILE EXISTS AND ║"_cp,
+    "║  IS ANOTHER USER'S!  ║"_cp,
+    "║  OVERWRITE IT (Y/N)? ║"_cp,
 };
 
-// Keeps the file about to be replaced in a backup when it is due one: the loaded file, at the
-// first save over it when the document does not hold all of it; and, for a name the user typed,
-// any existing file that is not the document's own, since a slip of the finger must not cost a
-// file. Returns whether the save goes over the loaded file.
-bool KeepBackupIfDue(Editor& editor, const std::string& hostName, SaveName source) {
-  DocumentFiles& documentFiles = editor.documentFiles;
-  Files& files = editor.platform.files;
-  LoadedFile& loaded = documentFiles.loaded;
-  const std::optional<FileIdentity> target = files.IdentityOf(hostName);
-  if (!target) return false;
-  if (!loaded.saved && loaded.identity == target) {
-    if (!loaded.whole) NoteBackup(documentFiles, files.KeepBackup(hostName));
-    return true;
+// What a save is about to write over, as the look at its name found it.
+struct SaveOver {
+  // The file the name holds is the document's own, as it was last seen.
+  bool documentsOwn = false;
+  // Asked before anything is written, when the file there is not as the document last saw it.
+  std::optional<Question> question;
+};
+
+// `there`, what the name holds, against the document's own file as last seen; `underOwnName`
+// when the name is the document's own.
+SaveOver Judge(const LoadedFile& own, const std::optional<FileSeen>& there, bool underOwnName) {
+  if (!there) return {};
+  const std::optional<FileSeen>& last = own.seen;
+  // An owner that changed, as when a new file got the old one's inode, tells another file.
+  if (last && there->identity == last->identity && there->othersOwn == last->othersOwn) {
+    const bool unchanged = there->size == last->size && there->changed == last->changed;
+    return {.documentsOwn = true,
+            .question = unchanged ? std::nullopt : std::optional<Question>(changedOnDisk)};
   }
-  if (source != SaveName::Typed) return false;
-  const std::string& own = editor.state.fileName;
-  if (own != untitledName && files.IdentityOf(HostFileName(own)) == target) return false;
-  NoteBackup(documentFiles, files.KeepBackup(hostName));
-  return false;
+  if (underOwnName && last) {
+    return {.question = there->othersOwn ? Question(takenByAnotherUser) : Question(replacedOnDisk)};
+  }
+  return {.question = there->othersOwn ? Question(anotherUsersFileExists) : Question(fileExists)};
 }
 
-// Writes the document under `name`, as typed.
-void WriteNamed(Editor& editor, std::string_view name, SaveName source) {
+// Writes the document under `name`, as typed, unless the user, asked first, declines: then
+// nothing is written and this returns false. The name is looked up once, where the document's own
+// file was found when it is the document's name, and the backup and the save both go to the file
+// that look found: a name that holds another file by the time they run fails them.
+bool WriteNamed(Editor& editor, std::string_view name) {
   if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
   CheckFileName(name);
   Files& files = editor.platform.files;
-  const std::string hostName = HostFileName(name);
-  const bool overLoaded = KeepBackupIfDue(editor, hostName, source);
-  const std::unique_ptr<TextSink> sink = files.CreateTextFile(hostName);
+  DocumentFiles& documentFiles = editor.documentFiles;
+  LoadedFile& own = documentFiles.loaded;
+  const bool underOwnName = own.place && name == editor.state.fileName;
+  const auto look = [&] {
+    return underOwnName ? files.FindAgain(*own.place) : files.FindFile(HostFileName(name));
+  };
+  std::unique_ptr<FilePlace> place = look();
+  SaveOver over = Judge(own, place->Seen(), underOwnName);
+  while (over.question) {
+    if (!WarningBox(editor.console, editor.platform, WarningTitle(), *over.question)) return false;
+    // What the answer was given for, unless the file changed again while the box waited.
+    std::unique_ptr<FilePlace> again = look();
+    if (again->Seen() == place->Seen()) break;
+    place = std::move(again);
+    over = Judge(own, place->Seen(), underOwnName);
+  }
+  // A file the document did not come from, or one that is not as the document left it, is kept
+  // as it was: so is the document's own, at the first save over it, when the load did not take
+  // all of it.
+  const bool firstSaveOverPart = over.documentsOwn && !own.saved && !own.whole;
+  if (place->Seen() && (!over.documentsOwn || firstSaveOverPart)) {
+    NoteBackup(documentFiles, files.KeepBackup(*place));
+  }
+  const std::unique_ptr<TextSink> sink = files.CreateTextFile(*place);
   TellCutShortSaves(editor);
-  WriteDocument(*sink, editor.workFile, editor.state.lineCount, editor.documentFiles.format);
-  if (overLoaded) editor.documentFiles.loaded.saved = true;
+  WriteDocument(*sink, editor.workFile, editor.state.lineCount, documentFiles.format);
+  // The document's own file from now on, as this save left it.
+  own = {.place = std::move(place), .seen = sink->Placed(), .whole = true, .saved = true};
+  return true;
 }
 
 constexpr std::string_view savingNotice[] = {
@@ -106,14 +161,16 @@ void SaveTextFile(Editor& editor) {
   TrimTrailingEmpty(editor.state, editor.workFile);
   const std::string name = FileNameBar(editor.console, editor.platform, SaveBarTitle());
   DrawBoxLines(editor.console, fileNameBarRow, savingNotice);
-  Concerning("writing ", name, [&] { WriteNamed(editor, name, SaveName::Typed); });
+  if (!Concerning("writing ", name, [&] { return WriteNamed(editor, name); })) return;
   NameDocument(editor, name);
   NothingUnsaved(editor.workFile);
 }
 
 void QuickSave(Editor& editor) {
   if (editor.state.fileName == untitledName) return;
-  Concerning("writing ", editor.state.fileName,
-             [&] { WriteNamed(editor, editor.state.fileName, SaveName::DocumentsOwn); });
+  if (!Concerning("writing ", editor.state.fileName,
+                  [&] { return WriteNamed(editor, editor.state.fileName); })) {
+    return;
+  }
   NothingUnsaved(editor.workFile);
 }

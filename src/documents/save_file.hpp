@@ -16,14 +16,19 @@ void WriteDocument(TextSink& sink, WorkFile& workFile, std::int16_t lineCount,
 
 // The "Save File" item: drops the empty lines at the end, asks for a name and writes the
 // document under it, which becomes the document's name once the file is complete.
-// The first save of either kind over the loaded file, when the document does not hold all of it,
-// first keeps the file as it was in a backup, and so does Save File over an existing file that is
-// not the document's own; a backup that fails fails the save.
+// Both kinds of save ask first, in a warning box, when the name holds a file that is not the
+// document's own (the one it was loaded from or last saved as), saying when it is another user's,
+// or when that file changed since the load or the last save; any key but Y goes back with nothing
+// written. A file that is not the document's own is kept as it was in a backup before it is
+// replaced, and so is the loaded file at the first save over it when the document does not hold
+// all of it; a backup that fails fails the save.
 void SaveTextFile(Editor& editor);
 
 // Takes what the file layer found of saves cut short since it was last asked: each is said at
 // once on the notice line and again at the end.
 void TellCutShortSaves(Editor& editor);
 
-// F3: writes the document under its own name without a word; nothing for an untitled one.
+// F3: writes the document under its own name, looked for where the document's own file was found,
+// without a word unless the file there is no longer as the document left it (see SaveTextFile);
+// nothing for an untitled one.
 void QuickSave(Editor& editor);

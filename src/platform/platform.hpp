@@ -59,12 +59,41 @@ class RecordFile {
   virtual void WriteAt(std::uint64_t offset, std::string_view bytes) = 0;
 };
 
+// Which file a name stood for: the same identity is the same file through any name or link.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// A file as a look at it found it: which file, and what moves when anything changes it.
+struct FileSeen {
+  FileIdentity identity;
+  std::uint64_t size = 0;
+  // The host's time of its last change, contents or inode, in nanoseconds.
+  std::int64_t changed = 0;
+  // Whether it belongs to a user other than the one the program runs as.
+  bool othersOwn = false;
+  bool operator==(const FileSeen&) const = default;
+};
+
+// Where a name led when the host looked it up: the directory it was found in, held so that every
+// later step names the file there and never walks the name again, and what the name held then.
+class FilePlace {
+ public:
+  virtual ~FilePlace() = default;
+  // The regular file the name held; empty when nothing had the name, or no regular file did.
+  virtual const std::optional<FileSeen>& Seen() const = 0;
+};
+
 // A text file opened for reading, read in blocks of the caller's size.
 class TextSource {
  public:
   virtual ~TextSource() = default;
   // Reads up to buffer.size() bytes; 0 only at the end of the file.
   virtual std::size_t Read(std::span<char> buffer) = 0;
+  // The file that was opened, as it was then; nothing known of it by default.
+  virtual FileSeen Opened() const { return {}; }
 };
 
 // A text file being written. The target on disk is untouched until Commit succeeds; a sink
@@ -81,13 +110,8 @@ class TextSink {
   virtual void Write(std::string_view bytes) = 0;
   // Writes out what is buffered, flushes it to the disk and puts the file in place.
   virtual void Commit() = 0;
-};
-
-// Which file a name stood for: the same identity is the same file through any name or link.
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  bool operator==(const FileIdentity&) const = default;
+  // The file as Commit left it under its name; empty before, and where nothing is known of it.
+  virtual std::optional<FileSeen> Placed() const { return std::nullopt; }
 };
 
 // A file found by a name the program would read back or replace, which it cannot take for one
@@ -121,6 +145,22 @@ class Files {
   // PathNotFound (directory part missing), PathFileAccessError (a directory, a FIFO, a device,
   // no read permission), FileAlreadyOpen (the work file itself, by any name), and the like.
   virtual std::unique_ptr<TextSource> OpenTextFile(const std::string& name) = 0;
+  // Looks `name` up once, walking it as CreateTextFile does and raising as it does for a walk
+  // that fails or a link that may not be followed, and FileAlreadyOpen for the work file.
+  // Anything else that is no regular file is refused only by the step that would use it.
+  virtual std::unique_ptr<FilePlace> FindFile(const std::string& name) = 0;
+  // The name of `place` looked up again in the directory it was found in, never walked from the
+  // start: a symbolic link there now is followed only to a name in that same directory and as
+  // the walk's rule lets it, PermissionDenied otherwise; PathNotFound once the directory itself
+  // was removed.
+  virtual std::unique_ptr<FilePlace> FindAgain(const FilePlace& place) = 0;
+  // OpenTextFile, CreateTextFile and KeepBackup of the name at `place`, in its directory. They
+  // raise PathFileAccessError when the name no longer holds the file the look found (or holds
+  // one when it found none), so that no step takes one file for another; CreateTextFile and
+  // KeepBackup also when that file changed in any way since.
+  virtual std::unique_ptr<TextSource> OpenTextFile(const FilePlace& place) = 0;
+  virtual std::unique_ptr<TextSink> CreateTextFile(const FilePlace& place) = 0;
+  virtual std::string KeepBackup(const FilePlace& place) = 0;
   // Prepares to create or replace `name`, following a symbolic link to the file it names as the
   // host's own rules let it. Raises before anything is written: PathFileAccessError for a target
   // that may not be written or is not a regular file, PermissionDenied for a link that may not be

@@ -13,6 +13,7 @@
 //               one ended it, with status 0 otherwise.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -22,6 +23,14 @@ struct ProgramEnd {
   // Only the user's own quit; every other end keeps the unsaved work first.
   bool chosen = false;
 };
+
+// `text`, such as a file's name, made fit for one line of a farewell, whose lines end at code 10:
+// a code 10 in it goes as code 0, which no name holds and which the farewell shows as the glyph
+// of code 10, so that a name never breaks its line.
+inline std::string OnOneFarewellLine(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', '\0');
+  return text;
+}
 
 // Ends the program with `farewell` to read afterwards; unsaved work is kept.
 [[noreturn]] inline void EndProgram(std::string farewell = {}) {

@@ -53,9 +53,9 @@ TEST(EmergencySave, WritesNothingWithoutUnsavedWorkOrOnTheUsersQuit) {
   const Case cases[] = {
       {"nothing typed", "<Hangup>", ""},
       {"only moves", "<Down><Right><Ins><Hangup>", ""},
-      // The file replaced is kept, which the end says.
-      {"saved", std::string(edits) + SaveAs("out.txt") + "<Hangup>", keptOut},
-      {"quick saved", std::string(edits) + SaveAs("out.txt") + "x<F3><Hangup>", keptOut},
+      // The file replaced, once the user agreed, is kept, which the end says.
+      {"saved", std::string(edits) + SaveAs("out.txt") + "y<Hangup>", keptOut},
+      {"quick saved", std::string(edits) + SaveAs("out.txt") + "yx<F3><Hangup>", keptOut},
       {"loaded", std::string(edits) + LoadFrom("out.txt") + "<F1><Enter><Ctrl+C>", "*Break*"},
       {"started afresh", std::string(edits) + "<F1><Down><Down><Enter>y<Hangup>", ""},
       {"quit with Y", std::string(edits) + "<F12>y", ""},

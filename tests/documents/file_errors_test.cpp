@@ -120,10 +120,10 @@ TEST(FileErrors, EachShowsItsBoxAndChangesNeitherDocumentNorFiles) {
        "║    Disk not Ready!   ║"},
       {"save under no name", SaveAs(""), none, "║    Bad File Name!    ║"},
       {"save under a name with a colon", SaveAs("out:txt"), none, "║    Bad File Name!    ║"},
-      {"save over a file on a full disk", SaveAs("out.txt"),
+      {"save over a file on a full disk", SaveAs("out.txt") + "y",
        [](FakeFiles& f) { f.textWriteFailure = InjectedFailure{ErrorCode::DiskFull}; },
        "║     Disk if Full!    ║"},
-      {"save failing as the file is put in place", SaveAs("out.txt"),
+      {"save failing as the file is put in place", SaveAs("out.txt") + "y",
        [](FakeFiles& f) { f.commitFailure = InjectedFailure{ErrorCode::DiskFull}; },
        "║     Disk if Full!    ║"},
       {"save with the directory part missing", SaveAs("no/out.txt"),
@@ -161,7 +161,7 @@ TEST(FileErrors, TheUndefinedErrorBoxEndsWithNothingEmptiedOrOverwritten) {
       {"load of the work file", LoadFrom("document.dat"), none, " 55"},
       {"load of the work file by a path", LoadFrom("./document.dat"), none, " 55"},
       {"save over the work file", SaveAs("document.dat"), none, " 55"},
-      {"save over a read-only file", SaveAs("out.txt"),
+      {"save over a read-only file", SaveAs("out.txt") + "y",
        [](FakeFiles& f) { f.readOnly.insert("out.txt"); }, " 75"},
       {"save over a directory", SaveAs("out.txt"),
        [](FakeFiles& f) { f.directories.insert("out.txt"); }, " 75"},
@@ -169,12 +169,12 @@ TEST(FileErrors, TheUndefinedErrorBoxEndsWithNothingEmptiedOrOverwritten) {
        [](FakeFiles& f) { f.directories.insert("in.txt"); }, " 75"},
       {"load from an unreadable disk", LoadFrom("in.txt"),
        [](FakeFiles& f) { f.textReadFailure = InjectedFailure{ErrorCode::DiskMediaError}; }, " 72"},
-      {"too many files open", SaveAs("out.txt"),
+      {"too many files open", SaveAs("out.txt") + "y",
        [](FakeFiles& f) {
          f.openTextFailure = InjectedFailure{ErrorCode::TooManyFiles, 0, 1};
        },
        " 67"},
-      {"a locked file", SaveAs("out.txt"),
+      {"a locked file", SaveAs("out.txt") + "y",
        [](FakeFiles& f) {
          f.commitFailure = InjectedFailure{ErrorCode::PermissionDenied, 0, 1};
        },
@@ -208,7 +208,7 @@ TEST(FileErrors, SaveFileAgainSucceedsOnceTheDiskHasRoom) {
   Scenario scenario;
   PutUserFiles(scenario.fake.files);
   scenario.fake.files.textWriteFailure = InjectedFailure{ErrorCode::DiskFull, 0, 1};
-  scenario.Run(std::string(editing) + SaveAs("out.txt") + "x" + SaveAs("out.txt"));
+  scenario.Run(std::string(editing) + SaveAs("out.txt") + "yx" + SaveAs("out.txt") + "y");
   EXPECT_EQ(scenario.fake.files.Bytes("out.txt"), "abc\r\ndef\r\n");
   EXPECT_EQ(scenario.state.fileName, "out.txt");
 }

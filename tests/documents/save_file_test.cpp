@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <variant>
 
 #include "support/editor_screen.hpp"
 #include "support/scenario.hpp"
@@ -52,14 +56,52 @@ TEST(SaveTextFile, AsksForTheNameInTheBar) {
   EXPECT_EQ(AttributeRow(scenario.console, 6), Repeat("23", 80));
 }
 
-TEST(SaveTextFile, ReplacesAFileWithoutAskingAndTakesItsName) {
-  Scenario scenario;
-  PutFile(scenario, "out.txt", "old contents\r\n");
-  scenario.Run("new" + SaveAs("out.txt"));
-  EXPECT_EQ(scenario.fake.files.Bytes("out.txt"), "new\r\n");
-  std::vector<std::string> expected = EditorScreen({"new"}, 1, {.column = 4});
-  expected[0] = "╓" + Repeat("─", 34) + " out.txt " + Repeat("─", 35) + "╖";
-  ExpectScreen(scenario.console, expected);
+// Save File over another file asks first: Y writes and names the document, any other key goes
+// back with nothing written and the name as it was; the box says when the file is another user's.
+TEST(SaveTextFile, AsksBeforeReplacingAnotherFile) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    bool othersFile;
+    bool written;
+  };
+  const Case cases[] = {
+      {"y", "y", false, true},        {"Y, another user's", "Y", true, true},
+      {"n", "n", false, false},       {"Enter, another user's", "<Enter>", true, false},
+      {"Esc", "<Esc>", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario scenario;
+    PutFile(scenario, "out.txt", "old contents\r\n");
+    if (c.othersFile) scenario.fake.files.othersFiles.insert("out.txt");
+    Scenario asked;
+    PutFile(asked, "out.txt", "old contents\r\n");
+    asked.fake.files.othersFiles = scenario.fake.files.othersFiles;
+    asked.Run("new" + SaveAs("out.txt"));
+    const auto boxRow = [&](int row) { return ScreenText(asked.console, row, 28, 51); };
+    EXPECT_EQ(boxRow(5), "╔══════════════════════╗");
+    EXPECT_EQ(boxRow(6), "║       WARNING!       ║");
+    EXPECT_EQ(boxRow(7), "╠══════════════════════╣");
+    if (c.othersFile) {
+      EXPECT_EQ(boxRow(8), "║ THAT FILE EXISTS AND ║");
+      EXPECT_EQ(boxRow(9), "║  IS ANOTHER USER'S!  ║");
+    } else {
+      EXPECT_EQ(boxRow(8), "║  A FILE OF THAT NAME ║");
+      EXPECT_EQ(boxRow(9), "║    ALREADY EXISTS!   ║");
+    }
+    EXPECT_EQ(boxRow(10), "║  OVERWRITE IT (Y/N)? ║");
+    EXPECT_EQ(boxRow(11), "╚══════════════════════╝");
+    EXPECT_FALSE(asked.fake.files.Exists("out.txt~"));
+    scenario.Run("new" + SaveAs("out.txt") + c.answer);
+    EXPECT_EQ(scenario.fake.files.Bytes("out.txt"), c.written ? "new\r\n" : "old contents\r\n");
+    EXPECT_EQ(scenario.fake.files.Exists("out.txt~"), c.written);
+    EXPECT_EQ(scenario.state.fileName, c.written ? "out.txt" : "untitled.txt");
+    EXPECT_EQ(scenario.workFile.unsavedChanges, !c.written);
+    std::vector<std::string> expected = EditorScreen({"new"}, 1, {.column = 4});
+    if (c.written) expected[0] = "╓" + Repeat("─", 34) + " out.txt " + Repeat("─", 35) + "╖";
+    ExpectScreen(scenario.console, expected);
+  }
 }
 
 // A typed name of an existing file that is not the document's own keeps that file first, under
@@ -71,14 +113,17 @@ TEST(SaveTextFile, KeepsAnotherExistingFileBeforeReplacingIt) {
     std::vector<std::string> backups;
   };
   const Case cases[] = {
-      {"a new document over a file", "new" + SaveAs("out.txt"), {"out.txt~"}},
+      {"a new document over a file", "new" + SaveAs("out.txt") + "y", {"out.txt~"}},
       {"kept once, then the document's own",
-       "new" + SaveAs("out.txt") + "x<F3>" + SaveAs("./out.txt"),
+       "new" + SaveAs("out.txt") + "yx<F3>" + SaveAs("./out.txt"),
        {"out.txt~"}},
       {"the loaded file saved back", LoadFrom("in.txt") + "x" + SaveAs("in.txt"), {}},
-      {"another file after a load", LoadFrom("in.txt") + SaveAs("out.txt"), {"out.txt~"}},
+      {"another file after a load", LoadFrom("in.txt") + SaveAs("out.txt") + "y", {"out.txt~"}},
+      {"the loaded file after New File",
+       LoadFrom("in.txt") + "<F1><Down><Down><Enter>y" + SaveAs("in.txt") + "y",
+       {"in.txt~"}},
       {"two files, each kept",
-       "new" + SaveAs("out.txt") + SaveAs("in.txt"),
+       "new" + SaveAs("out.txt") + "y" + SaveAs("in.txt") + "y",
        {"out.txt~", "in.txt~"}},
   };
   for (const Case& c : cases) {
@@ -101,7 +146,7 @@ TEST(SaveTextFile, KeepsAnotherExistingFileBeforeReplacingIt) {
   Scenario scenario;
   PutFile(scenario, "out.txt", "old contents\r\n");
   PutFile(scenario, "out.txt~", "the first session's\r\n");
-  scenario.Run("new" + SaveAs("out.txt"));
+  scenario.Run("new" + SaveAs("out.txt") + "y");
   EXPECT_EQ(scenario.fake.files.Bytes("out.txt~"), "the first session's\r\n");
   EXPECT_EQ(scenario.fake.files.Bytes("out.txt.~1~"), "old contents\r\n");
 }
@@ -180,4 +225,90 @@ TEST(SaveTextFile, GivesBackTheLoadedBytes) {
   PutFile(quick, "in.txt", bytes);
   quick.Run(LoadFrom("in.txt") + "<F3>");
   EXPECT_EQ(quick.fake.files.Bytes("in.txt"), bytes);
+}
+
+// F3 after the loaded file changed on disk, by another program or another user: the box says what
+// changed; Y writes (and keeps a file that is not the document's own first), any other key writes
+// nothing. A file that was only removed is simply written again, and the file a save left is the
+// document's own from then on.
+TEST(QuickSave, AsksWhenTheLoadedFileChangedOnDisk) {
+  const std::string changed =
+      "║ FILE CHANGED ON DISK ║║  SINCE LOAD OR SAVE! ║║  WRITE ANYWAY (Y/N)? ║";
+  const std::string replaced =
+      "║   FILE ON DISK WAS   ║║ REPLACED BY ANOTHER! ║║  WRITE ANYWAY (Y/N)? ║";
+  const std::string taken =
+      "║  ANOTHER USER'S FILE ║║  HAS TAKEN ITS NAME! ║║  WRITE ANYWAY (Y/N)? ║";
+  struct Case {
+    const char* name;
+    std::function<void(FakeFiles&)> change;
+    std::string answer;
+    // The box's three lines, empty for no box.
+    std::string question;
+    std::string after;
+    std::optional<std::string> backup;
+  };
+  // Typed over the first letter: the editor starts in Overstrike.
+  const std::string typed = "xoaded\r\n";
+  const Case cases[] = {
+      {"rewritten, then y",
+       [](FakeFiles& f) { *f.contents["in.txt"] = "rewritten\r\n"; },
+       "y",
+       changed,
+       typed,
+       {}},
+      {"rewritten, then n",
+       [](FakeFiles& f) { *f.contents["in.txt"] = "rewritten\r\n"; },
+       "n",
+       changed,
+       "rewritten\r\n",
+       {}},
+      {"the same length, then Esc",
+       [](FakeFiles& f) { *f.contents["in.txt"] = "LOADED\r\n"; },
+       "<Esc>",
+       changed,
+       "LOADED\r\n",
+       {}},
+      {"replaced, then Y",
+       [](FakeFiles& f) { f.contents["in.txt"] = std::make_shared<std::string>("another\r\n"); },
+       "Y", replaced, typed, "another\r\n"},
+      {"replaced by another user's, then Enter",
+       [](FakeFiles& f) {
+         f.contents["in.txt"] = std::make_shared<std::string>("theirs\r\n");
+         f.othersFiles.insert("in.txt");
+       },
+       "<Enter>",
+       taken,
+       "theirs\r\n",
+       {}},
+      {"removed", [](FakeFiles& f) { f.contents.erase("in.txt"); }, "", "", typed, {}},
+      {"untouched", [](FakeFiles&) {}, "", "", typed, {}},
+  };
+  const ConsoleKey f3 = std::get<ConsoleKey>(ParseKeyScript("<F3>").front());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario scenario;
+    PutFile(scenario, "in.txt", "loaded\r\n");
+    bool saving = false;
+    std::string asked;
+    scenario.fake.terminal.beforeKey = [&](const ConsoleKey& key) {
+      if (saving) {
+        for (int row = 8; row <= 10; ++row)
+          asked += ScreenText(scenario.console, row, 28, 51);
+        saving = false;
+      }
+      if (key != f3 || !asked.empty()) return;
+      c.change(scenario.fake.files);
+      saving = true;
+    };
+    // A second F3 finds the file as a first that wrote left it, and asks nothing: the # after it
+    // is typed, not taken for an answer.
+    scenario.Run(LoadFrom("in.txt") + "x<F3>" + c.answer + "<F3>#");
+    EXPECT_EQ(c.question.empty() ? "" : asked, c.question);
+    EXPECT_EQ(scenario.fake.files.Bytes("in.txt"), c.after);
+    EXPECT_EQ(scenario.fake.files.Exists("in.txt~"), c.backup.has_value());
+    if (c.backup) {
+      EXPECT_EQ(scenario.fake.files.Bytes("in.txt~"), *c.backup);
+    }
+    EXPECT_EQ(scenario.Lines().front(), c.after == typed ? "x#aded" : "xoaded");
+  }
 }

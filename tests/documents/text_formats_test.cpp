@@ -206,18 +206,18 @@ TEST(TextFormats, TypedCharactersAreWrittenAndPrintedInTheFormat) {
 TEST(TextFormats, OnlyTheFirstSaveOverTheLoadedFileKeepsABackup) {
   Scenario scenario;
   PutFile(scenario, "f.txt", "one\ntwo\n");
-  // Under another name: no backup, and the first is still to come; then through another name for
-  // the same file.
+  // Under another name: no backup; then, through another name, the loaded file, no longer the
+  // document's own, is kept once the user agrees to replace it, and never again.
   scenario.Run(LoadFrom("f.txt") + SaveAs("g.txt") + "<F3>" + "x" + SaveAs("./f.txt") +
-               "<F3>y<F3>");
+               "y<F3>y<F3>");
   EXPECT_FALSE(scenario.fake.files.Exists("g.txt~"));
   EXPECT_EQ(scenario.fake.files.Bytes("f.txt~"), "one\ntwo\n");
   EXPECT_EQ(scenario.fake.files.Bytes("f.txt"), "xyetwo\n\r\n");
   EXPECT_EQ(scenario.documentFiles.backups, std::vector<std::string>{"f.txt~"});
 }
 
-// A new name after a lossy load is simply written; an existing other file is kept first, and the
-// loaded file still gets its own backup at the first save over it.
+// A new name after a lossy load is simply written; an existing other file is kept first, and so
+// is the loaded file, which is no longer the document's own, when the user agrees to replace it.
 TEST(TextFormats, SaveFileElsewhereAfterALossyLoad) {
   Scenario scenario;
   PutFile(scenario, "f.txt", "one\ntwo\n");
@@ -232,8 +232,8 @@ TEST(TextFormats, SaveFileElsewhereAfterALossyLoad) {
   Scenario other;
   PutFile(other, "f.txt", "one\ntwo\n");
   PutFile(other, "other.txt", "another file\r\n");
-  other.Run(LoadFrom("f.txt") + SaveAs("new.txt") + SaveAs("other.txt") + SaveAs("f.txt") +
-            "<Hangup>");
+  other.Run(LoadFrom("f.txt") + SaveAs("new.txt") + SaveAs("other.txt") + "y" + SaveAs("f.txt") +
+            "y<Hangup>");
   EXPECT_EQ(other.fake.files.Bytes("other.txt~"), "another file\r\n");
   EXPECT_EQ(other.fake.files.Bytes("f.txt~"), "one\ntwo\n");
   EXPECT_FALSE(other.fake.files.Exists("new.txt~"));

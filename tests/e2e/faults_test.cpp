@@ -63,8 +63,8 @@ TEST(Faults, AWritePastTheFileSizeLimitShowsTheDiskFullBox) {
   QuitAndExpectCleanEnd(session);
 }
 
-// Save File over a file that may not be written ends the editor; the normal screen then says why
-// in words, besides where the work went.
+// Save File over a file that may not be written ends the editor once the user agreed to replace
+// it; the normal screen then says why in words, besides where the work went.
 TEST(Faults, AnEndByAnErrorSaysWhatFailedInWords) {
   SessionOptions options;
   options.unprivileged = true;
@@ -75,6 +75,8 @@ TEST(Faults, AnEndByAnErrorSaysWhatFailedInWords) {
   session.Send("mine\x1bOP\x1b[B\r");
   ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "Save a file"); }));
   session.Send("other.txt\r");
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "ALREADY EXISTS!"); }));
+  session.Send("y");
   ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "Undefinened Error!"); }));
   session.Send(" ");
   ASSERT_TRUE(session.WaitForExit());

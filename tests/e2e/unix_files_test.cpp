@@ -1,6 +1,9 @@
 // Ordinary Linux text files through the real program: an LF file of many paragraphs edited in
 // one under --unix changes in that paragraph only, accented letters come back as they were, and
 // without the option the first save keeps the file as it was beside it.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -206,22 +209,94 @@ TEST(UnixFiles, TheOriginalSurvivesEverySession) {
 }
 
 // Save File under the name of an unrelated file keeps that file, and the end says where.
-TEST(UnixFiles, SaveFileOverAnotherFileKeepsItFirst) {
+// Save File over another file asks first: any other key than Y writes nothing, Y writes the
+// document once the file is kept.
+TEST(UnixFiles, SaveFileOverAnotherFileAsksAndKeepsItFirst) {
   SessionOptions options;
   options.files = {{"other.txt", "another file's words\r\n"}};
   PtySession session(program, options);
   WaitForStart(session);
   session.Send("mine");
-  session.Send(f1);
-  ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "File Menu"); }));
-  session.Send(down);
-  session.Send("\r");
-  ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "Save a file"); }));
-  session.Send("other.txt\r");
+  for (const char* answer : {"n", "y"}) {
+    session.Send(f1);
+    ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "File Menu"); }));
+    session.Send(down);
+    session.Send("\r");
+    ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "Save a file"); }));
+    session.Send("other.txt\r");
+    ASSERT_TRUE(session.WaitFor([&] {
+      return ShowsText(session, "A FILE OF THAT NAME") && ShowsText(session, "ALREADY EXISTS!") &&
+             ShowsText(session, "OVERWRITE IT (Y/N)?");
+    })) << session.Transcript();
+    session.Send(answer);
+    ASSERT_TRUE(session.WaitFor([&] { return !ShowsText(session, "ALREADY EXISTS!"); }));
+    if (std::string(answer) == "n") {
+      EXPECT_EQ(session.FileBytes("other.txt"), "another file's words\r\n");
+      EXPECT_FALSE(session.FileBytes("other.txt~"));
+    }
+  }
   ASSERT_TRUE(session.WaitFor([&] { return session.FileBytes("other.txt") == "mine\r\n"; }));
   Quit(session);
   EXPECT_EQ(session.FileBytes("other.txt~"), "another file's words\r\n");
   EXPECT_TRUE(ShowsText(session, "Kept the file as it was before the first save in other.txt~"))
+      << session.Transcript();
+}
+
+}  // namespace
+
+namespace {
+
+// F3 after another program rewrote the loaded file asks first: N writes nothing, Y writes; the
+// file as that save left it is the document's own, and the next F3 asks nothing.
+TEST(UnixFiles, QuickSaveAsksWhenTheFileChangedOnDisk) {
+  SessionOptions options;
+  options.files = {{"notes.txt", "as loaded\r\n"}};
+  options.arguments = {"notes.txt"};
+  PtySession session(program, options);
+  WaitForStart(session);
+  session.Send("X");
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "Xs loaded"); }));
+  std::ofstream(session.Directory() + "/notes.txt", std::ios::binary) << "rewritten\r\n";
+  for (const char* answer : {"n", "y"}) {
+    session.Send(f3);
+    ASSERT_TRUE(session.WaitFor([&] {
+      return ShowsText(session, "FILE CHANGED ON DISK") &&
+             ShowsText(session, "SINCE LOAD OR SAVE!") && ShowsText(session, "WRITE ANYWAY (Y/N)?");
+    })) << session.Transcript();
+    session.Send(answer);
+    ASSERT_TRUE(session.WaitFor([&] { return !ShowsText(session, "FILE CHANGED ON DISK"); }));
+    if (std::string(answer) == "n") {
+      EXPECT_EQ(session.FileBytes("notes.txt"), "rewritten\r\n");
+    }
+  }
+  ASSERT_TRUE(session.WaitFor([&] { return session.FileBytes("notes.txt") == "Xs loaded\r\n"; }));
+  session.Send("Y");
+  ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "XY loaded"); }));
+  session.Send(f3);
+  ASSERT_TRUE(session.WaitFor([&] { return session.FileBytes("notes.txt") == "XY loaded\r\n"; }));
+  EXPECT_FALSE(ShowsText(session, "WRITE ANYWAY"));
+  EXPECT_FALSE(session.FileBytes("notes.txt~"));
+  Quit(session);
+}
+
+// A line end in the name of a directory that a link leads to shows as its glyph in the last
+// words, which stay one line each.
+TEST(UnixFiles, ANameWithALineEndStaysOnItsLineAtTheEnd) {
+  const TestDirectory directory("line_end");
+  const std::string lined = directory.Path() + "/a\nb";
+  ASSERT_EQ(mkdir(lined.c_str(), 0755), 0);
+  // Too long a line to load whole, so that the first save keeps the file first.
+  std::ofstream(lined + "/f.txt", std::ios::binary) << std::string(100, 'w') << "\r\n";
+  ASSERT_EQ(symlink("a\nb", (directory.Path() + "/d").c_str()), 0);
+  SessionOptions options;
+  options.directory = directory.Path();
+  options.arguments = {"d/f.txt"};
+  PtySession session(program, options);
+  WaitForStart(session);
+  session.Send(f3);
+  ASSERT_TRUE(session.WaitFor([&] { return session.FileBytes("a\nb/f.txt~").has_value(); }));
+  Quit(session);
+  EXPECT_TRUE(ShowsText(session, "Kept the file as it was before the first save in a◙b/f.txt~"))
       << session.Transcript();
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 
@@ -103,7 +104,10 @@ class FakeRecordFile : public RecordFile {
 // Reads the file as it stood when it was opened.
 class FakeTextSource : public TextSource {
  public:
-  FakeTextSource(std::string bytes, FakeFiles& files) : bytes_(std::move(bytes)), files_(files) {}
+  FakeTextSource(std::string bytes, FakeFiles& files, FileSeen opened = {})
+      : bytes_(std::move(bytes)), files_(files), opened_(opened) {}
+
+  FileSeen Opened() const override { return opened_; }
 
   std::size_t Read(std::span<char> buffer) override {
     RaiseIfFails(files_.textReadFailure);
@@ -118,6 +122,7 @@ class FakeTextSource : public TextSource {
   std::string bytes_;
   std::size_t at_ = 0;
   FakeFiles& files_;
+  FileSeen opened_;
 };
 
 // Collects the bytes and puts them in place at Commit. `inPlace` (a new file made for the
@@ -143,12 +148,26 @@ class FakeTextSink : public TextSink {
     committed_ = true;
   }
 
+  std::optional<FileSeen> Placed() const override {
+    if (!committed_) return std::nullopt;
+    return files_.Seen(name_);
+  }
+
  private:
   std::string name_;
   FakeFiles& files_;
   bool inPlace_;
   std::string bytes_;
   bool committed_ = false;
+};
+
+class FakeFilePlace : public FilePlace {
+ public:
+  FakeFilePlace(std::string at, std::optional<FileSeen> found) : name(std::move(at)), seen(found) {}
+  const std::optional<FileSeen>& Seen() const override { return seen; }
+
+  std::string name;
+  std::optional<FileSeen> seen;
 };
 
 // "./x" and "x" are the same file.
@@ -193,6 +212,7 @@ ConsoleKey FakeTerminal::ReadKey() {
   if (events.empty() || !std::holds_alternative<ConsoleKey>(events.front())) return {};
   ConsoleKey key = std::get<ConsoleKey>(events.front());
   events.pop_front();
+  if (beforeKey) beforeKey(key);
   return key;
 }
 
@@ -263,7 +283,7 @@ std::unique_ptr<TextSource> FakeFiles::OpenTextFile(const std::string& name) {
   RefuseToOpenAsText(name);
   const auto found = contents.find(Canonical(name));
   if (found == contents.end()) Raise(ErrorCode::FileNotFound);
-  return std::make_unique<FakeTextSource>(*found->second, *this);
+  return std::make_unique<FakeTextSource>(*found->second, *this, *Seen(name));
 }
 
 std::unique_ptr<TextSink> FakeFiles::CreateTextFile(const std::string& name) {
@@ -284,6 +304,50 @@ std::optional<FileIdentity> FakeFiles::IdentityOf(const std::string& name) {
   const auto found = contents.find(Canonical(name));
   if (found == contents.end()) return std::nullopt;
   return FileIdentity{.device = 1, .inode = reinterpret_cast<std::uintptr_t>(found->second.get())};
+}
+
+std::optional<FileSeen> FakeFiles::Seen(const std::string& name) {
+  const std::string canonical = Canonical(name);
+  const auto found = contents.find(canonical);
+  if (found == contents.end() || directories.contains(canonical)) return std::nullopt;
+  told_.push_back(found->second);
+  return FileSeen{.identity = *IdentityOf(canonical),
+                  .size = found->second->size(),
+                  .changed = static_cast<std::int64_t>(std::hash<std::string>{}(*found->second)),
+                  .othersOwn = othersFiles.contains(canonical)};
+}
+
+std::unique_ptr<FilePlace> FakeFiles::FindFile(const std::string& name) {
+  if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
+  if (openRecordFiles.contains(Canonical(name))) Raise(ErrorCode::FileAlreadyOpen);
+  return std::make_unique<FakeFilePlace>(Canonical(name), Seen(name));
+}
+
+std::unique_ptr<FilePlace> FakeFiles::FindAgain(const FilePlace& place) {
+  const std::string& name = dynamic_cast<const FakeFilePlace&>(place).name;
+  return std::make_unique<FakeFilePlace>(name, Seen(name));
+}
+
+std::string FakeFiles::NameAt(const FilePlace& place) {
+  const std::string& name = dynamic_cast<const FakeFilePlace&>(place).name;
+  const std::optional<FileSeen> now = Seen(name);
+  const std::optional<FileSeen>& found = place.Seen();
+  if (now.has_value() != found.has_value() || (now && now->identity != found->identity)) {
+    Raise(ErrorCode::PathFileAccessError);
+  }
+  return name;
+}
+
+std::unique_ptr<TextSource> FakeFiles::OpenTextFile(const FilePlace& place) {
+  return OpenTextFile(NameAt(place));
+}
+
+std::unique_ptr<TextSink> FakeFiles::CreateTextFile(const FilePlace& place) {
+  return CreateTextFile(NameAt(place));
+}
+
+std::string FakeFiles::KeepBackup(const FilePlace& place) {
+  return KeepBackup(NameAt(place));
 }
 
 std::string FakeFiles::KeepBackup(const std::string& name) {

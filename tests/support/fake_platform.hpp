@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -63,6 +64,9 @@ class FakeTerminal : public Terminal {
   std::vector<Console> shown;
   int waits = 0;
   bool typedAhead = false;
+  // Called with each key as ReadKey hands it over, so that a test can change the files just
+  // before the editor acts on it.
+  std::function<void(const ConsoleKey&)> beforeKey;
   int sleeps = 0;
 
  private:
@@ -78,6 +82,8 @@ class FakeFiles : public Files {
   // Names that may be read but not written, and names of directories.
   std::set<std::string> readOnly;
   std::set<std::string> directories;
+  // Names of files that belong to another user.
+  std::set<std::string> othersFiles;
   // Saves cut short that the next load or save "finds", told once.
   std::vector<CutShortSave> cutShort;
   // The work file's failures.
@@ -110,6 +116,16 @@ class FakeFiles : public Files {
   std::optional<FileIdentity> IdentityOf(const std::string& name) override;
   // The first free of `name~`, `name.~1~`, ...
   std::string KeepBackup(const std::string& name) override;
+  // A place is its name: the same name looked up again, each step checking that it still holds
+  // the file found.
+  std::unique_ptr<FilePlace> FindFile(const std::string& name) override;
+  std::unique_ptr<FilePlace> FindAgain(const FilePlace& place) override;
+  std::unique_ptr<TextSource> OpenTextFile(const FilePlace& place) override;
+  std::unique_ptr<TextSink> CreateTextFile(const FilePlace& place) override;
+  std::string KeepBackup(const FilePlace& place) override;
+  // The file by that name as a look finds it: its identity, its size, a change time that any
+  // change of its bytes moves, and its owner.
+  std::optional<FileSeen> Seen(const std::string& name);
   std::vector<CutShortSave> TakeCutShortSaves() override { return std::exchange(cutShort, {}); }
   // The bytes of a file, or an empty text when there is none.
   std::string Bytes(const std::string& name) const;
@@ -120,6 +136,11 @@ class FakeFiles : public Files {
 
  private:
   void RefuseToOpenAsText(const std::string& name);
+  // The name of a place, raising as the real layer does when it holds another file now.
+  std::string NameAt(const FilePlace& place);
+
+  // Every file whose identity was told, kept so that no later file has the same.
+  std::vector<std::shared_ptr<std::string>> told_;
 };
 
 class FakePrinter : public Printer {

@@ -91,17 +91,14 @@ std::string RandomPart() {
   return part;
 }
 
-// As many symbolic links as the kernel itself follows before it gives up with ELOOP.
-constexpr int maxLinkHops = 40;
-
 std::string Joined(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;
   if (directory.back() == '/') return directory + name;
   return directory + "/" + name;
 }
 
-// The kernel's rule for a link in a sticky directory that everyone may write: followed only by
-// the link's owner, or when the directory's owner made it.
+}  // namespace
+
 void CheckMayFollow(SystemCalls& calls, int directory, const std::string& directoryPath,
                     const FileStatus& link) {
   constexpr std::uint32_t stickyAndOpen = 01002;
@@ -113,6 +110,8 @@ void CheckMayFollow(SystemCalls& calls, int directory, const std::string& direct
   if (link.owner == calls.EffectiveUser() || link.owner == holder.owner) return;
   Raise(ErrorCode::PermissionDenied);
 }
+
+namespace {
 
 FileDescriptor OpenDirectory(SystemCalls& calls, int directory, const std::string& name,
                              const std::string& path) {
@@ -294,6 +293,15 @@ int CarryOwnership(SystemCalls& calls, int fd, const FileStatus& file, std::uint
   return calls.FChmod(fd, permissions) == 0 ? 0 : errno;
 }
 
+int CarryToCopy(SystemCalls& calls, int fd, const FileStatus& file) {
+  constexpr std::uint32_t permissionBits = 0777;
+  constexpr std::uint32_t othersWrite = 0022;
+  constexpr std::uint32_t ownerBits = 0700;
+  const std::uint32_t permissions = file.permissions & permissionBits;
+  if ((permissions & othersWrite) == 0) return CarryOwnership(calls, fd, file, permissions);
+  return calls.FChmod(fd, permissions & ownerBits) == 0 ? 0 : errno;
+}
+
 void SyncDirectory(SystemCalls& calls, const SaveTarget& target) {
   // The walk's descriptor names files only; a flush needs the directory opened for reading.
   FileDescriptor fd{calls, calls.OpenAt(target.directory.get(), ".", {.directory = true})};
@@ -373,7 +381,7 @@ std::vector<std::string> TidyAfterKilledSaves(SystemCalls& calls, const SaveTarg
     }
     // The old text as a backup, readable as the file is, as far as that can be given.
     if (target.status && target.status->kind == FileKind::Regular) {
-      CarryOwnership(calls, fd.get(), *target.status, target.status->permissions & 0777);
+      CarryToCopy(calls, fd.get(), *target.status);
     }
     try {
       kept.push_back(target.Beside(TakeBackupName(calls, target, name)));

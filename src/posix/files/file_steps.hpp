@@ -54,6 +54,13 @@ struct SaveTarget {
 // there would send a save, or a backup, to a file of their choosing. `last` says whether a link
 // that the last component is leads on, or is taken as it is.
 enum class LastLink { Followed, TakenAsItIs };
+// As many symbolic links as the kernel itself follows before it gives up with ELOOP.
+inline constexpr int maxLinkHops = 40;
+// The walk's rule for the link `link` found in `directory` (whose path is for messages): in a
+// sticky directory that everyone may write, followed only by the link's owner, or when the
+// directory's owner made it; PermissionDenied otherwise.
+void CheckMayFollow(SystemCalls& calls, int directory, const std::string& directoryPath,
+                    const FileStatus& link);
 SaveTarget ResolveTarget(SystemCalls& calls, const std::string& name,
                          LastLink last = LastLink::Followed);
 
@@ -109,6 +116,11 @@ bool PutBack(SystemCalls& calls, int aside, int target);
 // file's group are others to the copy; a set-id bit goes with an owner or group not given.
 // Returns errno, or 0.
 int CarryOwnership(SystemCalls& calls, int fd, const FileStatus& file, std::uint32_t permissions);
+
+// CarryOwnership for a copy the program keeps of `file`, such as a backup, with the file's own
+// mode; but a copy of a file that others than its owner may write stays this user's, with only
+// the owner's bits of that mode, so that no one else can write or fill it.
+int CarryToCopy(SystemCalls& calls, int fd, const FileStatus& file);
 
 // Makes the names in `target`'s directory last, as far as the host lets it: a failure has
 // nothing to undo and is not reported.

@@ -7,15 +7,10 @@
 #include <string>
 #include <utility>
 
+#include "posix/files/file_place.hpp"
 #include "posix/files/file_steps.hpp"
 #include "posix/files/safe_files.hpp"
 #include "posix/system/errno_codes.hpp"
-
-namespace {
-
-constexpr std::uint32_t permissionBits = 0777;
-
-}  // namespace
 
 std::optional<FileIdentity> PosixFiles::IdentityOf(const std::string& name) {
   FileStatus status;
@@ -31,7 +26,14 @@ std::string PosixFiles::KeepBackup(const std::string& name) {
   if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
   // By the rules the save that follows walks the name by, so that a link it refuses gets no copy
   // made through it either; the copy lies beside the file itself, as the save's own files do.
-  const SaveTarget target = ResolveTarget(calls_, name);
+  return KeepBackupAt(ResolveTarget(calls_, name));
+}
+
+std::string PosixFiles::KeepBackup(const FilePlace& place) {
+  return KeepBackupAt(TargetNow(calls_, place, Holds::Unchanged));
+}
+
+std::string PosixFiles::KeepBackupAt(const SaveTarget& target) {
   if (!target.status) RaiseFileError(calls_, ENOENT, target.path);
   const OpenedFile original = OpenFoundRegularFile(calls_, target, OpenAccess::ReadOnly);
   const FileStatus& status = original.status;
@@ -46,9 +48,7 @@ std::string PosixFiles::KeepBackup(const std::string& name) {
   if (const int error = CopyContents(calls_, original.fd.get(), copy.fd(), copied); error != 0) {
     RaiseFileError(calls_, error, backupPath);
   }
-  if (const int error =
-          CarryOwnership(calls_, copy.fd(), status, status.permissions & permissionBits);
-      error != 0) {
+  if (const int error = CarryToCopy(calls_, copy.fd(), status); error != 0) {
     RaiseFileError(calls_, error, backupPath);
   }
   const std::string backup =

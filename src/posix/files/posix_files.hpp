@@ -14,6 +14,7 @@
 #include "posix/system/system_calls.hpp"
 
 struct SaveTarget;
+class PosixFilePlace;
 
 class PosixFiles : public Files {
  public:
@@ -31,7 +32,7 @@ class PosixFiles : public Files {
   // In text_files.cpp. The copy of a file's old text that a save killed while writing it in place
   // left beside it is kept as the file's next free backup, never put back (the file may have
   // changed since), and the temporary files of killed saves of it go: each only when this user made
-  // it.
+  // it. The name is walked as CreateTextFile walks it, by the same rule for links.
   std::unique_ptr<TextSource> OpenTextFile(const std::string& name) override;
   // A regular file with one link whose owner and mode a new file can carry is replaced by a
   // temporary file renamed over it; any other (several links, an owner that cannot be given
@@ -41,6 +42,12 @@ class PosixFiles : public Files {
   // after the walk names the file in the directory it found. Before either, what killed saves of
   // the file left beside it is tidied (see OpenTextFile).
   std::unique_ptr<TextSink> CreateTextFile(const std::string& name) override;
+  // In file_place.cpp.
+  std::unique_ptr<FilePlace> FindFile(const std::string& name) override;
+  std::unique_ptr<FilePlace> FindAgain(const FilePlace& place) override;
+  // In text_files.cpp again, and posix_backup.cpp: the same steps at a place found before.
+  std::unique_ptr<TextSource> OpenTextFile(const FilePlace& place) override;
+  std::unique_ptr<TextSink> CreateTextFile(const FilePlace& place) override;
   // Written under a temporary name and given `name` at Commit without replacing anything.
   std::unique_ptr<TextSink> CreateNewTextFile(const std::string& name) override;
   // In markers.cpp. Written under a temporary name and renamed into place, so that a marker is
@@ -53,6 +60,7 @@ class PosixFiles : public Files {
   // Copied under the temporary name a save of the file would use, so that the next save or load
   // of it tidies what a killed backup left.
   std::string KeepBackup(const std::string& name) override;
+  std::string KeepBackup(const FilePlace& place) override;
   std::vector<CutShortSave> TakeCutShortSaves() override;
 
  private:
@@ -61,6 +69,13 @@ class PosixFiles : public Files {
   // Tidies what killed saves of `target` left beside it (TidyAfterKilledSaves), and keeps the
   // backups it made of saves cut short, to be said.
   void TidyBeside(const SaveTarget& target);
+
+  // The work file is no file to load, save over or back up, by any name: FileAlreadyOpen.
+  std::unique_ptr<FilePlace> RefuseRecordFile(std::unique_ptr<PosixFilePlace> place);
+  // The steps of a text file's read, save and backup at a target walked to.
+  std::unique_ptr<TextSource> OpenTextAt(SaveTarget target);
+  std::unique_ptr<TextSink> CreateTextAt(SaveTarget target);
+  std::string KeepBackupAt(const SaveTarget& target);
 
   // The record files open now, by device and inode, so that no text file can be one of them.
   bool IsOpenRecordFile(const FileStatus& status) const;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "posix/files/file_place.hpp"
 #include "posix/files/file_steps.hpp"
 #include "posix/files/posix_files.hpp"
 #include "posix/files/safe_files.hpp"
@@ -14,7 +15,10 @@ namespace {
 
 class PosixTextSource : public TextSource {
  public:
-  PosixTextSource(SystemCalls& calls, FileDescriptor fd) : calls_(calls), fd_(std::move(fd)) {}
+  PosixTextSource(SystemCalls& calls, FileDescriptor fd, FileSeen opened)
+      : calls_(calls), fd_(std::move(fd)), opened_(opened) {}
+
+  FileSeen Opened() const override { return opened_; }
 
   std::size_t Read(std::span<char> buffer) override {
     for (;;) {
@@ -27,6 +31,7 @@ class PosixTextSource : public TextSource {
  private:
   SystemCalls& calls_;
   FileDescriptor fd_;
+  FileSeen opened_;
 };
 
 // How a sink puts its bytes in place.
@@ -90,13 +95,23 @@ class PosixTextSink : public TextSink {
       // Private while it is written, so that a killed save's file is one the next may trust; the
       // mode it is to have only now.
       if (calls_.FChmod(fd_, permissions_) != 0) Fail(errno);
+      FileStatus written;
+      if (calls_.FStat(fd_, written) != 0) Fail(errno);
       replacement_->PutInPlace(
           target_,
           placement_ == Placement::RenameIfFree ? Naming::TargetIfFree : Naming::OverTarget,
           Lock::UntilNamed, [this](int error, ReplaceStep) { Fail(error); });
       committed_ = true;
+      // As the rename left it, which the host counts as a change; should another file have
+      // taken the name since, the next save finds it is not this one.
+      FileStatus named;
+      const bool ours = calls_.StatAt(target_.directory.get(), target_.name, named) == 0 &&
+                        named.SameFileAs(written);
+      placed_ = SeenOf(ours ? named : written, calls_.EffectiveUser());
     }
   }
+
+  std::optional<FileSeen> Placed() const override { return placed_; }
 
  private:
   void CommitInPlace() {
@@ -104,10 +119,13 @@ class PosixTextSink : public TextSink {
     // is there.
     if (calls_.FTruncate(fd_, written_) != 0) Fail(errno);
     if (FlushToDisk(calls_, fd_) != 0) Fail(errno);
+    FileStatus written;
+    if (calls_.FStat(fd_, written) != 0) Fail(errno);
     // An interrupted close has released the descriptor all the same, and the bytes are on the
     // disk since the flush.
     if (inPlace_.Close() != 0 && errno != EINTR) Fail(errno);
     committed_ = true;
+    placed_ = SeenOf(written, calls_.EffectiveUser());
     // The old text is no longer needed once the new one is on the disk.
     aside_->Remove();
     SyncDirectory(calls_, target_);
@@ -191,6 +209,7 @@ class PosixTextSink : public TextSink {
   std::string buffer_;
   std::uint64_t written_ = 0;
   std::optional<ErrorCode> failure_;
+  std::optional<FileSeen> placed_;
   bool committed_ = false;
   bool abandoned_ = false;
 };
@@ -199,30 +218,40 @@ class PosixTextSink : public TextSink {
 
 std::unique_ptr<TextSource> PosixFiles::OpenTextFile(const std::string& name) {
   if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
-  // What killed saves of the file left beside it, before it is read. Only a help: where the name
-  // cannot be walked, the open below says why.
-  try {
-    const SaveTarget target = ResolveTarget(calls_, name);
-    if (target.status && target.status->kind == FileKind::Regular &&
-        !IsOpenRecordFile(*target.status)) {
-      TidyBeside(target);
-    }
-  } catch (const Error&) {
-  }
-  // Without blocking, so that a FIFO with no writer or a device that waits cannot hold the editor.
-  FileDescriptor fd{calls_, calls_.Open(name, {.nonBlocking = true})};
-  if (!fd.IsOpen()) RaiseFileError(calls_, errno, name, {.regularFileOnly = true});
-  FileStatus status;
-  if (calls_.FStat(fd.get(), status) != 0) RaiseErrno(errno);
-  if (status.kind != FileKind::Regular) Raise(ErrorCode::PathFileAccessError);
-  if (IsOpenRecordFile(status)) Raise(ErrorCode::FileAlreadyOpen);
-  if (calls_.ClearNonBlocking(fd.get()) != 0) RaiseErrno(errno);
-  return std::make_unique<PosixTextSource>(calls_, std::move(fd));
+  return OpenTextAt(ResolveTarget(calls_, name));
+}
+
+std::unique_ptr<TextSource> PosixFiles::OpenTextFile(const FilePlace& place) {
+  return OpenTextAt(TargetNow(calls_, place, Holds::SameFile));
+}
+
+// By the walk a save makes, so that a load reads only what a save of it would write.
+std::unique_ptr<TextSource> PosixFiles::OpenTextAt(SaveTarget target) {
+  if (!target.status) RaiseFileError(calls_, ENOENT, target.path);
+  // Nothing but a regular file is opened: a device is never touched.
+  if (target.status->kind != FileKind::Regular) Raise(ErrorCode::PathFileAccessError);
+  if (IsOpenRecordFile(*target.status)) Raise(ErrorCode::FileAlreadyOpen);
+  // What killed saves of the file left beside it, before it is read.
+  TidyBeside(target);
+  // Without blocking, so that a file swapped for a FIFO with no writer or a device that waits
+  // cannot hold the editor.
+  OpenedFile opened = OpenFoundRegularFile(calls_, target, OpenAccess::ReadOnly);
+  if (IsOpenRecordFile(opened.status)) Raise(ErrorCode::FileAlreadyOpen);
+  if (calls_.ClearNonBlocking(opened.fd.get()) != 0) RaiseErrno(errno);
+  return std::make_unique<PosixTextSource>(calls_, std::move(opened.fd),
+                                           SeenOf(opened.status, calls_.EffectiveUser()));
 }
 
 std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const std::string& name) {
   if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
-  SaveTarget target = ResolveTarget(calls_, name);
+  return CreateTextAt(ResolveTarget(calls_, name));
+}
+
+std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const FilePlace& place) {
+  return CreateTextAt(TargetNow(calls_, place, Holds::Unchanged));
+}
+
+std::unique_ptr<TextSink> PosixFiles::CreateTextAt(SaveTarget target) {
   if (!target.status) {
     TidyBeside(target);
     ReplacementFile file{calls_, target, privatePermissions};

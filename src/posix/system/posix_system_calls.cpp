@@ -55,7 +55,9 @@ int Convert(int result, const struct stat& raw, FileStatus& status) {
                       .owner = static_cast<std::uint32_t>(raw.st_uid),
                       .group = static_cast<std::uint32_t>(raw.st_gid),
                       .linkCount = static_cast<std::uint64_t>(raw.st_nlink),
-                      .size = static_cast<std::uint64_t>(raw.st_size)};
+                      .size = static_cast<std::uint64_t>(raw.st_size),
+                      .changed = static_cast<std::int64_t>(raw.st_ctim.tv_sec) * 1'000'000'000 +
+                                 raw.st_ctim.tv_nsec};
   return 0;
 }
 

@@ -47,6 +47,8 @@ struct FileStatus {
   std::uint32_t group = 0;
   std::uint64_t linkCount = 0;
   std::uint64_t size = 0;
+  // The last change of its contents or its inode (a write, a rename, a new mode), in nanoseconds.
+  std::int64_t changed = 0;
 
   bool SameFileAs(const FileStatus& other) const {
     return device == other.device && inode == other.inode;

@@ -398,7 +398,8 @@ TEST_F(FileFaultsTest, EachFailingCallRaisesItsCode) {
   };
   const Case cases[] = {
       // The first open is the directory's, for the tidying before a load.
-      {"missing text file", [] {}, load, CallKind::Open, 2, ENOENT, ErrorCode::FileNotFound},
+      {"text file gone before its open", existing, load, CallKind::Open, 2, ENOENT,
+       ErrorCode::FileNotFound},
       {"unreadable text file", existing, load, CallKind::Open, 2, EACCES,
        ErrorCode::PathFileAccessError},
       {"process out of files", existing, load, CallKind::Open, 2, EMFILE, ErrorCode::TooManyFiles},

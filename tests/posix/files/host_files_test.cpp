@@ -226,8 +226,9 @@ TEST_F(HostFilesTest, TheSuperuserGivesBackTheOwner) {
 
 // The backup of a file shared through its group, made by a user who cannot give it the file's
 // owner: a member of the group gives it the group; anyone else keeps it from their own group,
-// and from the file's group's members where the file kept them out. The copy aside is the
-// saver's alone.
+// and from the file's group's members where the file kept them out. A file that others may write
+// gives its backup the owner's bits alone, so that no one else can write or fill the saver's
+// copy. The copy aside is the saver's alone.
 TEST_F(HostFilesTest, CopiesOfAGroupsFileAreReadByNoMoreThanTheFile) {
   constexpr gid_t shared = 4321;
   struct Case {
@@ -236,11 +237,16 @@ TEST_F(HostFilesTest, CopiesOfAGroupsFileAreReadByNoMoreThanTheFile) {
     std::vector<gid_t> saverGroups;
     gid_t copyGroup;
     unsigned copyMode;
+    // Whether the saver may write the file, and so save it.
+    bool saved = true;
   };
   const Case cases[] = {
-      {"a member of the group", 0660, {shared}, shared, 0660},
-      {"anyone else", 0666, {}, nobody, 0606},
-      {"the group kept from writing", 0646, {}, nobody, 0604},
+      {"a member of the group", 0640, {shared}, shared, 0640, false},
+      {"anyone else", 0644, {}, nobody, 0604, false},
+      {"the group kept from reading", 0604, {}, nobody, 0600, false},
+      {"a member of a group that may write", 0660, {shared}, nobody, 0600},
+      {"anyone else, all may write", 0666, {}, nobody, 0600},
+      {"the group kept from writing", 0646, {}, nobody, 0600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -260,6 +266,7 @@ TEST_F(HostFilesTest, CopiesOfAGroupsFileAreReadByNoMoreThanTheFile) {
     };
     EXPECT_EQ(RaisedAsNobody([&] { files.KeepBackup("shared.txt"); }, c.saverGroups), std::nullopt);
     expectCopy("shared.txt~", c.copyGroup, c.copyMode);
+    if (!c.saved) continue;
     // Ended once the copy aside is made, before a byte of the file changes, to leave the copy.
     EXPECT_EQ(RaisedAsNobody(
                   [&] {
