@@ -61,6 +61,7 @@ void WriteNamed(Editor& editor, std::string_view name, SaveName source) {
   CheckFileName(name);
   Files& files = editor.platform.files;
   const std::string hostName = HostFileName(name);
+  CheckNotOwnName(editor, hostName);
   const bool overLoaded = KeepBackupIfDue(editor, hostName, source);
   const std::unique_ptr<TextSink> sink = files.CreateTextFile(hostName);
   TellCutShortSaves(editor);

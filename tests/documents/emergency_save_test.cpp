@@ -72,22 +72,29 @@ TEST(EmergencySave, WritesNothingWithoutUnsavedWorkOrOnTheUsersQuit) {
   }
 }
 
-TEST(EmergencySave, KeepsTheLinesOfALoadThatFailedHalfWayButNotAnEmptyStart) {
+// The lines a load got before it failed are the file's, which is still there whole: no unsaved
+// work, however far the load got. A change after it is.
+TEST(EmergencySave, TheLinesOfALoadThatFailedHalfWayAreNoUnsavedWork) {
   for (const int failingRead : {4, 5}) {
-    SCOPED_TRACE(failingRead);
-    Scenario scenario;
-    scenario.fake.files.contents["in.txt"] = std::make_shared<std::string>("one\r\ntwo\r\n");
-    // Three reads count the lines (the third finds the end); the fourth gives the first line.
-    scenario.fake.files.textReadLimit = 5;
-    scenario.fake.files.textReadFailure =
-        InjectedFailure{ErrorCode::DiskNotReady, failingRead - 1, 1};
-    scenario.Run(std::string(edits) + LoadFrom("in.txt") + "x<Hangup>");
-    EXPECT_EQ(scenario.state.fileName, "untitled.txt");
-    if (failingRead == 4) {
-      EXPECT_FALSE(scenario.fake.files.Exists("untitled.txt.save"));
-      EXPECT_EQ(scenario.farewell, "");
-    } else {
-      EXPECT_EQ(scenario.fake.files.Bytes("untitled.txt.save"), "one\r\n");
+    for (const bool changed : {false, true}) {
+      SCOPED_TRACE(std::to_string(failingRead) + (changed ? ", changed" : ""));
+      Scenario scenario;
+      scenario.fake.files.contents["in.txt"] = std::make_shared<std::string>("one\r\ntwo\r\n");
+      // Three reads count the lines (the third finds the end); the fourth gives the first line.
+      scenario.fake.files.textReadLimit = 5;
+      scenario.fake.files.textReadFailure =
+          InjectedFailure{ErrorCode::DiskNotReady, failingRead - 1, 1};
+      // The first key after the load dismisses its box.
+      scenario.Run(std::string(edits) + LoadFrom("in.txt") + "x" + (changed ? "<End>!" : "") +
+                   "<Hangup>");
+      EXPECT_EQ(scenario.state.fileName, "untitled.txt");
+      if (!changed) {
+        EXPECT_FALSE(scenario.fake.files.Exists("untitled.txt.save"));
+        EXPECT_EQ(scenario.farewell, "");
+      } else {
+        EXPECT_EQ(scenario.fake.files.Bytes("untitled.txt.save"),
+                  failingRead == 4 ? "!\r\n" : "one!\r\n");
+      }
     }
   }
 }

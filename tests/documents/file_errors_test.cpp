@@ -234,7 +234,8 @@ TEST(FileErrors, AReadFailingAfterTheWorkFileWasEmptiedLeavesAnUntitledPartialDo
   EXPECT_EQ(scenario.marks[3], 0);
   // F3 under the untitled name writes nothing, so the source cannot get a partial copy.
   EXPECT_EQ(scenario.fake.files.Bytes("in.txt"), bytes);
-  EXPECT_EQ(scenario.fake.files.contents.size(), 3u) << "the work file, its marker and in.txt";
+  EXPECT_EQ(scenario.fake.files.contents.size(), 2u)
+      << "the work file and in.txt: what a load wrote is no unsaved work";
   ExpectScreen(scenario.console,
                EditorScreen({"line 1", "line 2", "line 3"}, 1, {.line = 1, .column = 1}));
 }

@@ -143,7 +143,7 @@ TEST(EarlierWork, WorkTypedBeforeASigkillIsKeptByTheNextStart) {
     // On the first screen, where it is seen.
     ASSERT_TRUE(next.WaitFor([&] {
       return next.Row(25).starts_with(
-          NoticeRow("Unsaved work of an earlier run is in untitled.txt.save"));
+          NoticeRow("Unsaved work of an earlier run (2 lines) is in untitled.txt.save"));
     })) << next.Row(25);
     EXPECT_EQ(next.FileBytes("untitled.txt.save"), "Nothing typed\r\ngets lost\r\n");
     EXPECT_EQ(next.FileBytes("document.dat"), std::string("\0\0", 2));
@@ -151,7 +151,8 @@ TEST(EarlierWork, WorkTypedBeforeASigkillIsKeptByTheNextStart) {
     // Written before the editor's screen opened, it is what the normal screen shows after; and
     // said again at the end, for a terminal that the killed run left on the editor's screen.
     const std::string word =
-        "Unsaved work of an earlier run was kept in untitled.txt.save" + std::string(20, ' ');
+        "Unsaved work of an earlier run was kept in untitled.txt.save: 2 lines" +
+        std::string(11, ' ');
     EXPECT_EQ(next.Row(1), word);
     EXPECT_EQ(next.Row(2), word);
   }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -12,6 +13,13 @@
 namespace {
 
 const std::string marker = "document.dat.unsaved";
+
+// The marker's bytes but for the line that says what its last flush got to the disk, which every
+// key that changes the document brings up to date.
+std::string MarkerWithoutFlush(const FakeFiles& files) {
+  return std::regex_replace(files.Bytes(marker),
+                            std::regex("on disk: [0-9]+ lines, [0-9]+ bytes\n"), "");
+}
 
 std::set<std::string> Names(const FakeFiles& files) {
   std::set<std::string> names;
@@ -46,7 +54,7 @@ TEST(UnsavedWork, TheMarkerNamesTheDocumentWhileItsChangesAreUnsaved) {
     ASSERT_FALSE(scenario.ended);
     EXPECT_EQ(scenario.workFile.unsavedChanges, c.marked.has_value());
     if (c.marked) {
-      EXPECT_EQ(scenario.fake.files.Bytes(marker),
+      EXPECT_EQ(MarkerWithoutFlush(scenario.fake.files),
                 "QuillNote unsaved work\ncr cp437\n" + *c.marked + "\n");
     } else {
       EXPECT_FALSE(scenario.fake.files.Exists(marker));
@@ -84,7 +92,7 @@ TEST(UnsavedWork, TheMarkerNamesANewDocumentAStartFileAndTheRunsFormat) {
     scenario.documentFiles.format = c.format;
     scenario.Run(c.keys);
     ASSERT_FALSE(scenario.ended);
-    EXPECT_EQ(scenario.fake.files.Bytes(marker), c.marker);
+    EXPECT_EQ(MarkerWithoutFlush(scenario.fake.files), c.marker);
   }
 }
 
