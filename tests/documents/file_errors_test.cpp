@@ -124,6 +124,17 @@ TEST(FileErrors, EachShowsItsBoxAndChangesNeitherDocumentNorFiles) {
       {"save with the directory part missing", SaveAs("no/out.txt"),
        [](FakeFiles& f) { f.openTextFailure = InjectedFailure{ErrorCode::PathNotFound}; },
        "║    Path Not Found    ║"},
+      // The program's own names, which it removes or replaces as its own files.
+      {"save under the marker's name", SaveAs("document.dat.unsaved"), none,
+       "║    Bad File Name!    ║"},
+      {"load of the marker's name", LoadFrom("document.dat.unsaved"), none,
+       "║    Bad File Name!    ║"},
+      {"save under the kept record's name in a directory", SaveAs("sub/document.dat.kept"), none,
+       "║    Bad File Name!    ║"},
+      {"save under a save's temporary name", SaveAs(".out.txt.abcdefghijkl.tmp"), none,
+       "║    Bad File Name!    ║"},
+      {"load of a copy aside's name", LoadFrom("out.txt.before-save.12.abcdefghijkl"), none,
+       "║    Bad File Name!    ║"},
   };
   Scenario reference;
   PutUserFiles(reference.fake.files);

@@ -7,7 +7,9 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "support/editor_screen.hpp"
 #include "support/scenario.hpp"
 
 namespace {
@@ -158,6 +160,68 @@ TEST(UnsavedWork, AStartThatCannotWriteTheWorkFileHasNothingToKeep) {
   EXPECT_FALSE(scenario.workFile.unsavedChanges);
   EXPECT_EQ(scenario.farewell.find("Unsaved work"), std::string::npos) << scenario.farewell;
   EXPECT_EQ(Names(scenario.fake.files), std::set<std::string>{"document.dat"});
+}
+
+// What a marker says reached the disk at the last flush, from the work file as it is now.
+std::string OnDisk(const Scenario& scenario) {
+  return "on disk: " + std::to_string(scenario.state.lineCount) + " lines, " +
+         std::to_string(scenario.workFile.lengthWritten) + " bytes\n";
+}
+
+// The work file reaches the disk at the first change after the document was kept, then at most
+// every flushSeconds while changes go on, and once more when the changes stop; never per key.
+TEST(UnsavedWork, TheWorkFileIsFlushedAtTheFirstChangeThenAtMostEveryFewSeconds) {
+  Scenario scenario;
+  FakeFiles& files = scenario.fake.files;
+  const double start = scenario.fake.clock.seconds;
+  scenario.Run("<Down><Idle 1>a<Idle 1>b<Idle 1>c<Idle 0.5>d<Idle 10>e<Idle 4>" +
+               SaveAs("out.txt") + "<Idle 1>x<Idle 1>y");
+  EXPECT_EQ(files.flushTimes,
+            (std::vector<double>{start + 1, start + 4, start + 13.5, start + 18.5}));
+  EXPECT_EQ(MarkerWithoutFlush(files), "QuillNote unsaved work\ncr cp437\nout.txt\n");
+  EXPECT_NE(files.Bytes(marker).find("on disk: 1 lines, 8 bytes\n"), std::string::npos)
+      << files.Bytes(marker);
+}
+
+// A burst of keys waiting at once, a paste, costs one flush at its first change and one after it;
+// the marker then says what the work file holds.
+TEST(UnsavedWork, APasteIsFlushedOnceAfterItsFirstChange) {
+  Scenario scenario;
+  scenario.fake.terminal.typedAhead = true;
+  std::string paste;
+  for (int word = 0; word < 75; ++word)
+    paste += "yes ";
+  scenario.Run(paste + "<Idle 5>");
+  EXPECT_EQ(scenario.fake.files.flushTimes.size(), 2u);
+  EXPECT_GT(scenario.state.lineCount, 1);
+  EXPECT_NE(scenario.fake.files.Bytes(marker).find(OnDisk(scenario)), std::string::npos)
+      << scenario.fake.files.Bytes(marker);
+}
+
+// A file planted under the marker's name after the start, where the first change would make the
+// marker: the change goes on unmarked, the notice line says so at once, and the file stays.
+TEST(UnsavedWork, AMarkerNameTakenAfterTheStartLeavesTheEditorGoingOn) {
+  for (const bool directory : {false, true}) {
+    SCOPED_TRACE(directory ? "a directory" : "a file");
+    Scenario scenario;
+    FakeFiles& files = scenario.fake.files;
+    if (directory) {
+      files.directories.insert(marker);
+    } else {
+      files.contents[marker] = std::make_shared<std::string>("planted");
+    }
+    scenario.Run("ab");
+    EXPECT_FALSE(scenario.ended);
+    EXPECT_EQ(scenario.Row(25),
+              NoticeRow("No recovery after a crash: another file holds document.dat.unsaved"));
+    EXPECT_EQ(scenario.Lines(), std::vector<std::string>{"ab"});
+    EXPECT_EQ(files.Bytes(marker), directory ? "" : "planted");
+    EXPECT_FALSE(scenario.workFile.marker.made);
+    // The end keeps the work as ever and leaves the planted file alone.
+    scenario.Run("abc<Hangup>");
+    EXPECT_EQ(files.Bytes("untitled.txt.save"), "abc\r\n");
+    EXPECT_EQ(files.Bytes(marker), directory ? "" : "planted");
+  }
 }
 
 }  // namespace
