@@ -327,9 +327,11 @@ std::optional<double> SecondsToFlush(const WorkFile& workFile, double now) {
 
 void FlushWorkFile(WorkFile& workFile, double now) {
   if (!workFile.IsOpen()) return;
-  workFile.file->Flush();
+  // Tried once for these changes whatever comes of it: a disk that keeps failing is told in a box
+  // as changes go on, not again and again while none do.
   workFile.unflushed = false;
   workFile.flushedAt = now;
+  workFile.file->Flush();
 }
 
 void NothingUnsaved(WorkFile& workFile) {

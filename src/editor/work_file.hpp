@@ -55,7 +55,8 @@ void EndLoad(WorkFile& workFile) noexcept;
 inline constexpr double flushSeconds = 3;
 // How long until changes written are due to be flushed (0 or less: now); empty when none wait.
 std::optional<double> SecondsToFlush(const WorkFile& workFile, double now);
-// Flushes the file to the disk at `now`; raises as the host does.
+// Flushes the file to the disk at `now`; raises as the host does, and the changes then wait for
+// the next change after the interval, so that a failing disk is told once per interval of typing.
 void FlushWorkFile(WorkFile& workFile, double now);
 // After a change reached the work file.
 void ChangeWritten(WorkFile& workFile);

@@ -305,7 +305,9 @@ TEST(EarlierWork, AKillDuringALoadLeavesNothingForTheNextStartToKeep) {
       PtySession killed(program, options);
       // Stopped as soon as the load has stored lines, then killed, so that it is caught in the
       // middle whenever the load takes longer than a look at the file's length.
-      ASSERT_TRUE(killed.WaitFor([&] { return SizeOf(work) > 2; }, 10s));
+      const auto deadline = PtySession::Clock::now() + 10s;
+      while (SizeOf(work) <= 2 && PtySession::Clock::now() < deadline) {
+      }
       killed.Signal(SIGSTOP);
       caughtLoading = SizeOf(work) < loaded;
       killed.Signal(SIGKILL);

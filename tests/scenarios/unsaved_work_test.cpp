@@ -198,6 +198,23 @@ TEST(UnsavedWork, APasteIsFlushedOnceAfterItsFirstChange) {
       << scenario.fake.files.Bytes(marker);
 }
 
+// A disk that fails the flush is told in its box, and editing goes on; the next try comes with
+// a change after the interval, never again and again while no key comes.
+TEST(UnsavedWork, AFailingFlushIsToldOnceAndEditingGoesOn) {
+  Scenario scenario;
+  FakeFiles& files = scenario.fake.files;
+  files.flushFailure = InjectedFailure{ErrorCode::DiskFull};
+  scenario.Run("a<Idle 10>");
+  EXPECT_FALSE(scenario.ended);
+  EXPECT_NE(scenario.Row(8).find("║     Disk if Full!    ║"), std::string::npos);
+  EXPECT_EQ(files.flushFailure->failedCalls, 1);
+  scenario.Run("a<Idle 1>b<Idle 1>c<Idle 1>d<Idle 10>");
+  EXPECT_FALSE(scenario.ended);
+  EXPECT_EQ(files.flushFailure->failedCalls, 3) << "at the first change and after the interval";
+  // The key after the box dismisses it.
+  EXPECT_EQ(scenario.Lines(), std::vector<std::string>{"acd"});
+}
+
 // A file planted under the marker's name after the start, where the first change would make the
 // marker: the change goes on unmarked, the notice line says so at once, and the file stays.
 TEST(UnsavedWork, AMarkerNameTakenAfterTheStartLeavesTheEditorGoingOn) {

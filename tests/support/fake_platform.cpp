@@ -96,7 +96,7 @@ class FakeRecordFile : public RecordFile {
   }
 
   void Flush() override {
-    RaiseIfFails(files_.writeFailure);
+    RaiseIfFails(files_.flushFailure);
     ++files_.recordFlushes;
     if (files_.clock != nullptr) files_.flushTimes.push_back(files_.clock->SecondsSinceMidnight());
   }

@@ -85,6 +85,7 @@ class FakeFiles : public Files {
   std::optional<InjectedFailure> deleteFailure;
   std::optional<InjectedFailure> readFailure;
   std::optional<InjectedFailure> writeFailure;
+  std::optional<InjectedFailure> flushFailure;
   // The text files' failures: opening one to read or to write, reading, writing, putting in place.
   std::optional<InjectedFailure> openTextFailure;
   std::optional<InjectedFailure> textReadFailure;
