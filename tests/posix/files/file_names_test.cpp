@@ -190,7 +190,7 @@ TEST_F(FileNamesTest, AFirstMarkerNeverReplacesAFilePlantedUnderItsName) {
   if (geteuid() == 0) {
     ASSERT_EQ(chown("document.dat.unsaved", 4321, 4321), 0);
   }
-  const auto write = [this] {
+  const auto write = [] {
     PosixSystemCalls own;
     PosixFiles host{own};
     if (host.WriteMarker("document.dat.unsaved", "x", Files::MarkerPlace::IfFree)) {
