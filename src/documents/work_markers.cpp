@@ -5,8 +5,11 @@ namespace {
 
 constexpr std::string_view markerHeading = "QuillNote unsaved work\n";
 constexpr std::string_view keptHeading = "QuillNote kept work\n";
-// "on disk: 12 lines, 1040 bytes\n", once the work file was flushed.
+// "on disk: 12 lines, 1040 bytes\n" once the work file was flushed, and this line before: always
+// one of them, so that a name that reads like the other is never taken for it. A marker of an
+// earlier version has neither.
 constexpr std::string_view flushedLead = "on disk: ";
+constexpr std::string_view notYetFlushed = "on disk: not yet\n";
 
 // The second line, one for each text format.
 struct FormatLine {
@@ -63,6 +66,8 @@ std::string MarkerContents(const MarkedWork& work) {
     contents += flushedLead;
     contents += std::to_string(work.flushed->lines) + " lines, " +
                 std::to_string(work.flushed->bytes) + " bytes\n";
+  } else {
+    contents += notYetFlushed;
   }
   // Last, so that any byte of a name, a line end included, reads back as it was.
   contents += work.documentName;
@@ -88,7 +93,7 @@ std::optional<MarkedWork> ReadMarkerContents(std::string_view contents) {
     if (!contents.starts_with(each.line)) continue;
     contents.remove_prefix(each.line.size());
     std::optional<FlushedWork> flushed;
-    if (contents.starts_with(flushedLead)) {
+    if (!TakeText(contents, notYetFlushed) && contents.starts_with(flushedLead)) {
       flushed = ReadFlushedLine(contents);
       if (!flushed) return std::nullopt;
     }
