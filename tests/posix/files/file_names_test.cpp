@@ -16,7 +16,9 @@
 #include "posix/files/file_test_support.hpp"
 #include "posix/files/posix_files.hpp"
 #include "posix/system/posix_system_calls.hpp"
+#include "support/fake_platform.hpp"
 #include "support/raised.hpp"
+#include "support/scenario.hpp"
 
 namespace {
 
@@ -116,6 +118,24 @@ TEST_F(FileNamesTest, TheLongestNameIsSavedAndBackedUpUnderNamesThatFit) {
   sink->Commit();
   EXPECT_EQ(Contents("alias.txt"), "the second text");
   EXPECT_EQ(TakeSnapshot(".").size(), 5u) << "the file, its link and three backups";
+}
+
+// The whole editor over the real files: a file of the longest name that did not load whole is
+// saved, its backup under the shorter name, which the end names.
+TEST_F(FileNamesTest, TheLongestNameThatLoadedLossyIsSavedAndItsBackupNamed) {
+  const std::string name = std::string(251, 'x') + ".txt";
+  WriteFile(name, "one\ntwo\n");
+  FakePrinter printer;
+  HostScenario scenario{files, printer};
+  scenario.startFile = name;
+  scenario.Run("x<F3><Hangup>");
+  EXPECT_TRUE(scenario.terminal.boxes.empty()) << scenario.terminal.boxes.front();
+  const std::string backup = BackupCandidate(name, 0);
+  EXPECT_LE(backup.size(), longestName);
+  EXPECT_EQ(Contents(backup), "one\ntwo\n");
+  // Typed over the first character; the line feeds stay in the line, as read without them.
+  EXPECT_EQ(Contents(name), "xnetwo\n\r\n");
+  EXPECT_EQ(scenario.farewell, "Kept the file as it was before the first save in " + backup);
 }
 
 // Planted names by every number of the series up to 999 leave the backup a number past them.
