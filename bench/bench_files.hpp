@@ -29,6 +29,7 @@ class MemoryRecordFile : public RecordFile {
     if (bytes_->size() < offset + bytes.size()) bytes_->resize(offset + bytes.size(), '\0');
     std::memcpy(bytes_->data() + offset, bytes.data(), bytes.size());
   }
+  void Flush() override {}
 
  private:
   std::shared_ptr<std::string> bytes_;
@@ -52,7 +53,7 @@ class MemoryFiles : public Files {
     Raise(ErrorCode::PathFileAccessError);
   }
   std::unique_ptr<RecordFile> OpenRecordFile(const std::string&) override { return nullptr; }
-  void WriteMarker(const std::string&, std::string_view) override {}
+  bool WriteMarker(const std::string&, std::string_view, MarkerPlace) override { return true; }
   std::optional<std::string> ReadMarker(const std::string&, std::size_t) override {
     return std::nullopt;
   }
@@ -72,6 +73,8 @@ class MemoryFiles : public Files {
     Raise(ErrorCode::PathFileAccessError);
   }
   std::string KeepBackup(const FilePlace&) override { Raise(ErrorCode::PathFileAccessError); }
+  std::string NextBackupName(const std::string&) override { return {}; }
+  bool IsWorkingName(const std::string&) override { return false; }
 
  private:
   std::map<std::string, std::shared_ptr<std::string>> contents_;

@@ -70,6 +70,38 @@ void BM_ReadAndWriteOneRecord(benchmark::State& run) {
   }
 }
 
+// What a flush of the work file costs a key on the disk, as the editor makes it: the file's
+// changes to the disk, then the marker that says so. Made once every few seconds of typing.
+void BM_FlushAChange(benchmark::State& run) {
+  Document<DiskFiles> document;
+  WorkFile& workFile = document.workFile;
+  workFile.marker.contents = "QuillNote unsaved work\ncr cp437\nuntitled.txt\n";
+  double now = 0;
+  for (auto _ : run) {
+    WriteRecord(workFile, 100, "a changed line of the document");
+    FlushWorkFile(workFile, now += flushSeconds);
+    workFile.files.WriteMarker(MarkerName(workFile.name), workFile.marker.contents,
+                               Files::MarkerPlace::Replacing);
+  }
+}
+
+// The first change after a save, which makes the marker and then flushes at once.
+void BM_FirstChangeAfterASave(benchmark::State& run) {
+  Document<DiskFiles> document;
+  WorkFile& workFile = document.workFile;
+  workFile.marker.contents = "QuillNote unsaved work\ncr cp437\nuntitled.txt\n";
+  double now = 0;
+  for (auto _ : run) {
+    run.PauseTiming();
+    NothingUnsaved(workFile);
+    run.ResumeTiming();
+    WriteRecord(workFile, 100, "a changed line of the document");
+    FlushWorkFile(workFile, now += flushSeconds);
+    workFile.files.WriteMarker(MarkerName(workFile.name), workFile.marker.contents,
+                               Files::MarkerPlace::Replacing);
+  }
+}
+
 BENCHMARK(BM_MoveWholeDocument<MemoryFiles>)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MoveWholeDocument<DiskFiles>)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MoveWholeDocumentAfterAPause<MemoryFiles>)
@@ -80,5 +112,7 @@ BENCHMARK(BM_MoveWholeDocumentAfterAPause<DiskFiles>)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadAndWriteOneRecord<MemoryFiles>);
 BENCHMARK(BM_ReadAndWriteOneRecord<DiskFiles>);
+BENCHMARK(BM_FlushAChange)->Iterations(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstChangeAfterASave)->Iterations(50)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

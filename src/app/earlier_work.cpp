@@ -12,6 +12,7 @@
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
 #include "editor/record_format.hpp"
+#include "editor/screen.hpp"
 
 namespace {
 
@@ -24,6 +25,8 @@ struct RecordSurvey {
   std::optional<std::string> foreign;
   // The last record that holds text; the document ends there, but for empty lines.
   int lastFilled = 0;
+  // How long the file is.
+  std::uint64_t bytes = 0;
 };
 
 // Why a record the editor would refuse shows that the file is no work file.
@@ -43,6 +46,7 @@ RecordSurvey SurveyRecords(RecordFile& file) {
   RecordSurvey survey;
   for (int first = 1;; first += recordsAtOnce) {
     const std::size_t got = file.ReadAt(RecordOffset(first), block);
+    survey.bytes = RecordOffset(first) + got;
     for (int index = 0; index < recordsAtOnce; ++index) {
       const std::size_t start = static_cast<std::size_t>(index) * recordSize;
       if (got <= start) return survey;
@@ -76,10 +80,50 @@ void TakeKeptRecord(Files& files, const std::string& workFilePath, EarlierWork& 
     return;
   }
   if (!contents) return;
-  if (const std::optional<std::string> copy = ReadKeptRecord(*contents)) {
-    earlier.notices.push_back(EarlierWorkNotice(*copy));
-  }
+  // A file by that name that says something else is not the program's to remove.
+  const std::optional<std::string> copy = ReadKeptRecord(*contents);
+  if (!copy) return;
+  earlier.notices.push_back(EarlierWorkNotice(*copy));
   files.RemoveMarker(name);
+}
+
+// How much of an earlier run's work a start kept, beside what its marker says reached the disk.
+struct KeptWork {
+  int lines = 0;
+  std::optional<FlushedWork> flushed;
+  // The work file is shorter than it was at its last flush: a power cut took what the disk had.
+  bool shortOfFlushed = false;
+};
+
+std::string Lines(int count) {
+  return std::to_string(count) + (count == 1 ? " line" : " lines");
+}
+
+// "Unsaved work of an earlier run was kept in notes.txt.save: 12 lines", or what part of it.
+std::string KeptLine(const std::string& copyName, const KeptWork& kept) {
+  if (kept.shortOfFlushed) {
+    return "Only " + std::to_string(kept.lines) + " of the " + Lines(kept.flushed->lines) +
+           " of an earlier run's unsaved work were left; they were kept in " + copyName;
+  }
+  return "Unsaved work of an earlier run was kept in " + copyName + ": " + Lines(kept.lines);
+}
+
+std::string KeptWorkNotice(const std::string& copyName, const KeptWork& kept) {
+  if (kept.shortOfFlushed) {
+    return NoticeNaming("Only " + std::to_string(kept.lines) + " of " + Lines(kept.flushed->lines) +
+                            " of earlier unsaved work are in ",
+                        copyName);
+  }
+  return NoticeNaming("Unsaved work of an earlier run (" + Lines(kept.lines) + ") is in ",
+                      copyName);
+}
+
+// `lead` and why nothing was kept: "... document.dat holds no text".
+std::string NothingKeptLine(std::string_view lead, const std::string& path, const KeptWork& kept) {
+  if (kept.shortOfFlushed) {
+    return std::string(lead) + path + " lost all of its " + Lines(kept.flushed->lines);
+  }
+  return std::string(lead) + path + " holds no text";
 }
 
 // Someone else's file by the work file's or the marker's name (a shared directory) is never read,
@@ -106,14 +150,15 @@ EarlierWork LookAtWorkFile(Files& files, const TextFormat& format, const std::st
     return {};
   }
   if (!file) {
-    // Without its work file a marker stands for nothing.
+    // Without its work file a marker stands for nothing; a file by its name that is no marker
+    // stays.
     try {
-      files.ReadMarker(markerName, 0);
+      const std::optional<std::string> found = files.ReadMarker(markerName, markerLimit);
+      if (found && ReadMarkerContents(*found)) files.RemoveMarker(markerName);
     } catch (const UntrustedFile& why) {
       return Untrusted(markerName, why);
     } catch (const Error&) {
     }
-    files.RemoveMarker(markerName);
     return {};
   }
   RecordSurvey survey;
@@ -142,13 +187,28 @@ EarlierWork LookAtWorkFile(Files& files, const TextFormat& format, const std::st
     marked = true;
   }
   if (!marked) return {};
+  const std::optional<MarkedWork> read = marker ? ReadMarkerContents(*marker) : std::nullopt;
+  // A file of this user's by the marker's name that says something else is no marker: it stays,
+  // and the work file is scratch as ever.
+  if (marker && !read) return {};
 
   const MarkedWork work =
-      (marker ? ReadMarkerContents(*marker) : std::nullopt)
-          .value_or(MarkedWork{.documentName = std::string(untitledName), .format = format});
+      read.value_or(MarkedWork{.documentName = std::string(untitledName), .format = format});
+  const KeptWork kept{.lines = std::max(1, survey.lastFilled),
+                      .flushed = work.flushed,
+                      .shortOfFlushed = work.flushed && survey.bytes < work.flushed->bytes};
+  if (survey.lastFilled == 0) {
+    // Nothing but empty lines: no copy is made, and the start says how much of the work was
+    // lost, as far as the marker knows it.
+    if (read) files.RemoveMarker(markerName);
+    return {
+        .refusal = std::nullopt,
+        .kept = NothingKeptLine("Unsaved work of an earlier run could not be kept: ", path, kept),
+        .notices = {FitNotice(NothingKeptLine("Earlier unsaved work not kept: ", path, kept))}};
+  }
   EditorState state;
   state.fileName = work.documentName;
-  state.lineCount = static_cast<std::int16_t>(std::max(1, survey.lastFilled));
+  state.lineCount = static_cast<std::int16_t>(kept.lines);
   WorkFile earlier{files, path};
   earlier.file = std::move(file);
   const UnsavedWorkCopy copy = SaveUnsavedWork(files, state, earlier, work.format);
@@ -157,10 +217,10 @@ EarlierWork LookAtWorkFile(Files& files, const TextFormat& format, const std::st
                        copy.why + "), so it was left as it is",
             .kept = {}};
   }
-  files.RemoveMarker(markerName);
+  if (read) files.RemoveMarker(markerName);
   return {.refusal = std::nullopt,
-          .kept = "Unsaved work of an earlier run was kept in " + copy.name,
-          .notices = {EarlierWorkNotice(copy.name)}};
+          .kept = KeptLine(copy.name, kept),
+          .notices = {KeptWorkNotice(copy.name, kept)}};
 }
 
 }  // namespace

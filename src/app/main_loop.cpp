@@ -1,9 +1,11 @@
 // Start-up and the main loop.
 #include "app/main_loop.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "app/dispatch.hpp"
 #include "console/host.hpp"
@@ -49,6 +51,12 @@ After Dispatch(Editor& editor, const ConsoleKey& key, bool drawn) {
   BeepUnless(editor, Concerning("editing the work file ", editor.workFile.name, [&] {
                return row.edit(editor.state, editor.workFile, editor.marks, key);
              }));
+  if (std::exchange(editor.workFile.marker.taken, false)) {
+    // Told at once, on a screen drawn afresh: a crash from now on would lose these changes.
+    LeaveNotice(editor, NoticeNaming("No recovery after a crash: another file holds ",
+                                     ShownFileName(MarkerName(editor.workFile.name))));
+    return After::FullRedraw;
+  }
   return row.after;
 }
 
@@ -79,6 +87,8 @@ void LoadStartFile(Editor& editor, const std::string& hostName) {
 
 // The next key, or nothing once 120 seconds have passed without one. The period counts across
 // midnight, and a key that arrives in the very pass that sees the time-out is dropped.
+// Changes that wait to be flushed to the disk are flushed when their time comes, also while no
+// key comes.
 std::optional<ConsoleKey> WaitForEditorKey(Editor& editor) {
   const float start = ClockSeconds(editor.platform);
   for (;;) {
@@ -86,7 +96,16 @@ std::optional<ConsoleKey> WaitForEditorKey(Editor& editor) {
     const double elapsed = ElapsedSeconds(start, ClockSeconds(editor.platform));
     if (elapsed >= idleSeconds) return std::nullopt;
     if (!key.empty()) return key;
-    editor.platform.terminal.Wait(editor.console, idleSeconds - elapsed);
+    double wait = idleSeconds - elapsed;
+    const double now = editor.platform.clock.SecondsSinceMidnight();
+    if (const std::optional<double> flush = SecondsToFlush(editor.workFile, now)) {
+      if (*flush <= 0) {
+        KeepWorkOnDisk(editor);
+        continue;
+      }
+      wait = std::min(wait, *flush);
+    }
+    editor.platform.terminal.Wait(editor.console, wait);
   }
 }
 
@@ -125,7 +144,10 @@ void RunFromTop(Editor& editor, bool& keyRead) {
       return;
     }
     keyRead = true;
-    if (Dispatch(editor, *key, drawn) == After::FullRedraw) return;
+    const After after = Dispatch(editor, *key, drawn);
+    // The first change since the document was kept reaches the disk before the next key.
+    KeepWorkOnDisk(editor);
+    if (after == After::FullRedraw) return;
     AdjustWindow(editor.state.topLine, editor.state.bottomLine, editor.state.windowRow);
   }
 }
@@ -188,7 +210,8 @@ void AddBackupsToFarewell(DocumentFiles& documentFiles, Files& files, std::strin
 // come with no terminal left to read the farewell on.
 void RecordKeptWork(WorkFile& workFile, const std::string& copyName) {
   try {
-    workFile.files.WriteMarker(KeptRecordName(workFile.name), KeptRecordContents(copyName));
+    workFile.files.WriteMarker(KeptRecordName(workFile.name), KeptRecordContents(copyName),
+                               Files::MarkerPlace::IfFree);
   } catch (const Error&) {
     // The farewell still says it; the record only repeats it.
   } catch (const std::bad_alloc&) {

@@ -3,14 +3,19 @@
 
 #include <memory>
 #include <new>
+#include <random>
 
 #include "documents/file_name.hpp"
 #include "documents/save_file.hpp"
 
 namespace {
 
-// Far more than anyone keeps; past it the directory is not one to fill further.
-constexpr int maxCopies = 1000;
+// Copies are numbered in turn this far; past it, a directory that holds that many (planted, may
+// be) is given numbers chosen at random, so that the work is kept all the same.
+constexpr int countedCopies = 1000;
+constexpr int largestCopyNumber = 999'999'999;
+// Random numbers tried before a directory is given up: it would have to hold nearly all of them.
+constexpr int randomTries = 1000;
 // The longest name a directory entry takes on the host's file systems, in bytes.
 constexpr std::size_t longestHostName = 255;
 // A name cut to this many glyphs, of at most three bytes each, leaves room for the longest ending.
@@ -22,7 +27,7 @@ std::string SaveBase(const std::string& name) {
   const std::size_t slash = name.find_last_of('/');
   std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
   if (last.empty()) last = untitledName;
-  const std::string longest = last + ".save." + std::to_string(maxCopies - 1);
+  const std::string longest = last + ".save." + std::to_string(largestCopyNumber);
   if (HostFileName(longest).size() > longestHostName) last.resize(shortenedLength);
   return last + ".save";
 }
@@ -38,7 +43,10 @@ UnsavedWorkCopy SaveUnsavedWork(Files& files, const EditorState& state, WorkFile
   };
   // The program is ending: a failure here has no box to go to, only the farewell.
   try {
-    for (int copy = 0; copy < maxCopies; ++copy) {
+    std::random_device entropy;
+    std::uniform_int_distribution<int> pick(countedCopies, largestCopyNumber);
+    for (int tried = 0; tried < countedCopies + randomTries; ++tried) {
+      const int copy = tried < countedCopies ? tried : pick(entropy);
       const std::string name = copy == 0 ? base : base + "." + std::to_string(copy);
       const std::unique_ptr<TextSink> sink = files.CreateNewTextFile(HostFileName(name));
       if (!sink) continue;

@@ -127,17 +127,28 @@ class StoringSource : public TextSource {
   std::vector<std::int16_t> pendingMarks_;
 };
 
-// `name~` as the notice names the backup that the first save keeps, while nothing has that name;
-// otherwise empty, as the save chooses another then.
-std::string FreeBackupName(Files& files, const std::string& name) {
-  const std::string backup = name + "~";
+// The backup the first save keeps, as the notice names it: the host's next free backup name.
+std::string NextBackupName(Files& files, const std::string& hostName) {
+  std::string backup;
   try {
-    if (!files.IdentityOf(HostFileName(backup))) return backup;
+    backup = files.NextBackupName(hostName);
   } catch (const Error&) {
     // Only the notice's wording depends on it.
   }
-  return {};
+  return backup.empty() ? backup : ShownFileName(backup);
 }
+
+// A load fills a fresh work file with lines that are the file's, no one's unsaved work.
+class LoadInProgress {
+ public:
+  explicit LoadInProgress(WorkFile& workFile) : workFile_(workFile) { workFile_.loading = true; }
+  LoadInProgress(const LoadInProgress&) = delete;
+  LoadInProgress& operator=(const LoadInProgress&) = delete;
+  ~LoadInProgress() { EndLoad(workFile_); }
+
+ private:
+  WorkFile& workFile_;
+};
 
 }  // namespace
 
@@ -152,10 +163,12 @@ void LoadTextFile(Editor& editor) {
 void LoadNamedFile(Editor& editor, const std::string& name) {
   CheckFileName(name);
   Files& files = editor.platform.files;
+  const std::string hostName = HostFileName(name);
+  CheckNotOwnName(editor, hostName);
   const TextFormat& format = editor.documentFiles.format;
   // Looked up once: both passes read the file found, and the saves under its name look for it
   // where it was found.
-  const std::shared_ptr<FilePlace> place = files.FindFile(HostFileName(name));
+  const std::shared_ptr<FilePlace> place = files.FindFile(hostName);
   // A first pass finds the length, so that a file the document cannot hold is refused whole, and
   // whether the document can hold all of it.
   const TextSize size = MeasureText(*files.OpenTextFile(*place), format);
@@ -170,10 +183,12 @@ void LoadNamedFile(Editor& editor, const std::string& name) {
   editor.documentFiles.loaded = {
       .place = place, .seen = source->Opened(), .whole = false, .saved = false};
   ResetWorkFile(editor.workFile);
-  // Whatever fails from here on leaves a document that agrees with its records, and the lines
-  // read are its only changes.
+  // Whatever fails from here on leaves a document that agrees with its records, its lines those
+  // of the file. A kill before the end leaves no marker, so that the next start keeps nothing of
+  // them.
   NameDocument(editor, untitledName);
   StartUntitled(state, editor.marks, editor.workFile);
+  const LoadInProgress inProgress{editor.workFile};
   StoringSource loaded{*source, editor, size.softEnds};
   DocumentLineReader reader{loaded, format};
   std::string text;
@@ -187,6 +202,6 @@ void LoadNamedFile(Editor& editor, const std::string& name) {
   editor.documentFiles.loaded.whole = size.report.Whole();
   if (!size.report.Whole()) {
     LeaveNotice(editor,
-                LoadNotice(size.report, format, FreeBackupName(editor.platform.files, name)));
+                LoadNotice(size.report, format, NextBackupName(editor.platform.files, hostName)));
   }
 }

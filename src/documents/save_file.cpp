@@ -92,11 +92,13 @@ bool WriteNamed(Editor& editor, std::string_view name) {
   if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
   CheckFileName(name);
   Files& files = editor.platform.files;
+  const std::string hostName = HostFileName(name);
+  CheckNotOwnName(editor, hostName);
   DocumentFiles& documentFiles = editor.documentFiles;
   LoadedFile& own = documentFiles.loaded;
   const bool underOwnName = own.place && name == editor.state.fileName;
   const auto look = [&] {
-    return underOwnName ? files.FindAgain(*own.place) : files.FindFile(HostFileName(name));
+    return underOwnName ? files.FindAgain(*own.place) : files.FindFile(hostName);
   };
   std::unique_ptr<FilePlace> place = look();
   SaveOver over = Judge(own, place->Seen(), underOwnName);

@@ -2,6 +2,7 @@
 // and its text format, and the record of where an earlier run kept its work.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,10 +10,20 @@
 #include "documents/editor.hpp"
 #include "documents/text_format.hpp"
 
+// What of the work file had reached the disk at its last flush.
+struct FlushedWork {
+  // The document's lines then, and the bytes of the file.
+  int lines = 0;
+  std::uint64_t bytes = 0;
+  bool operator==(const FlushedWork&) const = default;
+};
+
 // What a marker says of the work it stands for.
 struct MarkedWork {
   std::string documentName;
   TextFormat format;
+  // Empty until the work file was first flushed after the marker was made.
+  std::optional<FlushedWork> flushed{};
   bool operator==(const MarkedWork&) const = default;
 };
 std::string MarkerContents(const MarkedWork& work);
@@ -26,6 +37,16 @@ void StartMarkingUnsavedWork(Editor& editor);
 // Names the document `name`, and, once unsaved work is marked, the marker that its next first
 // change makes. A marker made already stays as it was made.
 void NameDocument(Editor& editor, std::string_view name);
+
+// Flushes the work file when changes wait and their time has come (at once for the first change
+// after the document was kept), and then says in the marker what reached the disk, so that the
+// next start can tell what a power cut took. Raises as the host does when the flush fails.
+void KeepWorkOnDisk(Editor& editor);
+
+// Raises BadFileName for a name that the program gives files of its own, which it removes or
+// replaces: the marker and the kept record beside the work file, and the host's temporaries and
+// copies aside. The work file itself is refused by the host as the file open.
+void CheckNotOwnName(Editor& editor, const std::string& hostName);
 
 // The record beside the work file of where a run that ended without the user's quit kept its
 // unsaved work, so that the next start there tells it once on its screen.

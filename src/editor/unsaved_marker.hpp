@@ -13,6 +13,9 @@ struct UnsavedMarker {
   std::string contents;
   // Whether this run made the marker that is there now.
   bool made = false;
+  // Set when a first change found something else under the marker's name: the changes go on
+  // unmarked, and the layers above say so and clear it.
+  bool taken = false;
 };
 
 // The marker's name beside the work file `workFilePath`.

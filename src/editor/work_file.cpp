@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "console/host.hpp"
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
 
@@ -284,21 +285,59 @@ std::string_view RecordReader::Next() {
   return RecordText(record, decoded);
 }
 
+namespace {
+
+void MakeMarker(WorkFile& workFile) {
+  UnsavedMarker& marker = workFile.marker;
+  if (workFile.files.WriteMarker(MarkerName(workFile.name), marker.contents,
+                                 Files::MarkerPlace::IfFree)) {
+    marker.made = true;
+  } else {
+    marker.taken = true;
+  }
+}
+
+}  // namespace
+
 void BeforeChange(WorkFile& workFile) {
   // Only the first change after the document was kept costs anything; every later key writes
   // its records alone.
-  UnsavedMarker& marker = workFile.marker;
-  if (workFile.unsavedChanges || marker.made || marker.contents.empty()) return;
-  workFile.files.WriteMarker(MarkerName(workFile.name), marker.contents);
-  marker.made = true;
+  const UnsavedMarker& marker = workFile.marker;
+  if (workFile.loading || workFile.unsavedChanges || marker.made || marker.contents.empty()) {
+    return;
+  }
+  MakeMarker(workFile);
+}
+
+void EndLoad(WorkFile& workFile) noexcept {
+  workFile.loading = false;
+  workFile.unsavedChanges = false;
 }
 
 void ChangeWritten(WorkFile& workFile) {
   workFile.unsavedChanges = true;
+  workFile.unflushed = true;
+}
+
+std::optional<double> SecondsToFlush(const WorkFile& workFile, double now) {
+  if (!workFile.unflushed || !workFile.IsOpen()) return std::nullopt;
+  if (!workFile.flushedAt) return 0.0;
+  return flushSeconds - ElapsedSeconds(*workFile.flushedAt, now);
+}
+
+void FlushWorkFile(WorkFile& workFile, double now) {
+  if (!workFile.IsOpen()) return;
+  // Tried once for these changes whatever comes of it: a disk that keeps failing is told in a box
+  // as changes go on, not again and again while none do.
+  workFile.unflushed = false;
+  workFile.flushedAt = now;
+  workFile.file->Flush();
 }
 
 void NothingUnsaved(WorkFile& workFile) {
   workFile.unsavedChanges = false;
+  workFile.unflushed = false;
+  workFile.flushedAt.reset();
   DropUnsavedMarker(workFile);
 }
 

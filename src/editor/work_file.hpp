@@ -30,14 +30,34 @@ struct WorkFile {
   // How long the file is at least: the end of the furthest write that succeeded since it was
   // created. A file found shorter was cut short by another program.
   std::uint64_t lengthWritten = 0;
+  // Set while a load fills the file: its lines are the file's, not unsaved work (EndLoad).
+  bool loading = false;
+  // Changes written since the file last reached the disk, and when that was (seconds since
+  // midnight); empty since the document was last kept, so that its first change goes at once.
+  bool unflushed = false;
+  std::optional<double> flushedAt{};
 
   bool IsOpen() const { return file != nullptr; }
 };
 
 // Before a change goes to the work file: the first since the document was last kept makes the
 // marker, so that it is on the disk before the change is. Raises as the host does when the
-// marker cannot be made, and the change is then not written.
+// marker cannot be made, and the change is then not written; when something else holds its
+// name, the change goes on unmarked and marker.taken says so.
 void BeforeChange(WorkFile& workFile);
+// A load that began on a fresh work file is over, whole or cut short: what it wrote is the text
+// of a file, not unsaved work, and only the changes after it are marked.
+void EndLoad(WorkFile& workFile) noexcept;
+
+// The work file is flushed to the disk at the first change after the document was kept, then
+// at most once in this many seconds while changes go on: typing costs no wait for the disk, and a
+// power cut loses at most the last few seconds of it.
+inline constexpr double flushSeconds = 3;
+// How long until changes written are due to be flushed (0 or less: now); empty when none wait.
+std::optional<double> SecondsToFlush(const WorkFile& workFile, double now);
+// Flushes the file to the disk at `now`; raises as the host does, and the changes then wait for
+// the next change after the interval, so that a failing disk is told once per interval of typing.
+void FlushWorkFile(WorkFile& workFile, double now);
 // After a change reached the work file.
 void ChangeWritten(WorkFile& workFile);
 // Nothing in the document needs keeping any more: it was saved, loaded or started afresh. The

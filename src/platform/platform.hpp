@@ -57,6 +57,9 @@ class RecordFile {
   virtual std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) = 0;
   // Writes every byte at `offset`; raises DiskFull when the disk takes fewer.
   virtual void WriteAt(std::uint64_t offset, std::string_view bytes) = 0;
+  // Makes every byte written so far reach the disk, so that it outlives a power cut. Costs a
+  // wait for the disk: called seldom.
+  virtual void Flush() = 0;
 };
 
 // Which file a name stood for: the same identity is the same file through any name or link.
@@ -175,24 +178,38 @@ class Files {
   // that name but a regular file of one link of this user's that no one else may write, and
   // PermissionDenied while another program holds it.
   virtual std::unique_ptr<RecordFile> OpenRecordFile(const std::string& name) = 0;
-  // A small file of the program's own beside the work file: created or replaced, never through a
-  // symbolic link, and on the disk, name and all, when this returns.
-  virtual void WriteMarker(const std::string& name, std::string_view contents) = 0;
+  // A small file of the program's own beside the work file: created, never through a symbolic
+  // link, and on the disk, name and all, when this returns. `Replacing` puts it over whatever has
+  // the name (a marker this run made); `IfFree` writes nothing and returns false when something
+  // has the name already, as another's file planted there would.
+  enum class MarkerPlace { IfFree, Replacing };
+  virtual bool WriteMarker(const std::string& name, std::string_view contents,
+                           MarkerPlace place) = 0;
   // Its contents, up to the first `limit` bytes; empty when nothing has that name. Raises
   // UntrustedFile, as OpenRecordFile does, for anything there but a regular file of one link,
   // owned by this user and writable by no one else.
   virtual std::optional<std::string> ReadMarker(const std::string& name, std::size_t limit) = 0;
-  // Removes it if it is there. Never raises: a marker left behind costs no work.
+  // Removes it if it is there. Never raises: a marker left behind costs no work. Callers remove
+  // only a marker they made or read as one of theirs.
   virtual void RemoveMarker(const std::string& name) noexcept = 0;
   // The identity of the file `name` leads to, following symbolic links; empty when there is
   // none. Raises when it cannot be looked at, so that a file is never taken for another.
   virtual std::optional<FileIdentity> IdentityOf(const std::string& name) = 0;
   // Keeps a whole copy of the regular file `name` leads to beside that file, under the first of
-  // `file~`, `file.~1~`, `file.~2~`, ... that nothing holds: nothing by these names, an older
-  // backup included, is ever replaced. Links are followed as CreateTextFile follows them, raising
-  // as it does for one it may not follow. The copy is complete and on the disk before this
-  // returns, or it is not there at all and the failure is raised. Returns the copy's name.
+  // `file~`, `file.~1~`, ... `file.~999~` that nothing holds, then of numbers chosen at random:
+  // nothing by these names, an older backup included, is ever replaced. Links are followed as
+  // CreateTextFile follows them, raising as it does for one it may not follow. The copy is complete
+  // and on the disk before this returns, or it is not there at all and the failure is raised.
+  // Returns the copy's name.
   virtual std::string KeepBackup(const std::string& name) = 0;
+  // The name KeepBackup would give the copy of `name` now, as the host names it; empty when that
+  // cannot be told. A name too long to take the backup's ending whole gives a shorter one that
+  // still begins like it.
+  virtual std::string NextBackupName(const std::string& name) = 0;
+  // Whether the last component of `name` is one the host gives the files it makes beside a file
+  // while saving it or keeping its backup: its temporaries and the copies aside of a save, which
+  // a later save removes or renames. Never a name for the user's own file.
+  virtual bool IsWorkingName(const std::string& name) = 0;
   // The saves cut short that the loads, saves and backups since the last call found, oldest
   // first; each is said once.
   virtual std::vector<CutShortSave> TakeCutShortSaves() { return {}; }

@@ -112,26 +112,30 @@ TEST(EarlierWork, KeepsTheWorkOfARunThatEndedWithoutKeepingIt) {
     const char* name;
     std::map<std::string, std::string> files;
     std::string keys;
-    // The copy the next start makes, and what it holds; none when nothing was left unsaved.
+    // The copy the next start makes, what it holds and its lines; none when nothing was left
+    // unsaved, or nothing but empty lines.
     std::optional<std::string> copy;
     std::string bytes;
+    int lines = 0;
   };
   const Case cases[] = {
-      {"typed", {}, "abc<Enter>def", "untitled.txt.save", "abc\r\ndef\r\n"},
+      {"typed", {}, "abc<Enter>def", "untitled.txt.save", "abc\r\ndef\r\n", 2},
       {"edited after a load, under the loaded name",
        {{"notes.txt", "one\r\ntwo\r\n"}},
        LoadFrom("notes.txt") + "<End>!",
        "notes.txt.save",
-       "one!\r\ntwo\r\n"},
-      {"changed after a save", {}, "abc" + SaveAs("out.txt") + "d", "out.txt.save", "abcd\r\n"},
+       "one!\r\ntwo\r\n",
+       2},
+      {"changed after a save", {}, "abc" + SaveAs("out.txt") + "d", "out.txt.save", "abcd\r\n", 1},
       {"a copy of that name is there already",
        {{"untitled.txt.save", "older"}},
        "abc",
        "untitled.txt.save.1",
-       "abc\r\n"},
+       "abc\r\n",
+       1},
       // Records past the document's end are empty too, so the copy ends at the last text.
-      {"empty lines at the end", {}, "abc<Enter><Enter>", "untitled.txt.save", "abc\r\n"},
-      {"lines emptied", {}, "ab<Backspace><Backspace>", "untitled.txt.save", "\r\n"},
+      {"empty lines at the end", {}, "abc<Enter><Enter>", "untitled.txt.save", "abc\r\n", 1},
+      {"lines emptied", {}, "ab<Backspace><Backspace>", std::nullopt, "", 0},
       {"nothing typed", {}, "", std::nullopt, ""},
       {"only moves", {}, "<Down><Right><Ins>", std::nullopt, ""},
       {"saved with no later change", {}, "abc" + SaveAs("out.txt"), std::nullopt, ""},
@@ -152,11 +156,19 @@ TEST(EarlierWork, KeepsTheWorkOfARunThatEndedWithoutKeepingIt) {
     EXPECT_EQ(earlier.refusal, std::nullopt);
     auto expected = left;
     expected.erase(marker);
+    const std::string lines = std::to_string(c.lines) + (c.lines == 1 ? " line" : " lines");
     if (c.copy) {
-      EXPECT_EQ(earlier.kept, "Unsaved work of an earlier run was kept in " + *c.copy);
-      EXPECT_EQ(earlier.notices,
-                std::vector<std::string>{"Unsaved work of an earlier run is in " + *c.copy});
+      EXPECT_EQ(earlier.kept,
+                "Unsaved work of an earlier run was kept in " + *c.copy + ": " + lines);
+      EXPECT_EQ(earlier.notices, std::vector<std::string>{"Unsaved work of an earlier run (" +
+                                                          lines + ") is in " + *c.copy});
       expected[*c.copy] = c.bytes;
+    } else if (left.contains(marker)) {
+      // Only empty lines: no copy, and the start says so.
+      EXPECT_EQ(earlier.kept,
+                "Unsaved work of an earlier run could not be kept: document.dat holds no text");
+      EXPECT_EQ(earlier.notices, std::vector<std::string>{
+                                     "Earlier unsaved work not kept: document.dat holds no text"});
     } else {
       EXPECT_EQ(earlier.kept, "");
       EXPECT_TRUE(earlier.notices.empty());
@@ -181,10 +193,10 @@ TEST(EarlierWork, KeepsTheWorkInTheTextFormatOfTheRunThatLeftIt) {
     LookAtEarlierWork(files, startedWith);
     EXPECT_EQ(files.Bytes("untitled.txt.save"), "Caf\xc3\xa9\nok\n");
   }
-  // A marker that cannot tell leaves it to the format the new start was given.
+  // A marker that cannot be read leaves it to the format the new start was given.
   FakeFiles files;
   CopyFiles(killed.fake.files, files);
-  files.contents[marker] = std::make_shared<std::string>("QuillNote unsaved w");
+  files.markerReadFailure = InjectedFailure{ErrorCode::DiskMediaError, 0, 1};
   LookAtEarlierWork(files, TextFormat{});
   EXPECT_EQ(files.Bytes("untitled.txt.save"), "Caf\x82\r\nok\r\n");
 }
@@ -203,17 +215,41 @@ TEST(EarlierWork, WorkThatCannotBeKeptStopsTheStartWithEverythingAsItWas) {
   EXPECT_EQ(Contents(files), before);
 }
 
-TEST(EarlierWork, AMarkerThatCannotBeReadKeepsTheWorkUnderTheUntitledName) {
-  for (const std::string& contents : {std::string("QuillNote unsaved wo"), std::string("junk")}) {
-    SCOPED_TRACE(contents);
-    FakeFiles files;
-    files.contents["document.dat"] = std::make_shared<std::string>(std::string("\3\0abc", 5));
-    files.contents[marker] = std::make_shared<std::string>(contents);
-    const EarlierWork earlier = LookAtEarlierWork(files);
-    EXPECT_EQ(earlier.kept, "Unsaved work of an earlier run was kept in untitled.txt.save");
-    EXPECT_EQ(files.Bytes("untitled.txt.save"), "abc\r\n");
-    EXPECT_FALSE(files.Exists(marker));
+// The program's own files are known by what they say: a file of the user's by the name of the
+// marker or of the kept record is never removed, and tells nothing.
+TEST(EarlierWork, AFileByAMarkersNameThatIsNoMarkerStays) {
+  for (const bool withWorkFile : {true, false}) {
+    for (const char* name : {"document.dat.unsaved", "document.dat.kept"}) {
+      for (const std::string& contents :
+           {std::string("QuillNote unsaved wo"), std::string("QuillNote kept work\n"),
+            std::string("my own notes\n")}) {
+        SCOPED_TRACE(std::string(name) + ": " + contents);
+        FakeFiles files;
+        if (withWorkFile) {
+          files.contents["document.dat"] = std::make_shared<std::string>(std::string("\3\0abc", 5));
+        }
+        files.contents[name] = std::make_shared<std::string>(contents);
+        const auto before = Contents(files);
+        const EarlierWork earlier = LookAtEarlierWork(files);
+        EXPECT_EQ(earlier.refusal, std::nullopt);
+        EXPECT_EQ(earlier.kept, "");
+        EXPECT_TRUE(earlier.notices.empty());
+        EXPECT_EQ(Contents(files), before);
+      }
+    }
   }
+}
+
+// A marker is whole or absent, but the disk may fail to give it: the work is kept all the same.
+TEST(EarlierWork, AMarkerThatCannotBeReadKeepsTheWorkUnderTheUntitledName) {
+  FakeFiles files;
+  files.contents["document.dat"] = std::make_shared<std::string>(std::string("\3\0abc", 5));
+  files.contents[marker] =
+      std::make_shared<std::string>("QuillNote unsaved work\ncr cp437\nnotes.txt\n");
+  files.markerReadFailure = InjectedFailure{ErrorCode::DiskMediaError, 0, 1};
+  const EarlierWork earlier = LookAtEarlierWork(files);
+  EXPECT_EQ(earlier.kept, "Unsaved work of an earlier run was kept in untitled.txt.save: 1 line");
+  EXPECT_EQ(files.Bytes("untitled.txt.save"), "abc\r\n");
 }
 
 // A run that kept its own work as it ended leaves a record of where; the next start tells it on
@@ -245,11 +281,12 @@ TEST(EarlierWork, TheCopyAnEndKeptItselfIsToldOnceByTheNextStart) {
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].size(), static_cast<std::size_t>(longestCentredText));
   EXPECT_TRUE(notices[0].ends_with("ddd/notes.txt.save")) << notices[0];
-  // Bytes that are not a whole record tell nothing, and go.
+  // Bytes that are not a whole record tell nothing, and stay: they are no record of the
+  // program's.
   for (const char* junk : {"QuillNote kept work\n", "QuillNote kept work\na\nb\n", "x.save\n"}) {
     files.contents["document.dat.kept"] = std::make_shared<std::string>(junk);
     EXPECT_TRUE(LookAtEarlierWork(files).notices.empty()) << junk;
-    EXPECT_FALSE(files.Exists("document.dat.kept"));
+    EXPECT_EQ(files.Bytes("document.dat.kept"), junk);
   }
 }
 

@@ -72,22 +72,29 @@ TEST(EmergencySave, WritesNothingWithoutUnsavedWorkOrOnTheUsersQuit) {
   }
 }
 
-TEST(EmergencySave, KeepsTheLinesOfALoadThatFailedHalfWayButNotAnEmptyStart) {
+// The lines a load got before it failed are the file's, which is still there whole: no unsaved
+// work, however far the load got. A change after it is.
+TEST(EmergencySave, TheLinesOfALoadThatFailedHalfWayAreNoUnsavedWork) {
   for (const int failingRead : {4, 5}) {
-    SCOPED_TRACE(failingRead);
-    Scenario scenario;
-    scenario.fake.files.contents["in.txt"] = std::make_shared<std::string>("one\r\ntwo\r\n");
-    // Three reads count the lines (the third finds the end); the fourth gives the first line.
-    scenario.fake.files.textReadLimit = 5;
-    scenario.fake.files.textReadFailure =
-        InjectedFailure{ErrorCode::DiskNotReady, failingRead - 1, 1};
-    scenario.Run(std::string(edits) + LoadFrom("in.txt") + "x<Hangup>");
-    EXPECT_EQ(scenario.state.fileName, "untitled.txt");
-    if (failingRead == 4) {
-      EXPECT_FALSE(scenario.fake.files.Exists("untitled.txt.save"));
-      EXPECT_EQ(scenario.farewell, "");
-    } else {
-      EXPECT_EQ(scenario.fake.files.Bytes("untitled.txt.save"), "one\r\n");
+    for (const bool changed : {false, true}) {
+      SCOPED_TRACE(std::to_string(failingRead) + (changed ? ", changed" : ""));
+      Scenario scenario;
+      scenario.fake.files.contents["in.txt"] = std::make_shared<std::string>("one\r\ntwo\r\n");
+      // Three reads count the lines (the third finds the end); the fourth gives the first line.
+      scenario.fake.files.textReadLimit = 5;
+      scenario.fake.files.textReadFailure =
+          InjectedFailure{ErrorCode::DiskNotReady, failingRead - 1, 1};
+      // The first key after the load dismisses its box.
+      scenario.Run(std::string(edits) + LoadFrom("in.txt") + "x" + (changed ? "<End>!" : "") +
+                   "<Hangup>");
+      EXPECT_EQ(scenario.state.fileName, "untitled.txt");
+      if (!changed) {
+        EXPECT_FALSE(scenario.fake.files.Exists("untitled.txt.save"));
+        EXPECT_EQ(scenario.farewell, "");
+      } else {
+        EXPECT_EQ(scenario.fake.files.Bytes("untitled.txt.save"),
+                  failingRead == 4 ? "!\r\n" : "one!\r\n");
+      }
     }
   }
 }
@@ -106,7 +113,9 @@ TEST(EmergencySave, NamesTheFileAfterTheDocumentAndNeverReplacesOne) {
   EXPECT_EQ(scenario.farewell, "Unsaved work was kept in notes.txt.save.2");
 }
 
-TEST(EmergencySave, TheNumberedCopiesStopAt999) {
+// Numbered in turn up to 999; past that, planted names and all, a number chosen at random, so
+// that a directory full of copies never stops the work from being kept.
+TEST(EmergencySave, TheNumberedCopiesGoOnPast999) {
   for (const bool lastFree : {true, false}) {
     SCOPED_TRACE(lastFree ? "the last number free" : "every number taken");
     Scenario scenario;
@@ -117,21 +126,17 @@ TEST(EmergencySave, TheNumberedCopiesStopAt999) {
           std::make_shared<std::string>("kept");
     }
     scenario.Run("abc<Hangup>");
-    EXPECT_FALSE(files.Exists("untitled.txt.save.1000"));
+    const std::string lead = "Unsaved work was kept in ";
+    ASSERT_TRUE(scenario.farewell.starts_with(lead + "untitled.txt.save.")) << scenario.farewell;
+    const std::string copy = scenario.farewell.substr(lead.size());
     if (lastFree) {
-      EXPECT_EQ(files.Bytes("untitled.txt.save.999"), "abc\r\n");
-      EXPECT_EQ(scenario.farewell, "Unsaved work was kept in untitled.txt.save.999");
+      EXPECT_EQ(copy, "untitled.txt.save.999");
     } else {
-      EXPECT_EQ(std::count_if(
-                    files.contents.begin(), files.contents.end(),
-                    [](const auto& file) { return file.first.starts_with("untitled.txt.save"); }),
-                1000);
-      EXPECT_EQ(scenario.farewell,
-                "Unsaved work could not be kept: untitled.txt.save and its numbered copies all "
-                "exist");
+      EXPECT_GE(std::stoll(copy.substr(std::string("untitled.txt.save.").size())), 1000);
     }
+    EXPECT_EQ(files.Bytes(copy), "abc\r\n");
     for (const auto& [name, bytes] : files.contents) {
-      if (name.starts_with("untitled.txt.save") && name != "untitled.txt.save.999") {
+      if (name.starts_with("untitled.txt.save") && name != copy) {
         EXPECT_EQ(*bytes, "kept") << name;
       }
     }

@@ -129,6 +129,17 @@ TEST(FileErrors, EachShowsItsBoxAndChangesNeitherDocumentNorFiles) {
       {"save with the directory part missing", SaveAs("no/out.txt"),
        [](FakeFiles& f) { f.openTextFailure = InjectedFailure{ErrorCode::PathNotFound}; },
        "║    Path Not Found    ║"},
+      // The program's own names, which it removes or replaces as its own files.
+      {"save under the marker's name", SaveAs("document.dat.unsaved"), none,
+       "║    Bad File Name!    ║"},
+      {"load of the marker's name", LoadFrom("document.dat.unsaved"), none,
+       "║    Bad File Name!    ║"},
+      {"save under the kept record's name in a directory", SaveAs("sub/document.dat.kept"), none,
+       "║    Bad File Name!    ║"},
+      {"save under a save's temporary name", SaveAs(".out.txt.abcdefghijkl.tmp"), none,
+       "║    Bad File Name!    ║"},
+      {"load of a copy aside's name", LoadFrom("out.txt.before-save.12.abcdefghijkl"), none,
+       "║    Bad File Name!    ║"},
   };
   Scenario reference;
   PutUserFiles(reference.fake.files);
@@ -239,7 +250,8 @@ TEST(FileErrors, AReadFailingAfterTheWorkFileWasEmptiedLeavesAnUntitledPartialDo
   EXPECT_EQ(scenario.marks[3], 0);
   // F3 under the untitled name writes nothing, so the source cannot get a partial copy.
   EXPECT_EQ(scenario.fake.files.Bytes("in.txt"), bytes);
-  EXPECT_EQ(scenario.fake.files.contents.size(), 3u) << "the work file, its marker and in.txt";
+  EXPECT_EQ(scenario.fake.files.contents.size(), 2u)
+      << "the work file and in.txt: what a load wrote is no unsaved work";
   ExpectScreen(scenario.console,
                EditorScreen({"line 1", "line 2", "line 3"}, 1, {.line = 1, .column = 1}));
 }

@@ -284,13 +284,13 @@ TEST(TextFormats, AFileNamedDirectoryByTheBackupNameGetsANumberedOne) {
   EXPECT_EQ(scenario.farewell, "Kept the file as it was before the first save in f.txt.~1~");
 }
 
-// Where the backup's usual name is taken already, the save chooses another: the notice names none.
-TEST(TextFormats, TheNoticeNamesTheBackupOnlyWhileItsNameIsFree) {
+// Where the backup's usual name is taken already, the notice names the one the host gives next.
+TEST(TextFormats, TheNoticeNamesTheBackupTheHostGivesNext) {
   Scenario scenario;
   PutFile(scenario, "f.txt", "a\tb\r\n");
   PutFile(scenario, "f.txt~", "an older backup\r\n");
   scenario.Run(LoadFrom("f.txt"));
-  EXPECT_EQ(scenario.Row(25), NoticeRow("1 TAB dropped: the first save keeps a backup"));
+  EXPECT_EQ(scenario.Row(25), NoticeRow("1 TAB dropped: the first save keeps f.txt.~1~"));
 }
 
 }  // namespace

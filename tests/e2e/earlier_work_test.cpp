@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -143,7 +146,7 @@ TEST(EarlierWork, WorkTypedBeforeASigkillIsKeptByTheNextStart) {
     // On the first screen, where it is seen.
     ASSERT_TRUE(next.WaitFor([&] {
       return next.Row(25).starts_with(
-          NoticeRow("Unsaved work of an earlier run is in untitled.txt.save"));
+          NoticeRow("Unsaved work of an earlier run (2 lines) is in untitled.txt.save"));
     })) << next.Row(25);
     EXPECT_EQ(next.FileBytes("untitled.txt.save"), "Nothing typed\r\ngets lost\r\n");
     EXPECT_EQ(next.FileBytes("document.dat"), std::string("\0\0", 2));
@@ -151,7 +154,8 @@ TEST(EarlierWork, WorkTypedBeforeASigkillIsKeptByTheNextStart) {
     // Written before the editor's screen opened, it is what the normal screen shows after; and
     // said again at the end, for a terminal that the killed run left on the editor's screen.
     const std::string word =
-        "Unsaved work of an earlier run was kept in untitled.txt.save" + std::string(20, ' ');
+        "Unsaved work of an earlier run was kept in untitled.txt.save: 2 lines" +
+        std::string(11, ' ');
     EXPECT_EQ(next.Row(1), word);
     EXPECT_EQ(next.Row(2), word);
   }
@@ -267,6 +271,163 @@ TEST(EarlierWork, AStartUnderAFileSizeLimitOfNothingHasNoWorkToKeep) {
   ASSERT_TRUE(session.WaitForExit());
   EXPECT_TRUE(ShowsText(session, "Disk if Full!")) << "the box's words on the normal screen";
   EXPECT_FALSE(ShowsText(session, "Unsaved work")) << session.Transcript();
+}
+
+// The bytes of `path`, or nothing when it is not there.
+std::optional<std::string> Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::uint64_t SizeOf(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+}
+
+// A kill while a long file loads leaves the lines it had stored, which are the file's and no
+// one's unsaved work: the next start keeps none of them.
+TEST(EarlierWork, AKillDuringALoadLeavesNothingForTheNextStartToKeep) {
+  std::string text;
+  for (int line = 1; line <= 30000; ++line)
+    text += "line " + std::to_string(line) + " of a long file\r\n";
+  constexpr std::uint64_t loaded = 29999 * 128;
+  bool caughtLoading = false;
+  for (int attempt = 0; attempt < 10 && !caughtLoading; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const TestDirectory directory("loading");
+    const std::string work = directory.Path() + "/document.dat";
+    SessionOptions options;
+    options.directory = directory.Path();
+    options.files = {{"long.txt", text}};
+    options.arguments = {"long.txt"};
+    {
+      PtySession killed(program, options);
+      // Stopped as soon as the load has stored lines, then killed, so that it is caught in the
+      // middle whenever the load takes longer than a look at the file's length.
+      const auto deadline = PtySession::Clock::now() + 10s;
+      while (SizeOf(work) <= 2 && PtySession::Clock::now() < deadline) {
+      }
+      killed.Signal(SIGSTOP);
+      caughtLoading = SizeOf(work) < loaded;
+      killed.Signal(SIGKILL);
+      ASSERT_TRUE(killed.WaitForExit());
+    }
+    EXPECT_EQ(directory.Entries(), (std::set<std::string>{"document.dat", "long.txt"}));
+    options.arguments.clear();
+    options.files.clear();
+    PtySession next(program, options);
+    WaitForStart(next);
+    EXPECT_TRUE(ShowsNotice(next)) << next.Row(25);
+    QuitWithYes(next);
+    EXPECT_FALSE(ShowsText(next, "nsaved work"));
+    EXPECT_EQ(directory.Entries(), (std::set<std::string>{"document.dat", "long.txt"}));
+  }
+  EXPECT_TRUE(caughtLoading) << "every kill came after the load";
+}
+
+// A power cut, as a kill and a disk that lost what it had not yet flushed or more: the next
+// start says what it kept of the work, in lines, from what is on the disk, or that it kept none.
+TEST(EarlierWork, TheNextStartSaysInNumbersWhatACutLeftOfTheWork) {
+  const TestDirectory directory("cut");
+  SessionOptions options;
+  options.directory = directory.Path();
+  const std::string markerPath = directory.Path() + "/document.dat.unsaved";
+  std::string marker;
+  {
+    PtySession killed(program, options);
+    WaitForStart(killed);
+    killed.Send("first line\rsecond");
+    // The first change is flushed at once, the rest within a few seconds of the last key.
+    ASSERT_TRUE(killed.WaitFor(
+        [&] {
+          marker = Bytes(markerPath).value_or("");
+          return marker.find("on disk: 2 lines, ") != std::string::npos;
+        },
+        10s))
+        << marker;
+    killed.Signal(SIGKILL);
+    ASSERT_TRUE(killed.WaitForExit());
+  }
+  const std::string work = *Bytes(directory.Path() + "/document.dat");
+  // What the marker says reached the disk is the work file as the kill left it.
+  EXPECT_NE(marker.find("on disk: 2 lines, " + std::to_string(work.size()) + " bytes\n"),
+            std::string::npos)
+      << marker;
+
+  struct Case {
+    const char* name;
+    // The bytes of the work file the disk kept.
+    std::size_t kept;
+    std::string word;
+    std::string notice;
+    std::optional<std::string> copy;
+  };
+  const Case cases[] = {
+      {"all of it", work.size(),
+       "Unsaved work of an earlier run was kept in untitled.txt.save: 2 lines",
+       "Unsaved work of an earlier run (2 lines) is in untitled.txt.save",
+       "first line\r\nsecond\r\n"},
+      {"the first line", 128,
+       "Only 1 of the 2 lines of an earlier run's unsaved work were left; they were kept in "
+       "untitled.txt.save",
+       "Only 1 of 2 lines of earlier unsaved work are in untitled.txt.save", "first line\r\n"},
+      {"none of it", 0,
+       "Unsaved work of an earlier run could not be kept: document.dat lost all of its 2 lines",
+       "Earlier unsaved work not kept: document.dat lost all of its 2 lines", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TestDirectory next("after-cut");
+    for (const auto& [name, bytes] :
+         {std::pair<std::string, std::string>{"document.dat", work.substr(0, c.kept)},
+          {"document.dat.unsaved", marker}}) {
+      const std::string path = next.Path() + "/" + name;
+      std::ofstream(path, std::ios::binary) << bytes;
+      ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    }
+    SessionOptions nextOptions;
+    nextOptions.directory = next.Path();
+    PtySession session(program, nextOptions);
+    WaitForStart(session);
+    ASSERT_TRUE(session.WaitFor([&] { return session.Row(25) == NoticeRow(c.notice); }))
+        << session.Row(25);
+    QuitWithYes(session);
+    // The first line of the normal screen, written before the editor's screen opened.
+    EXPECT_EQ(session.Row(1).substr(0, c.word.size()), c.word.substr(0, 80));
+    EXPECT_EQ(session.FileBytes("untitled.txt.save"), c.copy);
+    EXPECT_FALSE(next.Entries().contains("document.dat.unsaved"));
+  }
+}
+
+// A file planted under the marker's name after the start, in a shared directory, by another
+// user: typing goes on and the notice line says that a crash would now lose it; the planted file
+// stays as it is, for the superuser and for an unprivileged user alike.
+TEST(EarlierWork, AMarkerPlantedAfterTheStartDoesNotEndTheEditor) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser, to plant another user's file";
+  for (const bool unprivileged : {false, true}) {
+    SCOPED_TRACE(unprivileged ? "as nobody" : "as the superuser");
+    const TestDirectory directory("planted-later");
+    SessionOptions options;
+    options.directory = directory.Path();
+    options.unprivileged = unprivileged;
+    PtySession session(program, options);
+    WaitForStart(session);
+    ASSERT_EQ(chmod(directory.Path().c_str(), 01777), 0);
+    const std::string planted = directory.Path() + "/document.dat.unsaved";
+    std::ofstream(planted, std::ios::binary) << "planted";
+    ASSERT_EQ(chown(planted.c_str(), 1001, 1001), 0);
+    session.Send("ab");
+    ASSERT_TRUE(session.WaitFor([&] {
+      return session.Row(25) ==
+             NoticeRow("No recovery after a crash: another file holds document.dat.unsaved");
+    })) << session.Row(25);
+    session.Send("c");
+    ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("abc "); }))
+        << session.Row(4);
+    QuitWithYes(session);
+    EXPECT_EQ(Bytes(planted), "planted");
+  }
 }
 
 }  // namespace

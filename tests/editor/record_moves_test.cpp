@@ -315,6 +315,7 @@ class CountingFile : public RecordFile {
     ++calls_;
     file_->WriteAt(offset, bytes);
   }
+  void Flush() override { file_->Flush(); }
 
  private:
   std::unique_ptr<RecordFile> file_;

@@ -4,14 +4,24 @@
 
 #include <memory>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "support/editor_screen.hpp"
 #include "support/scenario.hpp"
 
 namespace {
 
 const std::string marker = "document.dat.unsaved";
+
+// The marker's bytes but for the line that says what its last flush got to the disk, which every
+// key that changes the document brings up to date.
+std::string MarkerWithoutFlush(const FakeFiles& files) {
+  return std::regex_replace(files.Bytes(marker),
+                            std::regex("on disk: [0-9]+ lines, [0-9]+ bytes\n"), "");
+}
 
 std::set<std::string> Names(const FakeFiles& files) {
   std::set<std::string> names;
@@ -46,7 +56,7 @@ TEST(UnsavedWork, TheMarkerNamesTheDocumentWhileItsChangesAreUnsaved) {
     ASSERT_FALSE(scenario.ended);
     EXPECT_EQ(scenario.workFile.unsavedChanges, c.marked.has_value());
     if (c.marked) {
-      EXPECT_EQ(scenario.fake.files.Bytes(marker),
+      EXPECT_EQ(MarkerWithoutFlush(scenario.fake.files),
                 "QuillNote unsaved work\ncr cp437\n" + *c.marked + "\n");
     } else {
       EXPECT_FALSE(scenario.fake.files.Exists(marker));
@@ -84,7 +94,7 @@ TEST(UnsavedWork, TheMarkerNamesANewDocumentAStartFileAndTheRunsFormat) {
     scenario.documentFiles.format = c.format;
     scenario.Run(c.keys);
     ASSERT_FALSE(scenario.ended);
-    EXPECT_EQ(scenario.fake.files.Bytes(marker), c.marker);
+    EXPECT_EQ(MarkerWithoutFlush(scenario.fake.files), c.marker);
   }
 }
 
@@ -150,6 +160,85 @@ TEST(UnsavedWork, AStartThatCannotWriteTheWorkFileHasNothingToKeep) {
   EXPECT_FALSE(scenario.workFile.unsavedChanges);
   EXPECT_EQ(scenario.farewell.find("Unsaved work"), std::string::npos) << scenario.farewell;
   EXPECT_EQ(Names(scenario.fake.files), std::set<std::string>{"document.dat"});
+}
+
+// What a marker says reached the disk at the last flush, from the work file as it is now.
+std::string OnDisk(const Scenario& scenario) {
+  return "on disk: " + std::to_string(scenario.state.lineCount) + " lines, " +
+         std::to_string(scenario.workFile.lengthWritten) + " bytes\n";
+}
+
+// The work file reaches the disk at the first change after the document was kept, then at most
+// every flushSeconds while changes go on, and once more when the changes stop; never per key.
+TEST(UnsavedWork, TheWorkFileIsFlushedAtTheFirstChangeThenAtMostEveryFewSeconds) {
+  Scenario scenario;
+  FakeFiles& files = scenario.fake.files;
+  const double start = scenario.fake.clock.seconds;
+  scenario.Run("<Down><Idle 1>a<Idle 1>b<Idle 1>c<Idle 0.5>d<Idle 10>e<Idle 4>" +
+               SaveAs("out.txt") + "<Idle 1>x<Idle 1>y");
+  EXPECT_EQ(files.flushTimes,
+            (std::vector<double>{start + 1, start + 4, start + 13.5, start + 18.5}));
+  EXPECT_EQ(MarkerWithoutFlush(files), "QuillNote unsaved work\ncr cp437\nout.txt\n");
+  EXPECT_NE(files.Bytes(marker).find("on disk: 1 lines, 8 bytes\n"), std::string::npos)
+      << files.Bytes(marker);
+}
+
+// A burst of keys waiting at once, a paste, costs one flush at its first change and one after it;
+// the marker then says what the work file holds.
+TEST(UnsavedWork, APasteIsFlushedOnceAfterItsFirstChange) {
+  Scenario scenario;
+  scenario.fake.terminal.typedAhead = true;
+  std::string paste;
+  for (int word = 0; word < 75; ++word)
+    paste += "yes ";
+  scenario.Run(paste + "<Idle 5>");
+  EXPECT_EQ(scenario.fake.files.flushTimes.size(), 2u);
+  EXPECT_GT(scenario.state.lineCount, 1);
+  EXPECT_NE(scenario.fake.files.Bytes(marker).find(OnDisk(scenario)), std::string::npos)
+      << scenario.fake.files.Bytes(marker);
+}
+
+// A disk that fails the flush is told in its box, and editing goes on; the next try comes with
+// a change after the interval, never again and again while no key comes.
+TEST(UnsavedWork, AFailingFlushIsToldOnceAndEditingGoesOn) {
+  Scenario scenario;
+  FakeFiles& files = scenario.fake.files;
+  files.flushFailure = InjectedFailure{ErrorCode::DiskFull};
+  scenario.Run("a<Idle 10>");
+  EXPECT_FALSE(scenario.ended);
+  EXPECT_NE(scenario.Row(8).find("║     Disk if Full!    ║"), std::string::npos);
+  EXPECT_EQ(files.flushFailure->failedCalls, 1);
+  scenario.Run("a<Idle 1>b<Idle 1>c<Idle 1>d<Idle 10>");
+  EXPECT_FALSE(scenario.ended);
+  EXPECT_EQ(files.flushFailure->failedCalls, 3) << "at the first change and after the interval";
+  // The key after the box dismisses it.
+  EXPECT_EQ(scenario.Lines(), std::vector<std::string>{"acd"});
+}
+
+// A file planted under the marker's name after the start, where the first change would make the
+// marker: the change goes on unmarked, the notice line says so at once, and the file stays.
+TEST(UnsavedWork, AMarkerNameTakenAfterTheStartLeavesTheEditorGoingOn) {
+  for (const bool directory : {false, true}) {
+    SCOPED_TRACE(directory ? "a directory" : "a file");
+    Scenario scenario;
+    FakeFiles& files = scenario.fake.files;
+    if (directory) {
+      files.directories.insert(marker);
+    } else {
+      files.contents[marker] = std::make_shared<std::string>("planted");
+    }
+    scenario.Run("ab");
+    EXPECT_FALSE(scenario.ended);
+    EXPECT_EQ(scenario.Row(25),
+              NoticeRow("No recovery after a crash: another file holds document.dat.unsaved"));
+    EXPECT_EQ(scenario.Lines(), std::vector<std::string>{"ab"});
+    EXPECT_EQ(files.Bytes(marker), directory ? "" : "planted");
+    EXPECT_FALSE(scenario.workFile.marker.made);
+    // The end keeps the work as ever and leaves the planted file alone.
+    scenario.Run("abc<Hangup>");
+    EXPECT_EQ(files.Bytes("untitled.txt.save"), "abc\r\n");
+    EXPECT_EQ(files.Bytes(marker), directory ? "" : "planted");
+  }
 }
 
 }  // namespace

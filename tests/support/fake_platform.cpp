@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <regex>
 #include <stdexcept>
 
 #include "platform/keys.hpp"
@@ -93,6 +94,12 @@ class FakeRecordFile : public RecordFile {
     RaiseIfFails(files_.writeFailure);
     if (bytes_->size() < offset + bytes.size()) bytes_->resize(offset + bytes.size(), '\0');
     std::memcpy(bytes_->data() + offset, bytes.data(), bytes.size());
+  }
+
+  void Flush() override {
+    RaiseIfFails(files_.flushFailure);
+    ++files_.recordFlushes;
+    if (files_.clock != nullptr) files_.flushTimes.push_back(files_.clock->SecondsSinceMidnight());
   }
 
  private:
@@ -355,12 +362,23 @@ std::string FakeFiles::KeepBackup(const std::string& name) {
   RefuseToOpenAsText(name);
   const auto found = contents.find(Canonical(name));
   if (found == contents.end()) Raise(ErrorCode::FileNotFound);
+  std::string backup = NextBackupName(name);
+  contents[backup] = std::make_shared<std::string>(*found->second);
+  return backup;
+}
+
+std::string FakeFiles::NextBackupName(const std::string& name) {
   std::string backup = Canonical(name) + "~";
   for (int number = 1; directories.contains(backup) || contents.contains(backup); ++number) {
     backup = Canonical(name) + ".~" + std::to_string(number) + "~";
   }
-  contents[backup] = std::make_shared<std::string>(*found->second);
   return backup;
+}
+
+bool FakeFiles::IsWorkingName(const std::string& name) {
+  static const std::regex working{
+      R"re((.*/)?(\..+\.[a-z0-9]{12}\.tmp|.+\.before-save\.[0-9]+\.[a-z0-9]{12}))re"};
+  return std::regex_match(name, working);
 }
 
 void FakeFiles::DeleteIfExists(const std::string& name) {
@@ -376,13 +394,18 @@ std::unique_ptr<RecordFile> FakeFiles::OpenRecordFile(const std::string& name) {
   return std::make_unique<FakeRecordFile>(name, found->second, *this);
 }
 
-void FakeFiles::WriteMarker(const std::string& name, std::string_view bytes) {
+bool FakeFiles::WriteMarker(const std::string& name, std::string_view bytes, MarkerPlace place) {
   RaiseIfFails(markerFailure);
+  if (place == MarkerPlace::IfFree && (directories.contains(name) || contents.contains(name))) {
+    return false;
+  }
   if (directories.contains(name)) Raise(ErrorCode::PathFileAccessError);
   contents[name] = std::make_shared<std::string>(bytes);
+  return true;
 }
 
 std::optional<std::string> FakeFiles::ReadMarker(const std::string& name, std::size_t limit) {
+  RaiseIfFails(markerReadFailure);
   const auto found = contents.find(name);
   if (found == contents.end() || directories.contains(name)) return std::nullopt;
   return found->second->substr(0, limit);

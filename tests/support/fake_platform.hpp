@@ -91,13 +91,15 @@ class FakeFiles : public Files {
   std::optional<InjectedFailure> deleteFailure;
   std::optional<InjectedFailure> readFailure;
   std::optional<InjectedFailure> writeFailure;
+  std::optional<InjectedFailure> flushFailure;
   // The text files' failures: opening one to read or to write, reading, writing, putting in place.
   std::optional<InjectedFailure> openTextFailure;
   std::optional<InjectedFailure> textReadFailure;
   std::optional<InjectedFailure> textWriteFailure;
   std::optional<InjectedFailure> commitFailure;
-  // Writing the marker of unsaved changes.
+  // Writing the marker of unsaved changes, and reading a marker.
   std::optional<InjectedFailure> markerFailure;
+  std::optional<InjectedFailure> markerReadFailure;
   // Keeping a backup.
   std::optional<InjectedFailure> backupFailure;
   // The most bytes one text read gives, to try every split of a file into reads.
@@ -109,7 +111,7 @@ class FakeFiles : public Files {
   std::unique_ptr<TextSink> CreateTextFile(const std::string& name) override;
   std::unique_ptr<TextSink> CreateNewTextFile(const std::string& name) override;
   std::unique_ptr<RecordFile> OpenRecordFile(const std::string& name) override;
-  void WriteMarker(const std::string& name, std::string_view bytes) override;
+  bool WriteMarker(const std::string& name, std::string_view bytes, MarkerPlace place) override;
   std::optional<std::string> ReadMarker(const std::string& name, std::size_t limit) override;
   void RemoveMarker(const std::string& name) noexcept override;
   // A file's identity is where its bytes are: another name for the same bytes is a link.
@@ -126,6 +128,10 @@ class FakeFiles : public Files {
   // The file by that name as a look finds it: its identity, its size, a change time that any
   // change of its bytes moves, and its owner.
   std::optional<FileSeen> Seen(const std::string& name);
+  std::string NextBackupName(const std::string& name) override;
+  // As the host's: a temporary ".<name>.<12 letters or digits>.tmp" or a copy aside
+  // "<name>.before-save.<inode>.<12 letters or digits>".
+  bool IsWorkingName(const std::string& name) override;
   std::vector<CutShortSave> TakeCutShortSaves() override { return std::exchange(cutShort, {}); }
   // The bytes of a file, or an empty text when there is none.
   std::string Bytes(const std::string& name) const;
@@ -133,6 +139,10 @@ class FakeFiles : public Files {
 
   // Names of the record files open now; the work file is one.
   std::map<std::string, int> openRecordFiles;
+  // Flushes of record files to the disk, each with the clock's time when one is given.
+  int recordFlushes = 0;
+  std::vector<double> flushTimes;
+  Clock* clock = nullptr;
 
  private:
   void RefuseToOpenAsText(const std::string& name);
@@ -176,4 +186,7 @@ struct FakePlatform {
   FakeFiles files;
   FakePrinter printer;
   Platform platform{terminal, clock, files, printer};
+  FakePlatform() { files.clock = &clock; }
+  FakePlatform(const FakePlatform&) = delete;
+  FakePlatform& operator=(const FakePlatform&) = delete;
 };

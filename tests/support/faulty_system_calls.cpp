@@ -98,6 +98,11 @@ int FaultySystemCalls::FSync(int fd) {
   return real_.FSync(fd);
 }
 
+int FaultySystemCalls::DataSync(int fd) {
+  if (Fails(CallKind::Flush)) return -1;
+  return real_.DataSync(fd);
+}
+
 int FaultySystemCalls::FTruncate(int fd, std::uint64_t length) {
   if (Fails(CallKind::Change)) return -1;
   return real_.FTruncate(fd, length);

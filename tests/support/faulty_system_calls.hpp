@@ -18,7 +18,7 @@ enum class CallKind {
   Open,    // open, openat, fcntl(F_DUPFD)
   Read,    // read, pread
   Write,   // write, pwrite
-  Flush,   // fsync
+  Flush,   // fsync, fdatasync
   Rename,  // renameat, with or without replacing
   Delete,  // unlink, unlinkat
   Lock,    // flock
@@ -70,6 +70,7 @@ class FaultySystemCalls : public SystemCalls {
   long Write(int fd, const void* bytes, std::size_t count) override;
   long PWrite(int fd, const void* bytes, std::size_t count, std::uint64_t offset) override;
   int FSync(int fd) override;
+  int DataSync(int fd) override;
   int FTruncate(int fd, std::uint64_t length) override;
   int Close(int fd) override;
   int FStat(int fd, FileStatus& status) override;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -18,26 +19,36 @@ std::string DirectoryPrefix(const std::string& path) {
   return slash == std::string::npos ? std::string{} : path.substr(0, slash + 1);
 }
 
-std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The names this program gives the files it leaves beside a target while saving it or keeping
-// its backup, so that a later save can tell them from anything else there. The target's name is
-// cut, so that a name near the longest allowed still leaves room for the additions.
-constexpr std::size_t stemLength = 100;
+// its backup, so that a later save can tell them from anything else there. Each carries the
+// target's whole name, or, where that would not fit, its start and a hash of all of it.
 constexpr std::size_t randomLength = 12;
 constexpr char randomLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::string_view temporaryEnd = ".tmp";
 constexpr std::string_view asideMark = ".before-save.";
-// Numbered backups stop here; a directory holding that many is not one to fill further.
-constexpr int maxNumberedBackups = 1000;
+// What a temporary's name adds to the target's: ".", ".", the random part and ".tmp".
+constexpr std::size_t temporaryExtra = 2 + randomLength + temporaryEnd.size();
+// What an aside's adds: the mark, an inode of up to 20 digits, "." and the random part.
+constexpr std::size_t asideExtra = asideMark.size() + 20 + 1 + randomLength;
+// Backups are numbered in turn this far; past it, a directory that holds that many is given a
+// number chosen at random, so that planted names cannot run the series out.
+constexpr std::uint64_t countedBackups = 1000;
+constexpr std::uint64_t largestBackupNumber = 999'999'999;
 // Names taken by others between the look and the rename before a backup gives up.
 constexpr int maxNameRaces = 100;
 
-std::string Stem(const std::string& target) {
-  return BaseName(target).substr(0, stemLength);
+// A hash of the whole name for a name cut short: FNV-1a, 64 bits, in 16 hexadecimal digits.
+std::string NameHash(std::string_view name) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const char byte : name) {
+    hash ^= static_cast<unsigned char>(byte);
+    hash *= 1099511628211ULL;
+  }
+  constexpr char digits[] = "0123456789abcdef";
+  std::string text(16, '0');
+  for (int at = 15; at >= 0; --at, hash >>= 4)
+    text[static_cast<std::size_t>(at)] = digits[hash & 15];
+  return text;
 }
 
 // ".doc.txt.<random>.tmp": a save's new text, an emergency copy or a backup of doc.txt, before it
@@ -45,7 +56,7 @@ std::string Stem(const std::string& target) {
 std::string TemporaryStart(const std::string& target) {
   // Appended rather than added to a literal, which g++ 12 at -O3 takes for an overlapping copy.
   std::string start(1, '.');
-  start += Stem(target);
+  start += FittedName(target, temporaryExtra);
   start += '.';
   return start;
 }
@@ -53,13 +64,44 @@ std::string TemporaryStart(const std::string& target) {
 // "doc.txt.before-save.<inode>.<random>": the text the target held before a save that writes it
 // in place, with the inode it was written into.
 std::string AsideStart(const std::string& target) {
-  return Stem(target) + std::string(asideMark);
+  return FittedName(target, asideExtra) + std::string(asideMark);
 }
 
 bool IsRandomPart(std::string_view part) {
   return part.size() == randomLength &&
          part.find_first_not_of(std::string_view(randomLetters, sizeof randomLetters - 1)) ==
              std::string_view::npos;
+}
+
+bool IsDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// "<start><random>.tmp" for some start ".<name>.".
+bool IsTemporaryName(std::string_view name) {
+  if (!name.starts_with('.') || !name.ends_with(temporaryEnd)) return false;
+  name.remove_suffix(temporaryEnd.size());
+  return name.size() > randomLength + 2 && name[name.size() - randomLength - 1] == '.' &&
+         IsRandomPart(name.substr(name.size() - randomLength));
+}
+
+// The inode named by the rest of an aside's name after its start, "<inode>.<random>".
+std::optional<std::uint64_t> AsideInode(std::string_view rest) {
+  const std::size_t dot = rest.find('.');
+  if (dot == std::string_view::npos || dot > 20 || !IsDigits(rest.substr(0, dot)) ||
+      !IsRandomPart(rest.substr(dot + 1))) {
+    return std::nullopt;
+  }
+  return std::stoull(std::string(rest.substr(0, dot)));
+}
+
+// "<name>.before-save.<inode>.<random>" for some name.
+bool IsAsideName(std::string_view name) {
+  for (std::size_t mark = name.find(asideMark); mark != std::string_view::npos;
+       mark = name.find(asideMark, mark + 1)) {
+    if (mark > 0 && AsideInode(name.substr(mark + asideMark.size()))) return true;
+  }
+  return false;
 }
 
 bool IsTemporaryOf(std::string_view name, const std::string& target) {
@@ -70,16 +112,13 @@ bool IsTemporaryOf(std::string_view name, const std::string& target) {
   return IsRandomPart(name);
 }
 
-// Whatever inode it names: a copy of the text a file by this name held is worth keeping even
-// when another file has the name now.
-bool IsAsideOf(std::string_view name, const std::string& target) {
+// The inode that an aside of the target names; empty for any other name. Whatever inode it
+// names, a copy of the text a file by this name held is worth keeping even when another file has
+// the name now.
+std::optional<std::uint64_t> AsideOf(std::string_view name, const std::string& target) {
   const std::string start = AsideStart(target);
-  if (!name.starts_with(start)) return false;
-  name.remove_prefix(start.size());
-  const std::size_t dot = name.find('.');
-  if (dot == 0 || dot == std::string_view::npos) return false;
-  if (name.substr(0, dot).find_first_not_of("0123456789") != std::string_view::npos) return false;
-  return IsRandomPart(name.substr(dot + 1));
+  if (!name.starts_with(start)) return std::nullopt;
+  return AsideInode(name.substr(start.size()));
 }
 
 std::string RandomPart() {
@@ -336,16 +375,40 @@ std::string AsideName(const std::string& target, std::uint64_t inode) {
   return AsideStart(target) + std::to_string(inode) + "." + RandomPart();
 }
 
+std::string FittedName(const std::string& name, std::size_t extra) {
+  if (name.size() + extra <= longestName) return name;
+  const std::string hash = "." + NameHash(name);
+  std::size_t cut = longestName - std::min(longestName, extra + hash.size());
+  // Not inside a UTF-8 sequence, so that the start reads as the name does.
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+    --cut;
+  return name.substr(0, cut) + hash;
+}
+
+std::string BackupCandidate(const std::string& name, std::uint64_t number) {
+  const std::string ending = number == 0 ? "~" : ".~" + std::to_string(number) + "~";
+  return FittedName(name, ending.size()) + ending;
+}
+
+bool IsWorkingFileName(std::string_view name) {
+  return IsTemporaryName(name) || IsAsideName(name);
+}
+
 std::string FreeBackupName(SystemCalls& calls, const SaveTarget& target) {
-  for (int number = 0; number < maxNumberedBackups; ++number) {
-    std::string candidate = target.name + (number == 0 ? "~" : ".~" + std::to_string(number) + "~");
+  std::random_device entropy;
+  std::uniform_int_distribution<std::uint64_t> pick(countedBackups, largestBackupNumber);
+  for (std::uint64_t tried = 0;; ++tried) {
+    // As many random numbers as counted ones before a directory is given up: it would have to
+    // hold nearly every one of the numbers.
+    if (tried >= 2 * countedBackups) Raise(ErrorCode::PathFileAccessError);
+    const std::uint64_t number = tried < countedBackups ? tried : pick(entropy);
+    std::string candidate = BackupCandidate(target.name, number);
     FileStatus status;
     if (calls.StatAt(target.directory.get(), candidate, status) != 0) {
       if (errno == ENOENT) return candidate;
       RaiseFileError(calls, errno, target.Beside(candidate));
     }
   }
-  Raise(ErrorCode::PathFileAccessError);
 }
 
 std::string TakeBackupName(SystemCalls& calls, const SaveTarget& target, const std::string& from) {
@@ -369,7 +432,7 @@ std::vector<std::string> TidyAfterKilledSaves(SystemCalls& calls, const SaveTarg
   const std::uint32_t user = calls.EffectiveUser();
   for (const std::string& name : names) {
     const bool temporary = IsTemporaryOf(name, target.name);
-    const bool aside = IsAsideOf(name, target.name);
+    const std::optional<std::uint64_t> aside = AsideOf(name, target.name);
     if (!temporary && !aside) continue;
     const FileDescriptor fd = OpenFound(calls, directory, name);
     FileStatus status;
@@ -379,8 +442,10 @@ std::vector<std::string> TidyAfterKilledSaves(SystemCalls& calls, const SaveTarg
       calls.UnlinkAt(directory, name);
       continue;
     }
-    // The old text as a backup, readable as the file is, as far as that can be given.
-    if (target.status && target.status->kind == FileKind::Regular) {
+    // The old text as a backup, readable as the file is, as far as that can be given; the user's
+    // alone when another file has the name now, whose mode says nothing of that text.
+    if (target.status && target.status->kind == FileKind::Regular &&
+        target.status->inode == *aside) {
       CarryToCopy(calls, fd.get(), *target.status);
     }
     try {

@@ -137,7 +137,24 @@ std::pair<PendingFile, FileDescriptor> CreateSibling(SystemCalls& calls, const S
 // over it runs, naming the inode it belongs to.
 std::string AsideName(const std::string& target, std::uint64_t inode);
 
-// The first of `name~`, `name.~1~`, `name.~2~`, ... beside the target that nothing holds.
+// The longest name a directory entry takes on the host's file systems, in bytes.
+inline constexpr std::size_t longestName = 255;
+
+// `name` when `extra` more bytes still fit beside it in a directory entry; otherwise its start
+// and a hash of the whole of it, short enough for them, so that a name made from it still says
+// whose it is and two names that begin alike never share one.
+std::string FittedName(const std::string& name, std::size_t extra);
+
+// The host's one rule for backup names: number 0 of `name` is `name~`, number N `name.~N~`, each
+// made from FittedName where the whole name leaves no room for the ending.
+std::string BackupCandidate(const std::string& name, std::uint64_t number);
+
+// Whether `name` is one this program gives the files it makes beside a target: a temporary or
+// a copy aside, of any target.
+bool IsWorkingFileName(std::string_view name);
+
+// The first of backup numbers 0 to 999 beside the target that nothing holds; past those, numbers
+// chosen at random until a free one comes.
 std::string FreeBackupName(SystemCalls& calls, const SaveTarget& target);
 
 // Gives the file `from` of the target's directory the first free backup name without replacing

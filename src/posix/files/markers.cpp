@@ -9,20 +9,40 @@
 #include "posix/files/safe_files.hpp"
 #include "posix/system/errno_codes.hpp"
 
-void PosixFiles::WriteMarker(const std::string& name, std::string_view contents) {
+namespace {
+
+// Thrown past PutInPlace when something took the marker's name first.
+struct NameTaken {};
+
+}  // namespace
+
+bool PosixFiles::WriteMarker(const std::string& name, std::string_view contents,
+                             MarkerPlace place) {
   const SaveTarget target = ResolveTarget(calls_, name, LastLink::TakenAsItIs);
+  const bool ifFree = place == MarkerPlace::IfFree;
+  if (ifFree && target.status) return false;
   ReplacementFile file{calls_, target, privatePermissions};
   SetExactPermissions(calls_, file.fd(), privatePermissions);
   if (const int error = WriteAll(calls_, file.fd(), contents); error != 0) RaiseErrno(error);
   // So that the marker outlives a power cut with the changes it stands for.
-  file.PutInPlace(target, Naming::OverTarget, Lock::UntilClosed, [&](int error, ReplaceStep step) {
-    if (step == ReplaceStep::Rename) RaiseFileError(calls_, error, name);
-    RaiseErrno(error);
-  });
+  try {
+    file.PutInPlace(target, ifFree ? Naming::TargetIfFree : Naming::OverTarget, Lock::UntilClosed,
+                    [&](int error, ReplaceStep step) {
+                      if (step != ReplaceStep::Rename) RaiseErrno(error);
+                      if (ifFree && error == EEXIST) throw NameTaken{};
+                      RaiseFileError(calls_, error, name);
+                    });
+  } catch (const NameTaken&) {
+    return false;
+  }
+  return true;
 }
 
 std::optional<std::string> PosixFiles::ReadMarker(const std::string& name, std::size_t limit) {
   const SaveTarget target = ResolveTarget(calls_, name, LastLink::TakenAsItIs);
+  // What a write of the marker killed before its rename left: the start reads every marker of
+  // its directory, so no run leaves those behind for long.
+  TidyAfterKilledSaves(calls_, target);
   if (!target.status) return std::nullopt;
   // Believed only when no one but this user can have written it: a marker someone else made, or
   // a link to another's file, would tell of work that is not there.

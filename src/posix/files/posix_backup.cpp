@@ -43,7 +43,7 @@ std::string PosixFiles::KeepBackupAt(const SaveTarget& target) {
   TidyBeside(target);
 
   ReplacementFile copy{calls_, target, privatePermissions};
-  const std::string backupPath = target.Beside(target.name + "~");
+  const std::string backupPath = target.Beside(BackupCandidate(target.name, 0));
   std::uint64_t copied = 0;
   if (const int error = CopyContents(calls_, original.fd.get(), copy.fd(), copied); error != 0) {
     RaiseFileError(calls_, error, backupPath);
@@ -55,4 +55,20 @@ std::string PosixFiles::KeepBackupAt(const SaveTarget& target) {
       copy.PutInPlace(target, Naming::FirstFreeBackup, Lock::UntilNamed,
                       [&](int error, ReplaceStep) { RaiseFileError(calls_, error, backupPath); });
   return target.Beside(backup);
+}
+
+std::string PosixFiles::NextBackupName(const std::string& name) {
+  // Only a help for the words of a notice: where the name cannot be walked, the backup itself
+  // says why.
+  try {
+    const SaveTarget target = ResolveTarget(calls_, name);
+    return target.Beside(FreeBackupName(calls_, target));
+  } catch (const Error&) {
+    return {};
+  }
+}
+
+bool PosixFiles::IsWorkingName(const std::string& name) {
+  const std::size_t slash = name.find_last_of('/');
+  return IsWorkingFileName(slash == std::string::npos ? name : name.substr(slash + 1));
 }

@@ -52,7 +52,9 @@ class PosixFiles : public Files {
   std::unique_ptr<TextSink> CreateNewTextFile(const std::string& name) override;
   // In markers.cpp. Written under a temporary name and renamed into place, so that a marker is
   // whole or absent.
-  void WriteMarker(const std::string& name, std::string_view contents) override;
+  bool WriteMarker(const std::string& name, std::string_view contents, MarkerPlace place) override;
+  // Tidies first the temporaries a killed write of the marker left, as far as this user made
+  // them and no running write holds them.
   std::optional<std::string> ReadMarker(const std::string& name, std::size_t limit) override;
   void RemoveMarker(const std::string& name) noexcept override;
   // In posix_backup.cpp.
@@ -61,6 +63,8 @@ class PosixFiles : public Files {
   // of it tidies what a killed backup left.
   std::string KeepBackup(const std::string& name) override;
   std::string KeepBackup(const FilePlace& place) override;
+  std::string NextBackupName(const std::string& name) override;
+  bool IsWorkingName(const std::string& name) override;
   std::vector<CutShortSave> TakeCutShortSaves() override;
 
  private:

@@ -54,6 +54,12 @@ class PosixRecordFile : public RecordFile {
     }
   }
 
+  void Flush() override {
+    while (files_.calls_.DataSync(fd_.get()) != 0) {
+      if (errno != EINTR) RaiseErrno(errno);
+    }
+  }
+
  private:
   static void CheckRange(std::uint64_t offset, std::size_t length) {
     constexpr auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());

@@ -111,6 +111,10 @@ int PosixSystemCalls::FSync(int fd) {
   return fsync(fd);
 }
 
+int PosixSystemCalls::DataSync(int fd) {
+  return fdatasync(fd);
+}
+
 int PosixSystemCalls::FTruncate(int fd, std::uint64_t length) {
   if (!FitsOffset(length)) {
     errno = EFBIG;

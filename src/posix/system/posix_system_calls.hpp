@@ -20,6 +20,7 @@ class PosixSystemCalls : public SystemCalls {
   long Write(int fd, const void* bytes, std::size_t count) override;
   long PWrite(int fd, const void* bytes, std::size_t count, std::uint64_t offset) override;
   int FSync(int fd) override;
+  int DataSync(int fd) override;
   int FTruncate(int fd, std::uint64_t length) override;
   int Close(int fd) override;
   int FStat(int fd, FileStatus& status) override;

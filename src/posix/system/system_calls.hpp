@@ -66,6 +66,8 @@ class SystemCalls {
   virtual long Write(int fd, const void* bytes, std::size_t count) = 0;
   virtual long PWrite(int fd, const void* bytes, std::size_t count, std::uint64_t offset) = 0;
   virtual int FSync(int fd) = 0;
+  // fdatasync(2): the data and the length, not the times.
+  virtual int DataSync(int fd) { return FSync(fd); }
   virtual int FTruncate(int fd, std::uint64_t length) = 0;
   // The descriptor is released even when close reports a failure.
   virtual int Close(int fd) = 0;

@@ -140,7 +140,7 @@ TEST_F(EarlierWorkFilesTest, AWorkFileInUseIsNeitherOpenedNorTouched) {
     PosixFiles runningEditor{calls};
     const auto theirs = runningEditor.CreateRecordFile("document.dat");
     theirs->WriteAt(0, workBytes);
-    runningEditor.WriteMarker("document.dat.unsaved", markerBytes);
+    runningEditor.WriteMarker("document.dat.unsaved", markerBytes, Files::MarkerPlace::IfFree);
     const Snapshot before = TakeSnapshot(".");
     ExpectRaises(ErrorCode::PermissionDenied, [&] { files.OpenRecordFile("document.dat"); });
     const EarlierWork earlier = LookAtEarlierWork(files);
@@ -150,7 +150,7 @@ TEST_F(EarlierWorkFilesTest, AWorkFileInUseIsNeitherOpenedNorTouched) {
   }
   // Once that editor is gone without a word, its work is kept.
   const EarlierWork earlier = LookAtEarlierWork(files);
-  EXPECT_EQ(earlier.kept, "Unsaved work of an earlier run was kept in notes.txt.save");
+  EXPECT_EQ(earlier.kept, "Unsaved work of an earlier run was kept in notes.txt.save: 1 line");
   EXPECT_EQ(Contents("notes.txt.save"), "abc\r\n");
   EXPECT_FALSE(fs::exists("document.dat.unsaved"));
   EXPECT_EQ(Contents("document.dat"), workBytes);
@@ -169,9 +169,13 @@ TEST_F(EarlierWorkFilesTest, TheMarkerIsPrivateWholeAndReplacesALinkNotItsTarget
   ASSERT_EQ(symlink("target.txt", "document.dat.unsaved"), 0);
   EXPECT_EQ(Distrust([&] { files.ReadMarker("document.dat.unsaved", markerLimit); }),
             "a symbolic link");
+  // A first marker never takes a name that something has.
+  EXPECT_FALSE(files.WriteMarker("document.dat.unsaved", markerBytes, Files::MarkerPlace::IfFree));
+  EXPECT_EQ(fs::read_symlink("document.dat.unsaved"), "target.txt");
 
   const mode_t umaskBefore = umask(022);
-  files.WriteMarker("document.dat.unsaved", markerBytes);
+  EXPECT_TRUE(
+      files.WriteMarker("document.dat.unsaved", markerBytes, Files::MarkerPlace::Replacing));
   umask(umaskBefore);
   EXPECT_EQ(Contents("target.txt"), "private");
   const Snapshot after = TakeSnapshot(".");
@@ -181,7 +185,7 @@ TEST_F(EarlierWorkFilesTest, TheMarkerIsPrivateWholeAndReplacesALinkNotItsTarget
   EXPECT_EQ(files.ReadMarker("document.dat.unsaved", markerLimit), markerBytes);
   EXPECT_EQ(files.ReadMarker("document.dat.unsaved", 9), "QuillNote");
 
-  files.WriteMarker("document.dat.unsaved", "second");
+  files.WriteMarker("document.dat.unsaved", "second", Files::MarkerPlace::Replacing);
   EXPECT_EQ(Contents("document.dat.unsaved"), "second");
   files.RemoveMarker("document.dat.unsaved");
   files.RemoveMarker("document.dat.unsaved");
@@ -239,7 +243,9 @@ TEST_F(EarlierWorkFilesTest, AMarkerThatCannotBeWrittenLeavesNothing) {
   FaultySystemCalls faulty{calls};
   PosixFiles failing{faulty};
   faulty.FailAt(CallKind::Write, 1, ENOSPC);
-  ExpectRaises(ErrorCode::DiskFull, [&] { failing.WriteMarker("document.dat.unsaved", "x"); });
+  ExpectRaises(ErrorCode::DiskFull, [&] {
+    failing.WriteMarker("document.dat.unsaved", "x", Files::MarkerPlace::IfFree);
+  });
   EXPECT_TRUE(fs::is_empty("."));
 }
 

@@ -278,8 +278,8 @@ TEST_F(TextFilesTest, TheNextSaveTidiesOnlyWhatAKilledSaveLeft) {
   expected.erase(".doc.txt.abcdefghijkl.tmp");
   expected.erase(".doc.txt.0123456789ab.tmp");
 
-  // Loaded: the text read is the file as it is; the copies are its backups, with its mode, in
-  // the order the directory lists them.
+  // Loaded: the text read is the file as it is; the copies are its backups, in the order the
+  // directory lists them, with its mode when they are of its inode, else the user's alone.
   EXPECT_EQ(ReadAll(*files.OpenTextFile("doc.txt"), 64), "new half, old hal");
   Snapshot after = TakeSnapshot(".");
   const std::vector<CutShortSave> told = files.TakeCutShortSaves();
@@ -288,8 +288,9 @@ TEST_F(TextFilesTest, TheNextSaveTidiesOnlyWhatAKilledSaveLeft) {
   for (const CutShortSave& save : told) {
     EXPECT_EQ(save.file, "doc.txt");
     ASSERT_TRUE(after.contains(save.backup)) << save.backup;
-    EXPECT_EQ(after.at(save.backup).permissions, 0640u);
-    kept.insert(after.at(save.backup).data);
+    const std::string& data = after.at(save.backup).data;
+    EXPECT_EQ(after.at(save.backup).permissions, data == "an earlier file's" ? 0600u : 0640u);
+    kept.insert(data);
     after.erase(save.backup);
   }
   EXPECT_EQ(std::set<std::string>({told[0].backup, told[1].backup}),
