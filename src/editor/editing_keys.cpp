@@ -138,9 +138,9 @@ void DeleteUnder(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) 
               Substring(line, 1, state.cursorColumn - 1) + From(line, state.cursorColumn + 1));
   // Only a Del pressed behind the text acts on the line's end; one that takes the line's last
   // character keeps it.
-  ReflowUp(state, workFile, marks,
-           Length(line) < state.cursorColumn ? DeletionKey::DeleteBehindTheText
-                                             : DeletionKey::Delete);
+  ReflowUp(
+      state, workFile, marks,
+      Length(line) < state.cursorColumn ? DeletionKey::DeleteBehindTheText : DeletionKey::Delete);
   TrimTrailingEmpty(state, workFile);
 }
 
@@ -181,11 +181,10 @@ bool TypeKey(EditorState& state, WorkFile& workFile, ParagraphMarks& marks, cons
   Check(!key.empty(), "typing an empty key");
   // A change is written only over a line the file still holds as the editor left it.
   const std::string before = ReadDocumentRecord(workFile, state.cursorLine);
-  const bool behindTheLine =
-      state.typingPlace == TypingPlace::BehindTheLine && state.cursorColumn == textColumns &&
-      EndsInTheLastColumnsBlank(before);
-  const bool behindCarriedText = state.typingPlace == TypingPlace::BehindCarriedText &&
-                                 state.cursorColumn <= Length(before);
+  const bool behindTheLine = state.typingPlace == TypingPlace::BehindTheLine &&
+                             state.cursorColumn == textColumns && EndsInTheLastColumnsBlank(before);
+  const bool behindCarriedText =
+      state.typingPlace == TypingPlace::BehindCarriedText && state.cursorColumn <= Length(before);
   // Behind the blank that ends a full line is the column past the last one.
   const int column = behindTheLine ? textColumns + 1 : state.cursorColumn;
   std::string line = before;
@@ -195,7 +194,8 @@ bool TypeKey(EditorState& state, WorkFile& workFile, ParagraphMarks& marks, cons
     // A two-character key overstrikes with its code 0 alone.
     Overwrite(line, column, 1, key);
   } else {
-    line.insert(static_cast<std::size_t>(column - 1), state.insertMode == 0 ? key.substr(0, 1) : key);
+    line.insert(static_cast<std::size_t>(column - 1),
+                state.insertMode == 0 ? key.substr(0, 1) : key);
   }
 
   EditorState typed = state;

@@ -309,8 +309,7 @@ int BrokenLineLength(std::string_view text) {
 void WrapForward(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
   const std::string line = ReadRecord(workFile, state.cursorLine);
   if (Length(line) < textColumns) return;
-  ApplyWrap(state, workFile, marks,
-            Plan(state, workFile, marks, {.text = line}, KeyLine::Stored));
+  ApplyWrap(state, workFile, marks, Plan(state, workFile, marks, {.text = line}, KeyLine::Stored));
 }
 
 void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& marks,

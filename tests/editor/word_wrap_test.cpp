@@ -1,7 +1,7 @@
 // Word wrap, reflow and trimming on stored lines, and the check that refuses a wrap that would not
 // keep the document whole.
-#include "console/text.hpp"
 #include "editor/word_wrap.hpp"
+#include "console/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -119,8 +119,8 @@ TEST(WrapForward, AWordLongerThanALineKeepsEveryLetterAndComesBackWhole) {
     word.push_back(static_cast<char>('a' + at % 26));
   Document doc;
   ASSERT_TRUE(doc.PressKeys("See " + word + " for more."));
-  EXPECT_EQ(doc.Lines(), (std::vector<std::string>{"See ", word.substr(0, 78),
-                                                    word.substr(78) + " for more."}));
+  EXPECT_EQ(doc.Lines(),
+            (std::vector<std::string>{"See ", word.substr(0, 78), word.substr(78) + " for more."}));
   EXPECT_EQ(doc.Marks(3), (std::vector<int>{0, insideAWord, 0}));
   EXPECT_EQ(doc.state.cursorLine, 3);
   EXPECT_EQ(doc.state.cursorColumn, 33);
@@ -129,8 +129,7 @@ TEST(WrapForward, AWordLongerThanALineKeepsEveryLetterAndComesBackWhole) {
   doc.Place(2, 1);
   for (int key = 0; key < 30; ++key)
     ASSERT_TRUE(doc.PressKeys("<Del>"));
-  EXPECT_EQ(doc.Lines(),
-            (std::vector<std::string>{"See ", word.substr(30) + " for ", "more."}));
+  EXPECT_EQ(doc.Lines(), (std::vector<std::string>{"See ", word.substr(30) + " for ", "more."}));
   EXPECT_EQ(doc.Marks(3), (std::vector<int>{0, 0, 0}));
 }
 
@@ -208,9 +207,7 @@ const std::vector<ReflowCase> reflowCases = {
     {"BehindASoftLineAnEmptyLineIsTakenOutAndTheNextParagraphPulled",
      {"aaa|", "¶", "bb cc¶"},
      {"aaa| bb cc¶", "", ""}},
-    {"OnlyOneEmptyLineIsTakenOutAtATime",
-     {"aaa|", "¶", "¶", "bb¶"},
-     {"aaa|", "¶", "bb¶", ""}},
+    {"OnlyOneEmptyLineIsTakenOutAtATime", {"aaa|", "¶", "¶", "bb¶"}, {"aaa|", "¶", "bb¶", ""}},
 };
 
 class ReflowUpTable : public testing::TestWithParam<ReflowCase> {};
