@@ -336,9 +336,10 @@ void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& mark
   if (key == DeletionKey::DeleteBehindTheText &&
       ReadRecord(workFile, state.cursorLine + 1).empty()) {
     // Behind a line that runs on, Delete takes out one empty line, so that the next paragraph is
-    // reached across the empty lines between.
+    // reached across the empty lines between; the line keeps running on.
+    const std::int16_t end = marks[state.cursorLine];
     takeOut(state.cursorLine + 1);
-    marks.Set(state.cursorLine, 0);
+    marks.Set(state.cursorLine, end);
   }
 
   int line = state.cursorLine;

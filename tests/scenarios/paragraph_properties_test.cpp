@@ -182,7 +182,6 @@ Lines KeyAlone(Lines lines, const EditorState& state, const ConsoleKey& key, Typ
     } else if (state.cursorLine != state.lineCount && lines[at + 1].text.empty()) {
       // Behind a line that runs on, it takes out one empty line.
       lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at + 1));
-      lines[at].mark = 0;
     }
   } else if (key == CharacterKey(keyEnter)) {
     const std::string tail =
