@@ -84,7 +84,7 @@ void BM_WrapFitsCascade(benchmark::State& run) {
   const int lines = static_cast<int>(run.range(0));
   SetUpParagraph(bench, lines);
   bench.state.cursorColumn = 6;
-  const PendingLine pending{.text = "wxyz " + fullLine, .before = fullLine};
+  const PendingLine pending{.text = "wxyz " + fullLine};
   for (auto _ : run)
     benchmark::DoNotOptimize(PlanWrap(bench.state, bench.workFile, bench.marks, pending).fits);
   run.SetItemsProcessed(run.iterations() * lines);

@@ -120,5 +120,11 @@ bool PressEditingKey(EditorState& state, WorkFile& workFile, ParagraphMarks& mar
                      const ConsoleKey& key) {
   const DispatchRow& row = RowFor(key);
   Check(row.edit != nullptr, "a command pressed as an editing key");
-  return row.edit(state, workFile, marks, key);
+  // Only a typed key goes on from the place the key before it left for typing; a refused key
+  // changes nothing.
+  const TypingPlace left = state.typingPlace;
+  if (row.edit != TypeKey) state.typingPlace = TypingPlace::AtTheCursor;
+  const bool done = row.edit(state, workFile, marks, key);
+  if (!done) state.typingPlace = left;
+  return done;
 }

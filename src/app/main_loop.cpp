@@ -45,11 +45,13 @@ After Dispatch(Editor& editor, const ConsoleKey& key, bool drawn) {
   const DispatchRow& row = RowFor(key);
   if (row.command != nullptr) {
     if (!drawn && row.after == After::FullRedraw) DrawCycle(editor);
+    // A command may load another document: typing starts at the cursor again.
+    editor.state.typingPlace = TypingPlace::AtTheCursor;
     row.command(editor);
     return row.after;
   }
   BeepUnless(editor, Concerning("editing the work file ", editor.workFile.name, [&] {
-               return row.edit(editor.state, editor.workFile, editor.marks, key);
+               return PressEditingKey(editor.state, editor.workFile, editor.marks, key);
              }));
   if (std::exchange(editor.workFile.marker.taken, false)) {
     // Told at once, on a screen drawn afresh: a crash from now on would lose these changes.

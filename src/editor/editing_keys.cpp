@@ -53,6 +53,11 @@ void ClampToLine(EditorState& state, WorkFile& workFile) {
     state.cursorColumn = Narrow(std::min(length + 1, textColumns));
 }
 
+// A full line that ends in the blank it was broken at.
+bool EndsInTheLastColumnsBlank(std::string_view line) {
+  return Length(line) == textColumns && line.back() == ' ';
+}
+
 }  // namespace
 
 void PageUp(EditorState& state) {
@@ -69,9 +74,11 @@ void CursorHome(EditorState& state) {
 }
 
 void CursorEnd(EditorState& state, WorkFile& workFile) {
-  const int length = Length(ReadRecord(workFile, state.cursorLine));
-  // On a full line the cursor lands on the last character, not behind it.
-  state.cursorColumn = Narrow(std::min(length + 1, textColumns));
+  const std::string line = ReadRecord(workFile, state.cursorLine);
+  // On a full line the cursor lands on the last character, not behind it. When that is the blank
+  // the line was broken at, typing there goes behind it, as it does behind a shorter line.
+  state.cursorColumn = Narrow(std::min(Length(line) + 1, textColumns));
+  if (EndsInTheLastColumnsBlank(line)) state.typingPlace = TypingPlace::BehindTheLine;
 }
 
 void CursorLeft(EditorState& state, WorkFile& workFile) {
@@ -194,7 +201,11 @@ void DeleteUnder(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) 
   const std::string line = ReadDocumentRecord(workFile, state.cursorLine);
   WriteRecord(workFile, state.cursorLine,
               Substring(line, 1, state.cursorColumn - 1) + From(line, state.cursorColumn + 1));
-  ReflowUp(state, workFile, marks, DeletionKey::Delete);
+  // Only a Del pressed behind the text acts on the line's end; one that takes the line's last
+  // character keeps it.
+  ReflowUp(
+      state, workFile, marks,
+      Length(line) < state.cursorColumn ? DeletionKey::DeleteBehindTheText : DeletionKey::Delete);
   TrimTrailingEmpty(state, workFile);
 }
 
@@ -210,8 +221,7 @@ bool SplitLine(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
   split.lineCount = Narrow(split.lineCount + 1);
   MoveLines(split, 1);
   split.cursorColumn = 1;
-  const WrapPlan plan =
-      PlanWrap(split, workFile, marks, {.text = tail, .before = tail, .linesMovedDown = 1});
+  const WrapPlan plan = PlanWrap(split, workFile, marks, {.text = tail, .linesMovedDown = 1});
   if (!plan.fits) return false;
 
   const int last = state.lineCount;
@@ -225,6 +235,10 @@ bool SplitLine(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
   const int headLine = state.cursorLine;
   ApplyWrap(state, workFile, marks, plan);
   WriteRecord(workFile, headLine, head);
+  // The new line takes up the rest of its paragraph, as after a deletion; like Backspace, this
+  // clears no paragraph end.
+  ReflowUp(state, workFile, marks, DeletionKey::Backspace);
+  TrimTrailingEmpty(state, workFile);
   return true;
 }
 
@@ -233,21 +247,36 @@ bool TypeKey(EditorState& state, WorkFile& workFile, ParagraphMarks& marks, cons
   if (!SurvivesSaving(key)) return false;
   // A change is written only over a line the file still holds as the editor left it.
   const std::string before = ReadDocumentRecord(workFile, state.cursorLine);
+  const bool behindTheLine = state.typingPlace == TypingPlace::BehindTheLine &&
+                             state.cursorColumn == textColumns && EndsInTheLastColumnsBlank(before);
+  const bool behindCarriedText =
+      state.typingPlace == TypingPlace::BehindCarriedText && state.cursorColumn <= Length(before);
+  // Behind the blank that ends a full line is the column past the last one.
+  const int column = behindTheLine ? textColumns + 1 : state.cursorColumn;
   std::string line = before;
   // Typing past the end first fills the gap up to and including the cursor's column with blanks.
-  if (Length(line) < state.cursorColumn)
-    line.append(static_cast<std::size_t>(state.cursorColumn - Length(line)), ' ');
-  if (state.insertMode == 0) {
+  if (Length(line) < column) line.append(static_cast<std::size_t>(column - Length(line)), ' ');
+  if (state.insertMode == 0 && !behindCarriedText) {
     // A two-character key overstrikes with its code 0 alone.
-    Overwrite(line, state.cursorColumn, 1, key);
+    Overwrite(line, column, 1, key);
   } else {
-    line.insert(static_cast<std::size_t>(state.cursorColumn - 1), key);
+    line.insert(static_cast<std::size_t>(column - 1),
+                state.insertMode == 0 ? key.substr(0, 1) : key);
   }
 
   EditorState typed = state;
-  typed.cursorColumn = Narrow(typed.cursorColumn + 1);
-  const WrapPlan plan = PlanWrap(typed, workFile, marks, {.text = line, .before = before});
+  // Behind a full line the cursor goes down behind the key; a blank goes down under it, as one
+  // typed into column 79 does.
+  typed.cursorColumn = Narrow(behindTheLine && key == " " ? textColumns + 1 : column + 1);
+  // Typing behind the text goes on behind it when the wrap carries it into the next line.
+  const bool typedBehindTheText = behindCarriedText || Length(before) < column;
+  typed.typingPlace =
+      typedBehindTheText ? TypingPlace::BehindCarriedText : TypingPlace::AtTheCursor;
+  WrapPlan plan = PlanWrap(typed, workFile, marks, {.text = line});
   if (!plan.fits) return false;
+  // Without a wrap that carried it down, the cursor stays behind carried text only where it was.
+  if (plan.state.cursorLine == state.cursorLine && !behindCarriedText)
+    plan.state.typingPlace = TypingPlace::AtTheCursor;
   ApplyWrap(state, workFile, marks, plan);
   return true;
 }

@@ -6,7 +6,8 @@ std::ostream& operator<<(std::ostream& out, const EditorState& state) {
              << " cursorLine=" << state.cursorLine << " cursorColumn=" << state.cursorColumn
              << " windowRow=" << state.windowRow << " topLine=" << state.topLine
              << " bottomLine=" << state.bottomLine << " insertMode=" << state.insertMode
-             << " lineSpacing=" << state.lineSpacing << "}";
+             << " lineSpacing=" << state.lineSpacing
+             << " typingPlace=" << static_cast<int>(state.typingPlace) << "}";
 }
 
 void AdjustWindow(std::int16_t& topLine, std::int16_t& bottomLine, std::int16_t& windowRow) {

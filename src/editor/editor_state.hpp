@@ -17,6 +17,17 @@ inline std::int16_t Narrow(int value) {
   return static_cast<std::int16_t>(value);
 }
 
+// Where the next typed key goes, as the key before it left the cursor.
+enum class TypingPlace : std::int8_t {
+  // At the cursor, as the mode says.
+  AtTheCursor,
+  // Typing behind a line's text went on into the next line in front of what that line held: the
+  // key goes in front of the character at the cursor, in Overstrike too.
+  BehindCarriedText,
+  // End put the cursor on the blank in column 79 that ends a full line: the key goes behind it.
+  BehindTheLine,
+};
+
 struct EditorState {
   std::string fileName{untitledName};
   std::int16_t lineCount = 1;
@@ -31,6 +42,8 @@ struct EditorState {
   std::int16_t insertMode = 0;
   // 1 Single, 2 Double.
   std::int16_t lineSpacing = 1;
+  // Holds for the key after the one that set it only.
+  TypingPlace typingPlace = TypingPlace::AtTheCursor;
 
   bool operator==(const EditorState&) const = default;
 };

@@ -1,10 +1,14 @@
-// One mark per line: 1 where the line ends a paragraph, 0 where it runs on into the next.
+// One mark per line: 1 where the line ends a paragraph, 0 where it runs on into the next, and
+// insideAWord where it runs on inside a word that the wrap broke for want of a blank.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/error.hpp"
+
+// The mark of a line whose last word goes on at the start of the next line, no blank between.
+inline constexpr std::int16_t insideAWord = 2;
 
 // The document can hold no more lines than there are marks.
 inline constexpr int maxLines = 30000;

@@ -36,8 +36,6 @@ class PlannedDocument {
       : workFile_(workFile),
         marks_(marks),
         state_(state),
-        keyLine_(state.cursorLine),
-        keyLineBefore_(pending.before),
         lastUnchanged_(state.cursorLine - 1),
         shift_(pending.linesMovedDown) {
     written_[state.cursorLine] = {.text = pending.text, .mark = UnwrittenMark(state.cursorLine)};
@@ -65,13 +63,6 @@ class PlannedDocument {
     steps_.push_back({.line = line, .text = std::string(text)});
     if (line > maxLines) fits_ = false;
     if (line > state_.lineCount) state_.lineCount = Narrow(line);
-  }
-
-  // Writes `text` cut short of characters the line holds: only the key's line may be cut, and
-  // only of what the key added to it.
-  void Cut(int line, std::string_view text) {
-    if (line != keyLine_ || text != keyLineBefore_) fits_ = false;
-    Write(line, text);
   }
 
   // Puts an empty line in at `line`, the line below the written run, moving it and every line
@@ -125,9 +116,6 @@ class PlannedDocument {
   const ParagraphMarks& marks_;
   // The plan's cursor and line count, which the wrap changes as it goes.
   EditorState& state_;
-  // The key's line and what it held before the key.
-  const int keyLine_;
-  const std::string keyLineBefore_;
   const int lastUnchanged_;
   int shift_;
   std::map<int, Line> written_;
@@ -137,7 +125,7 @@ class PlannedDocument {
 
 // The column a line of 79 or more characters is broken after: its last blank up to column 79.
 // Column 1 is never a break point, so a line whose only blank is there gives 1, like one with
-// none, and is cut instead.
+// none, and is broken inside its word instead.
 int BreakColumn(std::string_view text) {
   int column = textColumns;
   while (text[static_cast<std::size_t>(column - 1)] != ' ' && column != 1)
@@ -153,20 +141,14 @@ std::string CarriedText(std::string_view text, int breakColumn) {
   return carried;
 }
 
-// The cursor follows its character when `line` is broken: a character typed into column 79 goes
-// down just behind the carried text's last character, or onto the blank that ends it, and a cursor
-// right of the break goes down with the text.
-void FollowCursor(EditorState& state, int line, int breakColumn, std::string_view carried) {
-  if (state.cursorLine != line) return;
-  if (state.cursorColumn == typedPastEnd) {
-    state.cursorColumn = Narrow(Length(carried) + (carried.back() == ' ' ? 0 : 1));
-  } else if (state.cursorColumn > breakColumn) {
-    state.cursorColumn = Narrow(state.cursorColumn - breakColumn);
-  } else {
-    return;
-  }
+// The cursor follows its character when `line` is broken: a cursor right of the break, one just
+// behind a character typed into column 79 too, goes down with the text. Returns whether it did.
+bool FollowCursor(EditorState& state, int line, int breakColumn) {
+  if (state.cursorLine != line || state.cursorColumn <= breakColumn) return false;
+  state.cursorColumn = Narrow(state.cursorColumn - breakColumn);
   state.cursorLine = Narrow(state.cursorLine + 1);
   state.windowRow = Narrow(state.windowRow + 1);
+  return true;
 }
 
 // Breaks the cursor's line and every line the carried text overflows, top to bottom.
@@ -174,12 +156,11 @@ void Wrap(EditorState& state, PlannedDocument& document) {
   int line = state.cursorLine;
   std::string text = document.Text(line);
   while (Length(text) >= textColumns) {
-    const int breakColumn = BreakColumn(text);
-    if (breakColumn == 1) {
-      document.Cut(line, Substring(text, 1, cutLength));
-      state.cursorColumn = Narrow(textColumns);
-      return;
-    }
+    // A word longer than a line is broken behind column 78 and goes on in the next line.
+    const bool splitsAWord = BreakColumn(text) == 1;
+    const int breakColumn = splitsAWord ? cutLength : BreakColumn(text);
+    // A line that ran on inside a word hands the rest of that word on.
+    const bool endedInsideAWord = document.Mark(line) == insideAWord;
     std::string carried = CarriedText(text, breakColumn);
     if (carried.empty()) {
       // Blanks past the break are never carried, or each overflow would push one more blank in
@@ -191,7 +172,7 @@ void Wrap(EditorState& state, PlannedDocument& document) {
       }
       carried.push_back(' ');
     }
-    FollowCursor(state, line, breakColumn, carried);
+    const bool cursorCameDown = FollowCursor(state, line, breakColumn);
     // The broken line keeps the blank it was broken at as its last character.
     document.Write(line, Substring(text, 1, breakColumn));
 
@@ -211,8 +192,19 @@ void Wrap(EditorState& state, PlannedDocument& document) {
         document.SetMark(line, 0);
       }
     }
-    // The carried text ends in a blank, unless the line it goes in front of begins with one.
-    if (carried.back() != ' ' && !below.starts_with(' ')) carried.push_back(' ');
+    if (splitsAWord) {
+      document.SetMark(line - 1, insideAWord);
+    } else if (endedInsideAWord) {
+      document.SetMark(line - 1, 0);
+    }
+    // The carried text ends in a blank, unless the line it goes in front of begins with one or
+    // goes on with the rest of its word.
+    const bool restOfTheWord = endedInsideAWord && !below.empty();
+    if (carried.back() != ' ' && !below.starts_with(' ') && !restOfTheWord) carried.push_back(' ');
+    // Typing behind the text goes on behind it, in front of what the line below held, until a key
+    // other than a typed one; on a line of its own it goes on at the cursor as anywhere.
+    if (cursorCameDown && (state.typingPlace != TypingPlace::BehindCarriedText || below.empty()))
+      state.typingPlace = TypingPlace::AtTheCursor;
     text = carried + below;
     document.Write(line, text);
   }
@@ -306,6 +298,7 @@ void ApplyWrap(EditorState& state, WorkFile& workFile, ParagraphMarks& marks,
   state.cursorLine = plan.state.cursorLine;
   state.cursorColumn = plan.state.cursorColumn;
   state.windowRow = plan.state.windowRow;
+  state.typingPlace = plan.state.typingPlace;
 }
 
 int BrokenLineLength(std::string_view text) {
@@ -316,8 +309,7 @@ int BrokenLineLength(std::string_view text) {
 void WrapForward(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
   const std::string line = ReadRecord(workFile, state.cursorLine);
   if (Length(line) < textColumns) return;
-  ApplyWrap(state, workFile, marks,
-            Plan(state, workFile, marks, {.text = line, .before = line}, KeyLine::Stored));
+  ApplyWrap(state, workFile, marks, Plan(state, workFile, marks, {.text = line}, KeyLine::Stored));
 }
 
 void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& marks,
@@ -334,15 +326,20 @@ void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& mark
   };
 
   if (marks[state.cursorLine] == 1) {
-    // A paragraph's last line pulls nothing up. Delete past its end makes it run on, so that the
-    // next deletion there pulls the following paragraph up; Backspace never does. A line the
-    // reflow below makes the last one is not judged so, or it would take the next paragraph's
-    // end with it.
-    if (key == DeletionKey::Delete &&
-        Length(ReadRecord(workFile, state.cursorLine)) < state.cursorColumn) {
-      marks.Set(state.cursorLine, 0);
-    }
+    // A paragraph's last line pulls nothing up. Delete behind its text makes it run on, so that
+    // the next deletion there pulls the following paragraph up; Backspace never does, nor a Delete
+    // of its last character. A line the reflow below makes the last one is not judged so, or it
+    // would take the next paragraph's end with it.
+    if (key == DeletionKey::DeleteBehindTheText) marks.Set(state.cursorLine, 0);
     return;
+  }
+  if (key == DeletionKey::DeleteBehindTheText &&
+      ReadRecord(workFile, state.cursorLine + 1).empty()) {
+    // Behind a line that runs on, Delete takes out one empty line, so that the next paragraph is
+    // reached across the empty lines between; the line keeps running on.
+    const std::int16_t end = marks[state.cursorLine];
+    takeOut(state.cursorLine + 1);
+    marks.Set(state.cursorLine, end);
   }
 
   int line = state.cursorLine;
@@ -353,8 +350,10 @@ void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& mark
     int wordEnd = FirstBlank(lower);
     if (wordEnd == 1) wordEnd = 0;
     // A line read from a file ends without a blank: its last word and the next line's first one
-    // need one between them.
-    if (!upper.empty() && upper.back() != ' ' && !lower.empty() && lower.front() != ' ')
+    // need one between them. The pieces of a word the wrap broke have none.
+    const bool insideItsWord = marks[line] == insideAWord;
+    if (!upper.empty() && upper.back() != ' ' && !lower.empty() && lower.front() != ' ' &&
+        !insideItsWord)
       upper.push_back(' ');
     const int room = textColumns - Length(upper);
 
@@ -362,8 +361,10 @@ void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& mark
       upper += lower.substr(0, static_cast<std::size_t>(wordEnd));
       lower.erase(0, static_cast<std::size_t>(wordEnd));
       WriteRecord(workFile, line, upper);
-      // A line whose last word went up is no line of the paragraph any more.
-      if (lower.empty()) {
+      // The rest of a broken word came up whole, and the blank behind it.
+      if (insideItsWord) marks.Set(line, 0);
+      // A line whose last word went up is no line of the paragraph any more, even with blanks left.
+      if (lower.find_first_not_of(' ') == std::string::npos) {
         takeOut(line + 1);
       } else {
         WriteRecord(workFile, line + 1, lower);
@@ -372,6 +373,8 @@ void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& mark
     } else if (wordEnd == 0 && !lower.empty() && Length(lower) < room) {
       WriteRecord(workFile, line, upper + lower);
       takeOut(line + 1);
+      // A join that brought the paragraph's end up ends the reflow there.
+      if (marks[line] == 1) break;
       ++line;
     } else {
       ++line;

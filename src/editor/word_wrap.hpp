@@ -12,7 +12,8 @@
 #include "editor/work_file.hpp"
 
 // A line of textColumns or more characters is broken; the search for its break column starts
-// at its last text column. A line with no blank to break at is cut to this length.
+// at its last text column. A line with no blank to break at is broken inside its word, behind
+// this column, and the word goes on at the start of the next line.
 inline constexpr int cutLength = textColumns - 1;
 
 // Breaks the cursor's line, once it is 79 or more characters long, at its last blank and carries
@@ -20,14 +21,17 @@ inline constexpr int cutLength = textColumns - 1;
 // follows its character and moves down at most one line.
 void WrapForward(EditorState& state, WorkFile& workFile, ParagraphMarks& marks);
 
-// The key whose deletion a reflow follows.
-enum class DeletionKey { Backspace, Delete };
+// The key whose deletion a reflow follows: Delete removed the character under the cursor, or was
+// pressed behind the line's text, where it acts on the line's end.
+enum class DeletionKey { Backspace, Delete, DeleteBehindTheText };
 
 // Pulls words of the following soft lines up into the cursor's line and those below it, as far
-// as they fit in 78 characters, with a blank between two words that would otherwise touch. A line
-// emptied or joined whole is taken out of the paragraph. Moves no cursor and keeps lineCount; each
-// line taken out leaves an empty last line for TrimTrailingEmpty. After Delete, a cursor past the
-// end of a paragraph's last line joins that paragraph to the next.
+// as they fit in 78 characters, with a blank between two words that would otherwise touch (but
+// for the two pieces of a word the wrap broke). A line left without a word or joined whole is
+// taken out of the paragraph, and a join that brings the paragraph's end up ends the reflow.
+// Moves no cursor and keeps lineCount; each line taken out leaves an empty last line for
+// TrimTrailingEmpty. Delete behind the text of a paragraph's last line joins that paragraph to
+// the next, and the next Delete there takes out one empty line between them.
 void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& marks, DeletionKey key);
 
 // The length of the first line that a text longer than textColumns characters is broken into
@@ -40,9 +44,6 @@ int BrokenLineLength(std::string_view text);
 struct PendingLine {
   // The cursor's line as the key leaves it, before the wrap.
   std::string text;
-  // What the document held there before the key; a line cut for want of a blank may lose only
-  // what the key added.
-  std::string before;
   // 1 when the key has moved every line below the cursor's one record down (Enter), else 0.
   int linesMovedDown = 0;
 };
@@ -64,7 +65,7 @@ struct WrapPlan {
   EditorState state;
   std::vector<WrapStep> steps{};
   // Whether the wrap keeps the document whole: every line it writes fits a record, the document
-  // stays within maxLines, no line is cut short of characters that were in it, and the cursor ends
+  // stays within maxLines, and the cursor ends
   // in column 1 to 79 at most one line further down.
   bool fits = true;
 };

@@ -200,6 +200,98 @@ TEST(Paragraphs, DeletingSoThatTheLastLineIsPulledUpLeavesNoEmptyLine) {
   EXPECT_EQ(saved.find("\r\n\r\n\r\n"), std::string::npos) << saved;
 }
 
+// The lines a reflow fills from `words`: each as many words, each followed by its blank, as fit
+// in 78 columns.
+std::string Filled(const std::vector<std::string>& words, const std::string& lineEnd) {
+  std::string text;
+  std::string line;
+  for (const std::string& word : words) {
+    if (!line.empty() && line.size() + word.size() + 1 > 78) {
+      text += line + lineEnd;
+      line.clear();
+    }
+    line += word + " ";
+  }
+  line.pop_back();
+  return text + line + lineEnd;
+}
+
+// Typing and corrections at the edges of paragraphs, each from a fresh start in Overstrike, saved
+// and compared byte for byte: no character is lost or replaced that the writer did not have under
+// the cursor, and no paragraph runs into the next.
+TEST(Paragraphs, EditsAtTheEdgesKeepEveryCharacterAndEveryParagraph) {
+  const std::string right = "\x1b[C";
+  const std::string left = "\x1b[D";
+  const std::string url =
+      "https://www.example.org/archive/2026/letters/from-the-coast/"
+      "margaret-and-eleanor-correspondence-volume-two.html";
+  std::string words15;
+  for (int word = 0; word < 15; ++word)
+    words15 += "word ";
+  std::string as15;
+  for (int word = 0; word < 15; ++word)
+    as15 += "aaaa ";
+  const std::string committee =
+      "We are writing to say that the committee agreed to the proposals you sent today.";
+  std::vector<std::string> rest = Words(letter.substr(6));
+  const struct {
+    const char* name;
+    std::string keys;
+    std::string saved;
+  } cases[] = {
+      // A word longer than a line goes on in the next one.
+      {"a long address", "See " + url + " for more.",
+       "See \r\n" + url.substr(0, 78) + "\r\n" + url.substr(78) + " for more.\r\n"},
+      // Overstrike behind carried text types in front of what the line held.
+      {"overstrike across the wrap",
+       words15 + "ab next" + std::string(up) + std::string(end) + "cd",
+       words15 + "ab \r\ncd next\r\n"},
+      // End on a full line, then typing: a new word behind the last blank.
+      {"end of a full line",
+       std::string(ins) + words15 + "abc next" + std::string(up) + std::string(end) + "def",
+       words15 + "abc \r\ndef next \r\n"},
+      // Del behind a paragraph reaches the next one across the empty line: the first takes the
+      // end away, the second the empty line, and the words come up.
+      {"join across an empty line",
+       "First paragraph ends here." + std::string(enter) + std::string(enter) +
+           "Second paragraph starts here." + std::string(up) + std::string(up) + std::string(end) +
+           std::string(del) + std::string(del),
+       "First paragraph ends here. Second paragraph starts here.\r\n"},
+      // Enter reflows the new line with the rest of its paragraph.
+      {"enter in a first line",
+       letter + std::string(up) + std::string(up) + std::string(up) + std::string(up) +
+           std::string(up) + std::string(home) + right + right + right + right + right + right +
+           std::string(enter),
+       "Thank \r\n" + Filled(rest, "\r\n")},
+      // A pull that leaves only blanks takes that line out, and the paragraph end stays.
+      {"a pull leaving blanks",
+       committee + "  " + std::string(enter) + "Yours sincerely," + std::string(up) +
+           std::string(up) + std::string(home) + std::string(del) + std::string(del) +
+           std::string(del),
+       committee.substr(3) + " \r\nYours sincerely,\r\n"},
+      // A join that brings a paragraph end up stops there.
+      {"a join ends at the paragraph end it took over",
+       as15 + "end." + std::string(del) + std::string(enter) + std::string(enter) + "next" +
+           std::string(up) + std::string(del) + std::string(up) + std::string(up) +
+           std::string(home) + std::string(del),
+       "aaa " + as15.substr(5) + "end.\r\n\r\nnext\r\n"},
+      // Del on a paragraph's last character keeps its end.
+      {"a correction of the last character",
+       "Dear Sir," + std::string(enter) + "Thank you for the letter." + std::string(up) +
+           std::string(end) + left + std::string(del) + ";" + std::string(backspace),
+       "Dear Sir\r\nThank you for the letter.\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession session(program, Editing("letter.txt", ""));
+    WaitForStart(session);
+    session.Send(c.keys);
+    session.WaitQuiet(300ms);
+    SaveAndQuit(session, "letter.txt", "");
+    EXPECT_EQ(*session.FileBytes("letter.txt"), c.saved) << Screen(session);
+  }
+}
+
 // Paragraphs of lines up to 76 characters without a blank at their ends, an empty line after each.
 std::string LoadedText(const std::string& lineEnd) {
   const std::vector<std::string> words = Words(letter);

@@ -1,6 +1,7 @@
 // Word wrap, reflow and trimming on stored lines, and the check that refuses a wrap that would not
 // keep the document whole.
 #include "editor/word_wrap.hpp"
+#include "console/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,10 +46,10 @@ const std::vector<WrapCase> wrapCases = {
     {"BlanksPastTheBreakAreDropped",
      {"aaaa|" + Chars('a', 68) + " bbbbb   ", "next¶"},
      {"aaaa|" + Chars('a', 68) + " bbbbb ", "next¶"}},
-    {"NoBlankAtAll", {CursorAt(Chars('a', 79), 40)}, {Chars('a', 78) + "|"}},
+    {"NoBlankAtAll", {CursorAt(Chars('a', 79), 40)}, {CursorAt(Chars('a', 78), 40), "a "}},
     {"OnlyBlankInColumnOne",
      {" " + Chars('a', 78) + "|", "next¶"},
-     {" " + Chars('a', 77) + "|", "next¶"}},
+     {" " + Chars('a', 77), "a| next¶"}},
     {"LastLineOverflowsBehindTheCursor",
      {Chars('a', 9) + "x|" + Chars('a', 63) + " bbbbb¶"},
      {Chars('a', 9) + "x|" + Chars('a', 63) + " ", "bbbbb ¶"}},
@@ -108,6 +109,28 @@ TEST(WrapForward, OvertypedKeysInAFullLineEndingInABlankLeaveTheNextLineAlone) {
     WrapForward(doc.state, doc.workFile, doc.marks);
   }
   EXPECT_EQ(doc.Lines(), (std::vector<std::string>{line78 + " ", "next"}));
+}
+
+// A word longer than a line is broken behind column 78 and goes on in the next line, every letter
+// kept; a reflow that later brings its rest back up puts no blank inside it.
+TEST(WrapForward, AWordLongerThanALineKeepsEveryLetterAndComesBackWhole) {
+  std::string word;
+  for (int at = 0; at < 100; ++at)
+    word.push_back(static_cast<char>('a' + at % 26));
+  Document doc;
+  ASSERT_TRUE(doc.PressKeys("See " + word + " for more."));
+  EXPECT_EQ(doc.Lines(),
+            (std::vector<std::string>{"See ", word.substr(0, 78), word.substr(78) + " for more."}));
+  EXPECT_EQ(doc.Marks(3), (std::vector<int>{0, insideAWord, 0}));
+  EXPECT_EQ(doc.state.cursorLine, 3);
+  EXPECT_EQ(doc.state.cursorColumn, 33);
+
+  // Thirty letters out of the first piece: the rest of the word, and the next word, come up.
+  doc.Place(2, 1);
+  for (int key = 0; key < 30; ++key)
+    ASSERT_TRUE(doc.PressKeys("<Del>"));
+  EXPECT_EQ(doc.Lines(), (std::vector<std::string>{"See ", word.substr(30) + " for ", "more."}));
+  EXPECT_EQ(doc.Marks(3), (std::vector<int>{0, 0, 0}));
 }
 
 TEST(WrapForward, WritesEachRecordAsLengthThenText) {
@@ -175,6 +198,16 @@ const std::vector<ReflowCase> reflowCases = {
     {"JoinMovesTheLinesAndMarksBelowUp",
      {"|aaa ", "bb", "cc¶", "dd"},
      {"|aaa bb", "cc¶", "dd", ""}},
+    {"APullLeavingOnlyBlanksTakesTheLineOut",
+     {"|aaa ", "bb  ¶", "next¶"},
+     {"|aaa bb ¶", "next¶", ""}},
+    {"AJoinThatBringsTheParagraphEndUpEndsTheReflow",
+     {"|aaa ", "end.¶", "", "next¶"},
+     {"|aaa end.¶", "", "next¶", ""}},
+    {"BehindASoftLineAnEmptyLineIsTakenOutAndTheNextParagraphPulled",
+     {"aaa|", "¶", "bb cc¶"},
+     {"aaa| bb cc¶", "", ""}},
+    {"OnlyOneEmptyLineIsTakenOutAtATime", {"aaa|", "¶", "¶", "bb¶"}, {"aaa|", "¶", "bb¶", ""}},
 };
 
 class ReflowUpTable : public testing::TestWithParam<ReflowCase> {};
@@ -183,7 +216,11 @@ TEST_P(ReflowUpTable, PullsWordsUpWithinTheParagraph) {
   const ReflowCase& c = GetParam();
   Document doc(c.start);
   const EditorState before = doc.state;
-  ReflowUp(doc.state, doc.workFile, doc.marks, DeletionKey::Delete);
+  // As Del calls it: behind the text, it removed nothing there.
+  const bool behindTheText =
+      Length(ReadRecord(doc.workFile, doc.state.cursorLine)) < doc.state.cursorColumn;
+  ReflowUp(doc.state, doc.workFile, doc.marks,
+           behindTheText ? DeletionKey::DeleteBehindTheText : DeletionKey::Delete);
   EXPECT_EQ(doc.state, before);
   EXPECT_EQ(doc.Shown(), c.want);
 }
@@ -194,10 +231,13 @@ INSTANTIATE_TEST_SUITE_P(ReflowUp, ReflowUpTable, testing::ValuesIn(reflowCases)
 TEST(ReflowUp, AfterAClearedMarkTheNextCallPullsTheFollowingLineUp) {
   Document doc;
   doc.Load({"aaa", "bb cc", "dd"}, {1, 1, 1});
-  doc.Place(1, 5);
+  doc.Place(1, 4);
+  // A Del of the line's last character keeps its end, one behind the text clears it.
   ReflowUp(doc.state, doc.workFile, doc.marks, DeletionKey::Delete);
+  EXPECT_EQ(doc.Marks(1), std::vector<int>{1});
+  ReflowUp(doc.state, doc.workFile, doc.marks, DeletionKey::DeleteBehindTheText);
   EXPECT_EQ(doc.Lines(), (std::vector<std::string>{"aaa", "bb cc", "dd"}));
-  ReflowUp(doc.state, doc.workFile, doc.marks, DeletionKey::Delete);
+  ReflowUp(doc.state, doc.workFile, doc.marks, DeletionKey::DeleteBehindTheText);
   EXPECT_EQ(doc.Lines(), (std::vector<std::string>{"aaa bb cc", "dd", ""}));
   EXPECT_EQ(doc.Marks(3), (std::vector<int>{1, 1, 0}));
   TrimTrailingEmpty(doc.state, doc.workFile);
@@ -235,52 +275,34 @@ INSTANTIATE_TEST_SUITE_P(
 // The refusals: the key is checked against the document as it stands, nothing written.
 class WrapFitsTest : public testing::Test {
  protected:
-  bool Fits(int line, int column, const std::string& text, const std::string& before) {
+  bool Fits(int line, int column, const std::string& text) {
     doc.Place(line, column);
-    return PlanWrap(doc.state, doc.workFile, doc.marks, {.text = text, .before = before}).fits;
+    return PlanWrap(doc.state, doc.workFile, doc.marks, {.text = text}).fits;
   }
   Document doc;
 };
 
-TEST_F(WrapFitsTest, ACutMayDropOnlyTheKeysOwnCharacter) {
+// A line without a blank to break at is broken inside its word, never cut, so no such key is
+// refused: typed behind or into a full word, Enter's tail, or further down the cascade.
+TEST(WrapFits, ALineWithoutABlankIsBrokenNotRefused) {
+  Document doc;
   const std::string letters = Chars('a', 78);
   doc.Load({letters, "next"}, {0, 1});
-  EXPECT_TRUE(Fits(1, 80, letters + "x", letters));
-  EXPECT_TRUE(Fits(1, 80, letters + "x ", letters));
-  EXPECT_FALSE(Fits(1, 11, "aaaaaaaaax" + Chars('a', 69), letters));
-}
+  const auto fits = [&](int column, const std::string& text) {
+    doc.Place(1, column);
+    return PlanWrap(doc.state, doc.workFile, doc.marks, {.text = text}).fits;
+  };
+  EXPECT_TRUE(fits(80, letters + "x"));
+  EXPECT_TRUE(fits(80, letters + "x "));
+  EXPECT_TRUE(fits(11, "aaaaaaaaax" + Chars('a', 69)));
 
-TEST(WrapFits, EnterMayNotCutTheTailOfAFullLineWithoutABlank) {
-  Document doc;
-  doc.Load({Chars('a', 79)});
-  const EditorState split{.lineCount = 2, .cursorLine = 2, .windowRow = 2};
-  EXPECT_FALSE(PlanWrap(split, doc.workFile, doc.marks,
-                        {.text = Chars('a', 79), .before = Chars('a', 79), .linesMovedDown = 1})
-                   .fits);
-  EXPECT_TRUE(PlanWrap(split, doc.workFile, doc.marks,
-                       {.text = line78 + "c", .before = line78 + "c", .linesMovedDown = 1})
-                  .fits);
-}
+  const EditorState split{.lineCount = 3, .cursorLine = 2, .windowRow = 2};
+  EXPECT_TRUE(
+      PlanWrap(split, doc.workFile, doc.marks, {.text = Chars('a', 79), .linesMovedDown = 1}).fits);
 
-TEST_F(WrapFitsTest, ACutFurtherDownIsRefused) {
   // A lone carried blank in front of 78 letters leaves a line whose only blank is column 1.
   doc.Load({line78, Chars('c', 78)}, {0, 0});
-  EXPECT_FALSE(Fits(1, 80, line78 + " ", line78));
-}
-
-TEST_F(WrapFitsTest, ACarriedTextMayOverflowTheLineItGoesInto) {
-  // A two-character key typed at column 79 behind a blank in column 2: the 79 characters carried
-  // go in front of the paragraph's last line, which breaks in turn and gets a new last line.
-  const std::string line = "k " + Chars('k', 76);
-  const std::string typed = line + std::string("\0;", 2) + " ";
-  doc.Load({line, "end", Chars('n', 78)}, {0, 1, 0});
-  EXPECT_TRUE(Fits(1, 80, typed, line));
-  WriteRecord(doc.workFile, 1, typed);
-  WrapForward(doc.state, doc.workFile, doc.marks);
-  EXPECT_EQ(doc.Lines(), (std::vector<std::string>{"k ", typed.substr(2), "end ", Chars('n', 78)}));
-  EXPECT_EQ(doc.Marks(5), (std::vector<int>{0, 0, 1, 0, 0}));
-  EXPECT_EQ(doc.state.cursorLine, 2);
-  EXPECT_EQ(doc.state.cursorColumn, 79);
+  EXPECT_TRUE(fits(80, line78 + " "));
 }
 
 TEST_F(WrapFitsTest, AReceivingLineMayPass126CharactersOnTheWay) {
@@ -288,7 +310,7 @@ TEST_F(WrapFitsTest, AReceivingLineMayPass126CharactersOnTheWay) {
   // ever written, so the key is not refused.
   const std::string line = "x " + Chars('y', 76);
   doc.Load({line, Chars('z', 60), "w"}, {0, 0, 1});
-  ASSERT_TRUE(Fits(1, 80, line + "q", line));
+  ASSERT_TRUE(Fits(1, 80, line + "q"));
   WriteRecord(doc.workFile, 1, line + "q");
   WrapForward(doc.state, doc.workFile, doc.marks);
   EXPECT_EQ(doc.Lines(),
@@ -318,19 +340,19 @@ class AtTheLineLimit : public WrapFitsTest {
 
 TEST_F(AtTheLineLimit, NoLineMayBeAddedPast30000) {
   doc.Load({"x", "x", line78}, {1, 1, 0}, maxLines - 2);
-  EXPECT_FALSE(Fits(maxLines, 80, line78 + "x", line78));
-  EXPECT_TRUE(Fits(maxLines, 79, a72 + " bbbby", line78));
+  EXPECT_FALSE(Fits(maxLines, 80, line78 + "x"));
+  EXPECT_TRUE(Fits(maxLines, 79, a72 + " bbbby"));
   // A word carried out of a paragraph's last line, or in front of an empty line, needs a line of
   // its own.
   doc.Load({line78, "end", "x"}, {1, 1, 1}, maxLines - 2);
-  EXPECT_FALSE(Fits(maxLines - 2, 80, line78 + "x", line78));
+  EXPECT_FALSE(Fits(maxLines - 2, 80, line78 + "x"));
   doc.Load({line78, "", "x"}, {0, 1, 1}, maxLines - 2);
-  EXPECT_FALSE(Fits(maxLines - 2, 80, line78 + "x", line78));
+  EXPECT_FALSE(Fits(maxLines - 2, 80, line78 + "x"));
   doc.Load({line78, "end", "x"}, {0, 1, 1}, maxLines - 2);
-  EXPECT_TRUE(Fits(maxLines - 2, 80, line78 + "x", line78));
+  EXPECT_TRUE(Fits(maxLines - 2, 80, line78 + "x"));
   WriteRecord(doc.workFile, maxLines, "");
   doc.Load({line78, "end"}, {0, 1}, maxLines - 2);
-  EXPECT_TRUE(Fits(maxLines - 2, 80, line78 + "x", line78));
+  EXPECT_TRUE(Fits(maxLines - 2, 80, line78 + "x"));
 }
 
 TEST_F(AtTheLineLimit, AJoinInTheLastLinesReadsNoMarkPastTheArray) {
@@ -430,7 +452,7 @@ class WrapFitsProperty : public testing::Test {
       const std::string tail = column <= static_cast<int>(before.size())
                                    ? before.substr(static_cast<std::size_t>(column - 1))
                                    : std::string{};
-      pending = {.text = tail, .before = tail, .linesMovedDown = 1};
+      pending = {.text = tail, .linesMovedDown = 1};
       ++planned.lineCount;
       ++planned.cursorLine;
       ++planned.windowRow;
@@ -444,7 +466,7 @@ class WrapFitsProperty : public testing::Test {
         text.insert(static_cast<std::size_t>(column - 1), key);
       else
         text[static_cast<std::size_t>(column - 1)] = key[0];
-      pending = {.text = text, .before = before};
+      pending = {.text = text};
       ++planned.cursorColumn;
     }
     const std::vector<std::string> documentBefore = doc.Lines(first);
@@ -518,7 +540,8 @@ TEST_F(WrapFitsProperty, AgreesWithTheWrapOnSmallDocuments) {
   EXPECT_GT(allowed, 5000);
   // A receiving line is broken again before it is written, however long it grew.
   EXPECT_EQ(refusedTooLong, 0);
-  EXPECT_GT(refusedLost, 20);
+  // A line without a blank is broken inside its word: no key loses a character.
+  EXPECT_EQ(refusedLost, 0);
 }
 
 TEST_F(WrapFitsProperty, AgreesWithTheWrapAtTheLineLimit) {

@@ -50,7 +50,7 @@ std::string Broken(const FuzzEditor& editor) {
     const int last = std::min(std::max(records, static_cast<int>(state.lineCount)) + 1, maxLines);
     for (int line = 0; line <= last; ++line) {
       const int mark = editor.marks.entries[static_cast<std::size_t>(line)];
-      if (mark != 0 && mark != 1) return "mark " + std::to_string(line);
+      if (mark != 0 && mark != 1 && mark != insideAWord) return "mark " + std::to_string(line);
     }
   }
   return {};

@@ -55,16 +55,6 @@ TEST(EditingScenario, TypesEscAndControlCodesButNoUnlistedKey) {
   }
 }
 
-TEST(EditingScenario, RefusedKeysBeepAndChangeNothing) {
-  const std::string letters = Repeat("a", 78);
-  Scenario scenario;
-  // Insert into a line of 78 letters would push the last one out.
-  scenario.Run(letters + "<Home><Ins>x");
-  EXPECT_EQ(scenario.console.bells, 1u);
-  EXPECT_EQ(scenario.WorkFileBytes(), std::string("\x4e\0", 2) + letters);
-  EXPECT_EQ(scenario.state.cursorColumn, 1);
-}
-
 TEST(EditingScenario, TypingPastTheEndAfterPgDnFillsTheGapWithBlanks) {
   Scenario scenario;
   // Forty Enters below a short first line, back up to it, then page down onto an empty line.
@@ -124,11 +114,11 @@ TEST(EditingScenario, EnterSplitsLinesAndKeepsTheirParagraphEnds) {
   const std::string first = "The quick brown fox ";
   const std::string filler = Repeat("over ", 11);
   const std::string typed = "<Ins>" + first + filler + "jumps";
-  // Enter in the middle of a soft line: the tail still runs on into "jumps".
+  // Enter in the middle of a soft line: the tail still runs on, and takes "jumps" up.
   const std::string softSplit = "<Up><Home><Right><Right><Right><Right><Enter>";
   // Enter in the middle of the head, now a paragraph's last line: both parts end paragraphs.
   const std::string hardSplit = "<Up><Right><Right><Enter>";
-  // Del at the start of the soft tail pulls "jumps" back up, which only a soft end allows.
+  // Del at the start of the soft tail.
   const std::string reflow = "<Down><Del>";
   const struct {
     const char* name;
@@ -136,10 +126,10 @@ TEST(EditingScenario, EnterSplitsLinesAndKeepsTheirParagraphEnds) {
     Picture want;
   } cases[] = {
       {"typed", typed, {first + filler, "jumps| "}},
-      {"soft split", typed + softSplit, {"The ¶", "|quick brown fox " + filler, "jumps "}},
+      {"soft split", typed + softSplit, {"The ¶", "|quick brown fox " + filler + "jumps "}},
       {"hard split",
        typed + softSplit + hardSplit,
-       {"Th¶", "|e ¶", "quick brown fox " + filler, "jumps "}},
+       {"Th¶", "|e ¶", "quick brown fox " + filler + "jumps "}},
       {"reflow across the soft end",
        typed + softSplit + hardSplit + reflow,
        {"Th¶", "e ¶", "|uick brown fox " + filler + "jumps "}},

@@ -2,12 +2,18 @@
 // each paragraph's words, its end and the blanks between its words as the keys left them.
 //
 // Each key is checked against a model of what the key itself does to the cursor's line, without
-// any wrap or reflow: the text typed or deleted, the split of Enter, and the end that Delete past
-// a paragraph's last line takes away. The editor's document after the key must then have
+// any wrap or reflow: the text typed or deleted, the split of Enter, the end that Delete behind
+// a paragraph's last line takes away and the empty line that the next Delete there takes out. A
+// typed key replaces, in Overstrike, only the character the cursor stood on: typing that went on
+// behind the text into the next line goes on in front of what that line held, and after End on a
+// full line it goes behind the line's last blank. The editor's document after the key must then
+// have
 //   - the same paragraphs with the same words (a paragraph's text is its lines joined, with one
-//     blank between two lines where neither has one there);
+//     blank between two lines where neither has one there, none inside a broken word);
 //   - no wider gap between two words, and no more leading blanks, than the model;
 //   - no more lines that are empty or blanks only than the model;
+//   - after a deletion, every paragraph but the one the key was in as the model has it, and no
+//     more empty or blank lines in that one either;
 //   - every line within 79 columns and the cursor on a line of the document.
 // A blank typed into column 79 goes down with the cursor and so may widen one gap by one blank and
 // stand alone on a line. A key the editor refuses must leave everything as it was.
@@ -78,7 +84,9 @@ std::vector<std::string> Paragraphs(const Lines& lines) {
   std::string text;
   for (std::size_t at = 0; at < lines.size(); ++at) {
     const std::string& line = lines[at].text;
-    if (!text.empty() && !line.empty() && !IsBlank(text.back()) && !IsBlank(line.front()))
+    const bool insideAWordAbove = at > 0 && lines[at - 1].mark == insideAWord;
+    if (!text.empty() && !line.empty() && !IsBlank(text.back()) && !IsBlank(line.front()) &&
+        !insideAWordAbove)
       text.push_back(' ');
     text += line;
     if (lines[at].mark == 1 || at + 1 == lines.size()) {
@@ -126,6 +134,7 @@ std::string Named(const ConsoleKey& key) {
   if (key == ExtendedKey(scanLeft)) return "<Left>";
   if (key == ExtendedKey(scanRight)) return "<Right>";
   if (key == ExtendedKey(scanEnd)) return "<End>";
+  if (key == ExtendedKey(scanHome)) return "<Home>";
   return key;
 }
 
@@ -139,8 +148,25 @@ std::string Script(const std::vector<Action>& actions) {
   return script;
 }
 
+// The lines of each paragraph.
+std::vector<Lines> ParagraphLines(const Lines& lines) {
+  std::vector<Lines> paragraphs(1);
+  for (std::size_t at = 0; at < lines.size(); ++at) {
+    paragraphs.back().push_back(lines[at]);
+    if (lines[at].mark == 1 && at + 1 < lines.size()) paragraphs.emplace_back();
+  }
+  return paragraphs;
+}
+
+// Where the model types a key, as the keys before it left the cursor.
+struct TypingAt {
+  TypingPlace place = TypingPlace::AtTheCursor;
+  int line = 0;
+  int column = 0;
+};
+
 // What the key alone does to the document, before any wrap or reflow.
-Lines KeyAlone(Lines lines, const EditorState& state, const ConsoleKey& key) {
+Lines KeyAlone(Lines lines, const EditorState& state, const ConsoleKey& key, TypingPlace place) {
   const auto at = static_cast<std::size_t>(state.cursorLine - 1);
   const int column = state.cursorColumn;
   std::string& text = lines[at].text;
@@ -148,11 +174,15 @@ Lines KeyAlone(Lines lines, const EditorState& state, const ConsoleKey& key) {
   if (key == CharacterKey(keyBackspace)) {
     if (column > 1 && column - 1 <= length) text.erase(static_cast<std::size_t>(column - 2), 1);
   } else if (key == ExtendedKey(scanDelete)) {
-    if (column <= length) text.erase(static_cast<std::size_t>(column - 1), 1);
-    // Delete past the end of a paragraph's last line joins it to the next paragraph.
-    if (state.cursorLine != state.lineCount && lines[at].mark == 1 &&
-        static_cast<int>(text.size()) < column)
+    if (column <= length) {
+      text.erase(static_cast<std::size_t>(column - 1), 1);
+    } else if (state.cursorLine != state.lineCount && lines[at].mark == 1) {
+      // Delete behind the text of a paragraph's last line joins it to the next paragraph.
       lines[at].mark = 0;
+    } else if (state.cursorLine != state.lineCount && lines[at + 1].text.empty()) {
+      // Behind a line that runs on, it takes out one empty line.
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at + 1));
+    }
   } else if (key == CharacterKey(keyEnter)) {
     const std::string tail =
         column <= length ? text.substr(static_cast<std::size_t>(column - 1)) : "";
@@ -161,11 +191,12 @@ Lines KeyAlone(Lines lines, const EditorState& state, const ConsoleKey& key) {
     lines[at].mark = 1;
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at + 1), Line{tail, mark});
   } else if (key.size() == 1) {
-    if (length < column) text.append(static_cast<std::size_t>(column - length), ' ');
-    if (state.insertMode == 1) {
-      text.insert(static_cast<std::size_t>(column - 1), key);
+    const int typedAt = place == TypingPlace::BehindTheLine ? textColumns + 1 : column;
+    if (length < typedAt) text.append(static_cast<std::size_t>(typedAt - length), ' ');
+    if (state.insertMode == 1 || place == TypingPlace::BehindCarriedText) {
+      text.insert(static_cast<std::size_t>(typedAt - 1), key);
     } else {
-      text[static_cast<std::size_t>(column - 1)] = key[0];
+      text[static_cast<std::size_t>(typedAt - 1)] = key[0];
     }
   }
   return lines;
@@ -181,7 +212,7 @@ Lines Snapshot(Document& doc) {
 
 // What is wrong with the editor's document `after` a key, against the key alone.
 std::string Compare(const Lines& model, const Lines& after, const EditorState& state,
-                    int keyLineNumber, bool typedKey, bool typedBlankAtTheMargin) {
+                    int keyLineNumber, bool typedKey, bool typedBlankAtTheMargin, bool deletion) {
   for (const Line& line : after) {
     if (line.text.size() > static_cast<std::size_t>(textColumns)) return "a line is too long";
   }
@@ -231,6 +262,27 @@ std::string Compare(const Lines& model, const Lines& after, const EditorState& s
   };
   if (blankLines(got, true) > blankLines(want, false) + allowance)
     return "an empty or blank line was made";
+
+  if (deletion) {
+    // The reflow stays in the paragraph the key was in, and leaves no line without a word there.
+    std::size_t keyParagraph = 0;
+    for (int line = 1; line < keyLineNumber && line <= static_cast<int>(want.size()); ++line)
+      keyParagraph += want[static_cast<std::size_t>(line - 1)].mark == 1 ? 1 : 0;
+    const std::vector<Lines> wantLines = ParagraphLines(want);
+    const std::vector<Lines> gotLines = ParagraphLines(got);
+    for (std::size_t at = 0; at < wantLines.size(); ++at) {
+      if (at == keyParagraph) {
+        const auto wordless = [](const Lines& lines) {
+          return std::count_if(lines.begin(), lines.end(),
+                               [](const Line& line) { return BlanksOnly(line.text); });
+        };
+        if (wordless(gotLines[at]) > wordless(wantLines[at]))
+          return "a line without a word was left in the paragraph";
+      } else if (gotLines[at] != wantLines[at]) {
+        return "paragraph " + std::to_string(at + 1) + " changed outside the key's paragraph";
+      }
+    }
+  }
   return {};
 }
 
@@ -250,18 +302,30 @@ Outcome Replay(const Session& session) {
 
   // The document as the last key left it; a placement changes no line.
   Lines before = Snapshot(doc);
+  TypingAt typingAt;
   for (const Action& action : session.actions) {
     if (action.key.empty()) {
       const int line = std::clamp(action.line, 1, static_cast<int>(doc.state.lineCount));
       doc.Place(line, std::clamp(action.column, 1, textColumns), std::max(1, line - 9));
+      doc.state.typingPlace = TypingPlace::AtTheCursor;
+      typingAt = {};
       continue;
     }
     ++outcome.keys;
     const EditorState stateBefore = doc.state;
     const std::string bytesBefore = doc.Bytes();
     const std::vector<int> marksBefore = doc.Marks(doc.state.lineCount + 3);
-    const Lines model = KeyAlone(before, stateBefore, action.key);
-    const bool typedBlankAtTheMargin = action.key == " " && stateBefore.cursorColumn == textColumns;
+    const Line& keyLine = before[static_cast<std::size_t>(stateBefore.cursorLine - 1)];
+    const bool typed = action.key.size() == 1 && action.key != CharacterKey(keyBackspace) &&
+                       action.key != CharacterKey(keyEnter);
+    const TypingPlace place = typed && typingAt.line == stateBefore.cursorLine &&
+                                      typingAt.column == stateBefore.cursorColumn
+                                  ? typingAt.place
+                                  : TypingPlace::AtTheCursor;
+    const Lines model = KeyAlone(before, stateBefore, action.key, place);
+    const bool typedBlankAtTheMargin =
+        action.key == " " &&
+        (stateBefore.cursorColumn == textColumns || place == TypingPlace::BehindTheLine);
 
     if (!doc.Press(action.key)) {
       ++outcome.refused;
@@ -270,10 +334,31 @@ Outcome Replay(const Session& session) {
         outcome.failure = "a refused key changed the document";
     } else {
       Lines after = Snapshot(doc);
-      outcome.failure =
-          Compare(model, after, doc.state, stateBefore.cursorLine,
-                  action.key.size() == 1 && action.key[0] >= ' ', typedBlankAtTheMargin);
-      if (outcome.failure.empty()) before = std::move(after);
+      const bool deletion =
+          action.key == CharacterKey(keyBackspace) || action.key == ExtendedKey(scanDelete);
+      outcome.failure = Compare(model, after, doc.state, stateBefore.cursorLine,
+                                typed && action.key[0] >= ' ', typedBlankAtTheMargin, deletion);
+      if (outcome.failure.empty()) {
+        // Where the next key types. Typing behind the text that the wrap carries on into the next
+        // line goes on in front of what that line held, as long as only typed keys follow.
+        typingAt = {};
+        const bool behindTheText = place != TypingPlace::AtTheCursor ||
+                                   static_cast<int>(keyLine.text.size()) < stateBefore.cursorColumn;
+        const bool cameDown = doc.state.cursorLine == stateBefore.cursorLine + 1;
+        const std::string& held =
+            keyLine.mark == 1 || stateBefore.cursorLine == stateBefore.lineCount
+                ? std::string{}
+                : before[static_cast<std::size_t>(stateBefore.cursorLine)].text;
+        if (typed && ((cameDown && behindTheText && !held.empty()) ||
+                      (!cameDown && place == TypingPlace::BehindCarriedText))) {
+          typingAt = {TypingPlace::BehindCarriedText, doc.state.cursorLine, doc.state.cursorColumn};
+        } else if (action.key == ExtendedKey(scanEnd) &&
+                   keyLine.text.size() == static_cast<std::size_t>(textColumns) &&
+                   keyLine.text.back() == ' ') {
+          typingAt = {TypingPlace::BehindTheLine, doc.state.cursorLine, doc.state.cursorColumn};
+        }
+        before = std::move(after);
+      }
     }
     if (!outcome.failure.empty()) {
       std::ostringstream report;
@@ -357,6 +442,9 @@ class SessionMaker {
     return word;
   }
 
+  // A run of deletions: a few letters, now and then enough to bring a long word's rest back up.
+  int Deletions() { return Pick(0, 4) == 0 ? Pick(9, 40) : Pick(1, 8); }
+
   // About as many words as fill `lines` lines of `width` columns.
   std::vector<std::string> Words(int lines, int width) {
     std::vector<std::string> words;
@@ -417,7 +505,7 @@ class SessionMaker {
 
   void AddActions(Session& session) {
     const int lineCount = static_cast<int>(session.lines.size()) + 5;
-    switch (Pick(0, 19)) {
+    switch (Pick(0, 23)) {
       case 0:
       case 1:
       case 2:
@@ -450,12 +538,12 @@ class SessionMaker {
       case 12:
       case 13:
       case 14:
-        for (int count = Pick(1, 8); count > 0; --count)
+        for (int count = Deletions(); count > 0; --count)
           session.actions.push_back({.key = CharacterKey(keyBackspace)});
         break;
       case 15:
       case 16:
-        for (int count = Pick(1, 8); count > 0; --count)
+        for (int count = Deletions(); count > 0; --count)
           session.actions.push_back({.key = ExtendedKey(scanDelete)});
         break;
       case 17:
@@ -464,6 +552,53 @@ class SessionMaker {
       case 18:
         session.actions.push_back({.key = ExtendedKey(scanInsert)});
         break;
+      case 20:
+      case 21: {
+        // Typing on behind a line's last word, across the margin: End, or Up and End to the line
+        // the last run wrapped from, then words.
+        if (Pick(0, 1) == 0) {
+          session.actions.push_back(
+              {.key = {}, .line = Pick(1, lineCount), .column = Pick(1, textColumns)});
+        } else {
+          session.actions.push_back({.key = ExtendedKey(scanUp)});
+        }
+        session.actions.push_back({.key = ExtendedKey(scanEnd)});
+        for (int words = Pick(1, 4); words > 0; --words) {
+          for (const char c : Word())
+            session.actions.push_back({.key = ConsoleKey(1, c)});
+          if (words > 1) session.actions.push_back({.key = " "});
+        }
+        // Now and then the paragraph ends there, behind blanks typed after its last word.
+        if (Pick(0, 2) == 0) {
+          for (int blanks = Pick(1, 3); blanks > 0; --blanks)
+            session.actions.push_back({.key = " "});
+          session.actions.push_back({.key = CharacterKey(keyEnter)});
+          // and a correction at the start of the line above pulls its last line up.
+          if (Pick(0, 1) == 0) {
+            session.actions.push_back({.key = ExtendedKey(scanUp)});
+            session.actions.push_back({.key = ExtendedKey(scanUp)});
+            session.actions.push_back({.key = ExtendedKey(scanHome)});
+            for (int count = Pick(1, 10); count > 0; --count)
+              session.actions.push_back({.key = ExtendedKey(scanDelete)});
+          }
+        }
+        break;
+      }
+      case 22: {
+        // A word of up to 200 letters, longer than a line, typed at a random column.
+        session.actions.push_back(
+            {.key = {}, .line = Pick(1, lineCount), .column = Pick(1, textColumns)});
+        for (int letters = Pick(1, 200); letters > 0; --letters)
+          session.actions.push_back({.key = ConsoleKey(1, static_cast<char>('a' + Pick(0, 25)))});
+        // Then letters out of the piece before the last, which brings the word's rest back up.
+        if (Pick(0, 1) == 0) {
+          session.actions.push_back({.key = ExtendedKey(scanUp)});
+          session.actions.push_back({.key = ExtendedKey(scanHome)});
+          for (int count = Pick(9, 60); count > 0; --count)
+            session.actions.push_back({.key = ExtendedKey(scanDelete)});
+        }
+        break;
+      }
       default: {
         static const std::uint8_t moves[] = {scanUp, scanDown, scanLeft, scanRight};
         session.actions.push_back({.key = ExtendedKey(moves[Pick(0, 3)])});

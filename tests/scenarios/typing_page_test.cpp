@@ -39,12 +39,13 @@ const char* const pieces[] = {
     // front of the paragraph's last line. On the way the line once holds 79 characters with a
     // blank in column 79, which stays where it is.
     "<Down><Down><Home><Tab><Tab><Tab><Tab><Tab><Tab><Tab><Right><Ins>small ",
-    // Backspace at column 1 of the empty line joins nothing; two Dels behind "thin." make the
+    // Backspace at column 1 of the empty line joins nothing; a Del behind "thin." makes the
     // paragraph run on into the empty line, which has no word to pull up.
-    "<Down><Down><Down><Home><Backspace><Up><End><Del><Del>",
+    "<Down><Down><Down><Home><Backspace><Up><End><Del>",
     // Overstrike "cat" with "dog".
     "<Down><Down><Down><Home><Tab><Tab><Tab><Tab><Tab><Ins>dog",
-    // Enter in a soft line of the fifth paragraph, then Left back behind the head.
+    // Enter in a soft line of the fifth paragraph, whose tail takes up "straw.", then Left back
+    // behind the head.
     "<Down><Down><Down><Down><Home><Tab><Tab><Right><Right><Right><Right><Enter><Left>",
     // PgDn with too few lines below stays; down to the last line, insert a sentence behind it.
     "<PgDn><Down><Down><Down><Down><Down><Down><Down><Down><Down><End><Ins> He smiled and poured "
@@ -89,8 +90,7 @@ const std::vector<std::string> editedLines = {
     "all along, and the smell of tea and tar rolled out into the cold air.",
     "Inside, every wall was covered with maps of the coast, some drawn by hand, ",
     "some printed, ",
-    "and some so old that the sea on them had faded to the colour of ",
-    "straw.",
+    "and some so old that the sea on them had faded to the colour of straw.",
     "He pointed at a chair without a word.",
     "They talked for an hour about tides, storms and the boats that had not come ",
     "home, and when she finally left, the sun stood high above the lighthouse.",
@@ -100,7 +100,7 @@ const std::vector<std::string> editedLines = {
     "asked him where the boats went when they did not come back. He smiled and ",
     "poured two cups of tea before he answered her. ",
 };
-const std::vector<int> editedParagraphEnds = {2, 6, 8, 10, 12, 14, 15, 17, 19};
+const std::vector<int> editedParagraphEnds = {2, 6, 8, 10, 12, 13, 14, 16, 18};
 
 std::vector<int> ParagraphEnds(const Scenario& scenario) {
   std::vector<int> ends;
@@ -141,16 +141,16 @@ TEST(TypingPage, WrapsReflowsAndScrollsRecordForRecord) {
   EXPECT_EQ(ParagraphEnds(scenario), editedParagraphEnds);
 
   EditorState expected;
-  expected.lineCount = 22;
-  expected.cursorLine = 22;
+  expected.lineCount = 21;
+  expected.cursorLine = 21;
   expected.cursorColumn = 47;
   expected.windowRow = 19;
-  expected.topLine = 4;
-  expected.bottomLine = 22;
+  expected.topLine = 3;
+  expected.bottomLine = 21;
   expected.insertMode = 1;
   EXPECT_EQ(scenario.state, expected);
   ExpectScreen(scenario.console,
-               EditorScreen(editedLines, 4, {.line = 22, .column = 47, .insert = true}));
+               EditorScreen(editedLines, 3, {.line = 21, .column = 47, .insert = true}));
   EXPECT_EQ(scenario.console.cursorRow, 22);
   EXPECT_EQ(scenario.console.cursorColumn, 47);
   EXPECT_EQ(scenario.console.cursorStart, insertCursorStart);

@@ -33,7 +33,7 @@ const std::vector<WrapScript> wrapScripts = {
     {"OvertypingAFullLineLeavesTheLineBelowAlone",
      line78 + " <Up><Home>ab",
      {"ab|" + line78.substr(2) + " ", " "}},
-    {"CutAtTheEndDropsOnlyTheTypedCharacter", Chars('a', 78) + "x", {Chars('a', 78) + "|"}},
+    {"AWordLongerThanALineGoesOnInTheNextLine", Chars('a', 78) + "xy", {Chars('a', 78), "xy|"}},
     {"LastLineOverflowsBehindTheCursor", line78 + "<Home><Ins>z",
      Picture{"z|" + a72 + " ", "bbbbb "}.Inserting()},
     {"ABrokenParagraphEndGetsANewLastLine",
@@ -41,9 +41,18 @@ const std::vector<WrapScript> wrapScripts = {
      {a72 + " ", "bbbbbx| ¶", "end¶", "below"}},
     {"AParagraphsLastLineTakesTheCarriedWordInFront",
      line78 + " end<Enter>below<Up><Up><End>x",
-     {a72 + " ", "bbbbbx| end¶", "below"}},
+     {line78 + " ", "x| end¶", "below"}},
+    {"OverstrikeBehindCarriedTextReplacesNothing",
+     Repeat("word ", 15) + "ab next<Up><End>cd",
+     {Repeat("word ", 15) + "ab ", "cd| next"}},
+    {"EndThenTypingOnAFullLineStartsANewWord",
+     "<Ins>" + Repeat("word ", 15) + "abc next<Up><End>def",
+     Picture{Repeat("word ", 15) + "abc ", "def| next "}.Inserting()},
     {"DelPastAParagraphEndOnlyClearsItsMark", "aaa<Enter>bb cc<Up><Del>", {"aaa|", "bb cc"}},
     {"TheNextDelPullsTheFollowingLineUp", "aaa<Enter>bb cc<Up><Del><Del>", {"aaa| bb cc"}},
+    {"DelOnAParagraphsLastCharacterKeepsItsEnd",
+     "Sir,<Enter>Thank you.<Up><End><Left><Del>;<Backspace>",
+     {"Sir|¶", "Thank you."}},
     {"BackspaceAtTheEndKeepsTheMark", "aaa<Enter>bb cc<Up><Backspace>", {"aa|¶", "bb cc"}},
     {"BackspacesAtTheEndNeverPullTheNextParagraph",
      "Dear Sir,<Enter>Thank you.<Up><End><Backspace><Backspace>",
@@ -116,21 +125,12 @@ TEST(WrapScenario, InsertingAtTheStartCascadesThroughTheParagraph) {
   EXPECT_EQ(scenario.console.bells, 0u);
 }
 
-// A refused key rings the bell and leaves the work file, the marks and the state as they were.
-void ExpectRefused(const std::string& keys, const std::string& refused) {
-  Scenario before;
-  before.Run(keys);
-  Scenario after;
-  after.Run(keys + refused);
-  EXPECT_EQ(after.console.bells, before.console.bells + 1);
-  EXPECT_EQ(after.WorkFileBytes(), before.WorkFileBytes());
-  EXPECT_EQ(after.marks, before.marks);
-  EXPECT_EQ(after.state, before.state);
-}
-
-TEST(WrapScenario, InsertingIntoAFullLineWithoutABlankIsRefused) {
-  ExpectRefused(Chars('a', 78) + "<Ins><Home>", "x");
-  ExpectRefused(Chars('a', 78) + "<Ins><Left>", "y");
+TEST(WrapScenario, InsertingIntoAFullLineWithoutABlankPushesItsLastLetterOn) {
+  Scenario scenario;
+  scenario.Run(Chars('a', 78) + "<Ins><Home>x");
+  EXPECT_EQ(scenario.console.bells, 0u);
+  EXPECT_EQ(scenario.Lines(), (std::vector<std::string>{"x" + Chars('a', 77), "a "}));
+  EXPECT_EQ(scenario.state.cursorColumn, 2);
 }
 
 TEST(WrapScenario, ACarriedTextLongerThanARecordWithTheLineBelowGoesThrough) {
