@@ -10,7 +10,6 @@
 #include "documents/print_document.hpp"
 #include "documents/save_file.hpp"
 #include "editor/editing_keys.hpp"
-#include "platform/check.hpp"
 
 namespace {
 
@@ -104,11 +103,4 @@ const DispatchRow& RowFor(const ConsoleKey& key) {
   }
   static const DispatchRow typing = EditingRow({}, TypeKey);
   return typing;
-}
-
-bool PressEditingKey(EditorState& state, WorkFile& workFile, ParagraphMarks& marks,
-                     const ConsoleKey& key) {
-  const DispatchRow& row = RowFor(key);
-  Check(row.edit != nullptr, "a command pressed as an editing key");
-  return row.edit(state, workFile, marks, key);
 }

@@ -24,8 +24,3 @@ struct DispatchRow {
 
 // The row of `key`: the first that matches, and for every other key the one that types it.
 const DispatchRow& RowFor(const ConsoleKey& key);
-
-// Applies an editing key as the main loop does, without the loop around it. False when the key was
-// refused. `key` must be no command.
-bool PressEditingKey(EditorState& state, WorkFile& workFile, ParagraphMarks& marks,
-                     const ConsoleKey& key);

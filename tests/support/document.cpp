@@ -7,6 +7,7 @@
 
 #include "app/dispatch.hpp"
 #include "editor/editing_keys.hpp"
+#include "platform/check.hpp"
 
 namespace {
 
@@ -136,7 +137,9 @@ void Document::Place(int line, int column, int top) {
 }
 
 bool Document::Press(const ConsoleKey& key) {
-  const bool done = PressEditingKey(state, workFile, marks, key);
+  const DispatchRow& row = RowFor(key);
+  Check(row.edit != nullptr, "a command pressed as an editing key");
+  const bool done = row.edit(state, workFile, marks, key);
   AdjustWindow(state.topLine, state.bottomLine, state.windowRow);
   return done;
 }
