@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/error.hpp"
+#include "support/records.hpp"
 
 namespace file_test {
 
