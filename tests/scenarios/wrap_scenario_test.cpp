@@ -116,6 +116,16 @@ TEST(WrapScenario, InsertingAtTheStartCascadesThroughTheParagraph) {
   EXPECT_EQ(scenario.console.bells, 0u);
 }
 
+TEST(WrapScenario, AWrapAboveTheEmptyLastLineKeepsIt) {
+  // Line 1 runs on into line 2, emptied by Backspace and the document's last, when it wraps again;
+  // Quick Save writes the empty lines at the end too.
+  Scenario scenario;
+  scenario.startFile = "out.txt";
+  scenario.Run(line78 + "x<End>" + Repeat("<Backspace>", 7) + "<Up><End>bbbbbx<F3>");
+  EXPECT_EQ(scenario.Lines(), (std::vector<std::string>{a72 + " ", "bbbbbx ", ""}));
+  EXPECT_EQ(scenario.fake.files.Bytes("out.txt"), a72 + " \r\nbbbbbx \r\n\r\n");
+}
+
 // A refused key rings the bell and leaves the work file, the marks and the state as they were.
 void ExpectRefused(const std::string& keys, const std::string& refused) {
   Scenario before;
