@@ -192,10 +192,6 @@ void PrintGlyphs(Console& console, std::string_view text, LineEnd lineEnd) {
   if (lineEnd == LineEnd::Yes) NewLine(console);
 }
 
-void PrintNumber(Console& console, std::int16_t number, LineEnd lineEnd) {
-  PrintText(console, NumberText(number) + " ", lineEnd);
-}
-
 void Beep(Console& console) {
   ++console.bells;
 }

@@ -75,7 +75,6 @@ void PrintText(Console& console, std::string_view text, LineEnd lineEnd);
 // As PrintText, but every code, control codes too, is written as its glyph: for text that is
 // shown, not obeyed.
 void PrintGlyphs(Console& console, std::string_view text, LineEnd lineEnd);
-void PrintNumber(Console& console, std::int16_t number, LineEnd lineEnd);
 void Beep(Console& console);
 
 // The attribute byte that cells written now receive.

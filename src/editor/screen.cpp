@@ -26,7 +26,7 @@ constexpr int keyBarRow = lastWindowRow + 1;
 constexpr int longestTitleName = consoleColumns - 4;
 constexpr std::string_view shortenedMark = "...";
 
-// `label`, the number as PrintNumber writes it, and blanks up to `width` characters.
+// `label`, the number with its sign and one blank behind it, padded to `width` characters.
 std::string NumberField(std::string_view label, int number, int width) {
   std::string field = std::string(label) + NumberText(number) + " ";
   if (static_cast<int>(field.size()) < width)

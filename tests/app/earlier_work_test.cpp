@@ -290,6 +290,27 @@ TEST(EarlierWork, TheCopyAnEndKeptItselfIsToldOnceByTheNextStart) {
   }
 }
 
+// A start that does not go on takes nothing: the record of the copy waits for the start that
+// does, which tells it.
+TEST(EarlierWork, AStartRefusedForAForeignWorkFileLeavesTheKeptRecordToTheNext) {
+  FakeFiles files;
+  files.contents["document.dat"] = std::make_shared<std::string>("My notes, not for you\n");
+  files.contents["document.dat.kept"] =
+      std::make_shared<std::string>("QuillNote kept work\nnotes.txt.save\n");
+  const auto before = Contents(files);
+  const EarlierWork refused = LookAtEarlierWork(files);
+  EXPECT_NE(refused.refusal, std::nullopt);
+  EXPECT_TRUE(refused.notices.empty());
+  EXPECT_EQ(Contents(files), before);
+  // The user moves the file away and starts again.
+  files.contents.erase("document.dat");
+  const EarlierWork next = LookAtEarlierWork(files);
+  EXPECT_EQ(next.refusal, std::nullopt);
+  EXPECT_EQ(next.notices,
+            std::vector<std::string>{"Unsaved work of an earlier run is in notes.txt.save"});
+  EXPECT_FALSE(files.Exists("document.dat.kept"));
+}
+
 TEST(EarlierWork, AMarkerWithoutItsWorkFileGoes) {
   FakeFiles files;
   files.contents[marker] =

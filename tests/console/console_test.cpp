@@ -256,46 +256,6 @@ TEST(PrintText, WritesAfterAPendingWrapOnTheNextRow) {
   EXPECT_EQ(console.cursorColumn, 2);
 }
 
-TEST(PrintNumber, WritesSignDigitsAndOneBlank) {
-  const struct {
-    const char* name;
-    std::int16_t number;
-    std::string cells;
-  } cases[] = {
-      {"zero", 0, " 0 "},
-      {"negative", -5, "-5 "},
-      {"largest", 32767, " 32767 "},
-      {"smallest", -32768, "-32768 "},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Console console = LetteredConsole();
-    SetCursor(console, {.row = 2, .column = 10});
-    PrintNumber(console, c.number, LineEnd::No);
-    EXPECT_EQ(RowCodes(console, 2).substr(9, c.cells.size() + 1), c.cells + "b");
-    EXPECT_EQ(console.cursorColumn, 10 + static_cast<int>(c.cells.size()));
-  }
-}
-
-// The trailing blank belongs to the text that must fit, so a number never splits from it.
-TEST(PrintNumber, StartsOnTheNextRowWhenNumberAndBlankDoNotFit) {
-  Console console;
-  SetCursor(console, {.row = 2, .column = 79});
-  PrintNumber(console, 5, LineEnd::No);
-  EXPECT_EQ(console.At(2, 79).code, ' ');
-  EXPECT_EQ(console.At(3, 2).code, '5');
-  EXPECT_EQ(console.cursorRow, 3);
-  EXPECT_EQ(console.cursorColumn, 4);
-}
-
-TEST(PrintNumber, EndsTheLineWhenAsked) {
-  Console console;
-  SetCursor(console, {.row = 2, .column = 10});
-  PrintNumber(console, 12, LineEnd::Yes);
-  EXPECT_EQ(console.cursorRow, 3);
-  EXPECT_EQ(console.cursorColumn, 1);
-}
-
 TEST(Console, StartsHomedAndHiddenInLightGreyOnBlackWithTheInitialPalette) {
   const Console console;
   EXPECT_EQ(console.cursorRow, 1);

@@ -80,7 +80,7 @@ TEST(WaitForKey, ShowsTheConsoleAndSleepsUntilAKeyComes) {
   EXPECT_EQ(WaitForKey(fake.platform, console), CharacterKey('x'));
   EXPECT_DOUBLE_EQ(fake.clock.seconds, start + 300);
   ASSERT_EQ(fake.terminal.shown.size(), 1u);
-  EXPECT_TRUE(fake.terminal.shown.front() == console);
+  EXPECT_EQ(fake.terminal.shown.front(), console);
 }
 
 TEST(WaitForKey, TakesAWaitingKeyWithoutSleeping) {

@@ -3,16 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string_view>
 
-std::ostream& operator<<(std::ostream& out, const Utf8Decoded& decoded) {
-  const char* status = decoded.status == Utf8Status::Character ? "character"
-                       : decoded.status == Utf8Status::Invalid ? "invalid"
-                                                               : "incomplete";
-  return out << "{" << status << " U+" << std::hex << static_cast<unsigned long>(decoded.character)
-             << std::dec << ", length " << decoded.length << "}";
-}
+#include "support/records.hpp"
 
 namespace {
 
@@ -105,7 +98,8 @@ TEST(DecodeUtf8, AgreesWithTheEncodingOfEveryCharacter) {
     }
     const Utf8Decoded decoded = DecodeUtf8({bytes, length});
     if (decoded != Character(character, length)) {
-      ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned long>(character) << ": " << decoded;
+      ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned long>(character) << ": "
+                    << testing::PrintToString(decoded);
       return;
     }
   }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "editor/screen.hpp"
 #include "support/scenario.hpp"
 
@@ -30,6 +32,11 @@ struct ShownColours {
   int background, frame, notice;
   bool operator==(const ShownColours&) const = default;
 };
+
+void PrintTo(const ShownColours& colours, std::ostream* out) {
+  *out << "{background " << colours.background << " frame " << colours.frame << " notice "
+       << colours.notice << "}";
+}
 
 ShownColours EditorColours(const Console& console) {
   const auto foreground = [&](int row, int column) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -125,18 +126,26 @@ TEST(SaveTextFile, KeepsAnotherExistingFileBeforeReplacingIt) {
       {"two files, each kept",
        "new" + SaveAs("out.txt") + "y" + SaveAs("in.txt") + "y",
        {"out.txt~", "in.txt~"}},
+      // The untitled document's name is no file of its own.
+      {"an untitled document over a file of its name",
+       "new" + SaveAs("untitled.txt") + "y",
+       {"untitled.txt~"}},
+  };
+  const std::map<std::string, std::string> files = {
+      {"out.txt", "old contents\r\n"},
+      {"in.txt", "loaded\r\n"},
+      {"untitled.txt", "an earlier untitled document\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Scenario scenario;
-    PutFile(scenario, "out.txt", "old contents\r\n");
-    PutFile(scenario, "in.txt", "loaded\r\n");
+    for (const auto& [name, bytes] : files)
+      PutFile(scenario, name, bytes);
     scenario.Run(c.keys + "<Hangup>");
     EXPECT_EQ(scenario.documentFiles.backups, c.backups);
     std::string farewell;
     for (const std::string& backup : c.backups) {
-      EXPECT_EQ(scenario.fake.files.Bytes(backup),
-                backup.starts_with("out") ? "old contents\r\n" : "loaded\r\n");
+      EXPECT_EQ(scenario.fake.files.Bytes(backup), files.at(backup.substr(0, backup.size() - 1)));
       if (!farewell.empty()) farewell += '\n';
       farewell += "Kept the file as it was before the first save in " + backup;
     }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "support/records.hpp"
+
 namespace {
 
 TEST(UnsavedMarkerContents, NameTheDocumentAndItsFormatAndRefuseWhatIsNotWhole) {

@@ -304,7 +304,7 @@ TEST(EditingKeys, RefuseKeysThatWouldBreakTheDocument) {
     EXPECT_FALSE(document.PressKeys(c.key));
     EXPECT_EQ(document.state, stateBefore);
     EXPECT_EQ(document.Bytes(), bytesBefore);
-    EXPECT_TRUE(document.marks == marksBefore);
+    EXPECT_EQ(document.marks, marksBefore);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "support/raised.hpp"
+#include "support/records.hpp"
 
 namespace {
 

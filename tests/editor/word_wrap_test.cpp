@@ -62,6 +62,7 @@ const std::vector<WrapCase> wrapCases = {
     {"EmptyLineBetweenParagraphsStaysEmpty",
      {line78 + "x|", "¶", "next"},
      {a72 + " ", "bbbbbx| ", "¶", "next"}},
+    {"EmptyLastLineStaysEmpty", {line78 + "x|", ""}, {a72 + " ", "bbbbbx| ", ""}},
     {"CascadesIntoASoftLine",
      {line78 + "x|", Chars('c', 70) + " ddddddd", "tail¶"},
      {a72 + " ", "bbbbbx| " + Chars('c', 70) + " ", "ddddddd tail¶"}},

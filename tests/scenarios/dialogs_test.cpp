@@ -1,6 +1,8 @@
 // Quitting from an edited document: what a declined and a confirmed quit leave behind.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "support/scenario.hpp"
 
 namespace {
@@ -18,6 +20,17 @@ struct Snapshot {
   int cursorStart, cursorStop;
   bool operator==(const Snapshot&) const = default;
 };
+
+void PrintTo(const Snapshot& snapshot, std::ostream* out) {
+  *out << snapshot.state << ", cursor " << snapshot.cursorRow << "," << snapshot.cursorColumn
+       << (snapshot.cursorVisible ? " shown" : " hidden") << " lines " << snapshot.cursorStart
+       << "-" << snapshot.cursorStop << ", work file " << testing::PrintToString(snapshot.workFile);
+  for (std::size_t row = 0; row < snapshot.rows.size(); ++row) {
+    *out << "\n  " << snapshot.rows[row];
+    if (row < snapshot.attributes.size()) *out << " " << snapshot.attributes[row];
+  }
+  *out << "\n";
+}
 
 Snapshot Take(Scenario& scenario) {
   Snapshot snapshot{.rows = scenario.Screen(),

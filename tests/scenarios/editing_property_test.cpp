@@ -136,7 +136,7 @@ TEST(EditingProperty, TheMainLoopSendsEveryKeyToItsHandler) {
     scenario.Run(script);
     EXPECT_EQ(scenario.state, document.state);
     EXPECT_EQ(scenario.Lines(), document.Lines());
-    EXPECT_TRUE(scenario.marks == document.marks);
+    EXPECT_EQ(scenario.marks, document.marks);
     EXPECT_EQ(scenario.WorkFileBytes(), document.Bytes());
   }
 }

@@ -73,6 +73,12 @@ TEST(MainLoop, FunctionKeysFiveToElevenChangeNothing) {
     ExpectScreen(scenario.console, StartScreen());
     EXPECT_EQ(scenario.state, EditorState{});
     EXPECT_EQ(scenario.WorkFileBytes(), std::string("\0\0", 2));
+    // Nor is the screen drawn afresh, which would take a notice off the notice line.
+    const std::string notice = "Unsaved work of an earlier run is in memo.txt.save";
+    Scenario noticed;
+    noticed.notices = {notice};
+    noticed.Run(key);
+    EXPECT_EQ(noticed.Row(25), NoticeRow(notice));
   }
 }
 

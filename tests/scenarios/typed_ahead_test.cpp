@@ -21,17 +21,17 @@ struct KeyRun {
 void ExpectSameRuns(const std::string& script) {
   KeyRun oneAtATime(script, false);
   KeyRun typedAhead(script, true);
-  EXPECT_TRUE(typedAhead.scenario.console == oneAtATime.scenario.console);
+  EXPECT_EQ(typedAhead.scenario.console, oneAtATime.scenario.console);
   ExpectScreen(typedAhead.scenario.console, oneAtATime.scenario.Screen());
   EXPECT_EQ(typedAhead.scenario.state, oneAtATime.scenario.state);
-  EXPECT_TRUE(typedAhead.scenario.marks == oneAtATime.scenario.marks);
+  EXPECT_EQ(typedAhead.scenario.marks, oneAtATime.scenario.marks);
   EXPECT_EQ(typedAhead.scenario.WorkFileBytes(), oneAtATime.scenario.WorkFileBytes());
   const auto& shownAhead = typedAhead.scenario.fake.terminal.shown;
   const auto& shownOne = oneAtATime.scenario.fake.terminal.shown;
   ASSERT_EQ(shownAhead.size(), shownOne.size());
   for (std::size_t at = 0; at < shownOne.size(); ++at) {
     SCOPED_TRACE("screen " + std::to_string(at));
-    EXPECT_TRUE(shownAhead[at] == shownOne[at]);
+    EXPECT_EQ(shownAhead[at], shownOne[at]);
   }
 }
 

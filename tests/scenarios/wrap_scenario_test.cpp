@@ -133,6 +133,16 @@ TEST(WrapScenario, InsertingIntoAFullLineWithoutABlankPushesItsLastLetterOn) {
   EXPECT_EQ(scenario.state.cursorColumn, 2);
 }
 
+TEST(WrapScenario, AWrapAboveTheEmptyLastLineKeepsIt) {
+  // Line 1 runs on into line 2, emptied by Backspace and the document's last, when it wraps again;
+  // Quick Save writes the empty lines at the end too.
+  Scenario scenario;
+  scenario.startFile = "out.txt";
+  scenario.Run(line78 + "x<End>" + Repeat("<Backspace>", 7) + "<Up><End>bbbbbx<F3>");
+  EXPECT_EQ(scenario.Lines(), (std::vector<std::string>{a72 + " ", "bbbbbx ", ""}));
+  EXPECT_EQ(scenario.fake.files.Bytes("out.txt"), a72 + " \r\nbbbbbx \r\n\r\n");
+}
+
 TEST(WrapScenario, ACarriedTextLongerThanARecordWithTheLineBelowGoesThrough) {
   // Line 1 breaks at its blank in column 2 and carries 78 characters onto 60 in line 2, which
   // breaks again before it is ever stored: nothing is refused and no word is lost.

@@ -17,6 +17,7 @@
 #include "console/console.hpp"
 #include "platform/platform.hpp"
 #include "support/injected_failure.hpp"
+#include "support/records.hpp"
 
 // Thrown when the program waits for a key after the script ran out. It is not an Error, so the
 // editor's handler lets it through and the run ends.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -236,6 +237,37 @@ TEST_F(EarlierWorkFilesTest, OnlyAMarkerThisUserAloneCouldWriteIsRead) {
     EXPECT_EQ(fs::exists("document.dat.kept"), !c.read);
     fs::remove("document.dat.kept");
     fs::remove("other");
+  }
+}
+
+// The look and the open are of one file: a marker or work file that another program replaced
+// between them is refused as replaced, however trusted what took its name.
+TEST_F(EarlierWorkFilesTest, AFileReplacedBetweenTheLookAndTheOpenIsRefused) {
+  struct Case {
+    const char* name;
+    std::string path;
+    std::function<void(Files&)> open;
+  };
+  const Case cases[] = {
+      {"the marker", "document.dat.unsaved",
+       [](Files& opening) { opening.ReadMarker("document.dat.unsaved", markerLimit); }},
+      {"the work file", "document.dat",
+       [](Files& opening) { opening.OpenRecordFile("document.dat"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(c.path, markerBytes, 0600);
+    Snapshot replaced;
+    InterferedCalls replacing{c.path, [&] {
+                                WriteFile("replacement", workBytes, 0600);
+                                ASSERT_EQ(std::rename("replacement", c.path.c_str()), 0);
+                                replaced = TakeSnapshot(".");
+                              }};
+    PosixFiles racedFiles{replacing};
+    EXPECT_EQ(Distrust([&] { c.open(racedFiles); }), "replaced while it was looked at");
+    EXPECT_TRUE(replacing.Interfered());
+    EXPECT_EQ(TakeSnapshot("."), replaced);
+    fs::remove(c.path);
   }
 }
 

@@ -20,9 +20,12 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/error.hpp"
+#include "posix/system/posix_system_calls.hpp"
+#include "support/records.hpp"
 
 namespace file_test {
 
@@ -161,6 +164,26 @@ inline std::optional<ErrorCode> RaisedOnDevice(
   }
   return std::nullopt;
 }
+
+// Real calls, with `meanwhile` done once, as by another program, just before the first open of
+// anything called `name`: after the look that chose to open it.
+class InterferedCalls : public PosixSystemCalls {
+ public:
+  InterferedCalls(std::string name, std::function<void()> meanwhile)
+      : name_(std::move(name)), meanwhile_(std::move(meanwhile)) {}
+
+  int OpenAt(int directory, const std::string& name, OpenFlags flags,
+             std::uint32_t permissions) override {
+    if (meanwhile_ && name == name_) std::exchange(meanwhile_, {})();
+    return PosixSystemCalls::OpenAt(directory, name, flags, permissions);
+  }
+  // Whether `meanwhile` was done.
+  bool Interfered() const { return !meanwhile_; }
+
+ private:
+  std::string name_;
+  std::function<void()> meanwhile_;
+};
 
 // A fresh directory that is also the current one, removed afterwards whatever its modes.
 class TempDirectoryTest : public ::testing::Test {

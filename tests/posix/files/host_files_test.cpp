@@ -285,6 +285,51 @@ TEST_F(HostFilesTest, CopiesOfAGroupsFileAreReadByNoMoreThanTheFile) {
   }
 }
 
+// A save that cannot give the file back its owner writes it in place. When the disk fills and
+// even the old text cannot be put back, the saver's copy of it takes the file's name, and is
+// never a program that runs as the saver, nor as a group the file did not have.
+TEST_F(HostFilesTest, ACopyThatTakesAFilesNameKeepsNoSetIdBitOfAnOwnerOrGroupNotGiven) {
+  constexpr gid_t team = 4321;
+  struct Case {
+    const char* name;
+    mode_t mode;
+    std::vector<gid_t> saverGroups;
+    gid_t copyGroup;
+    unsigned copyMode;
+  };
+  const Case cases[] = {
+      {"set-user-ID, saved by a member of its group", 04770, {team}, team, 0770},
+      {"set-user-ID and set-group-ID, saved by anyone", 06776, {}, nobody, 0706},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& item : fs::directory_iterator("."))
+      fs::remove_all(item.path());
+    WriteFile("tool", "old\r\n");
+    ASSERT_EQ(chown("tool", 0, team), 0);
+    ASSERT_EQ(chmod("tool", c.mode), 0);
+    EXPECT_EQ(RaisedAsNobody(
+                  [&] {
+                    FaultySystemCalls full{calls};
+                    PosixFiles fullFiles{full};
+                    auto sink = fullFiles.CreateTextFile("tool");
+                    // The old text is aside; from now on the disk takes nothing more.
+                    full.FailAt(CallKind::Write, 1, ENOSPC, true);
+                    sink->Write("new\r\n");
+                    sink->Commit();
+                  },
+                  c.saverGroups),
+              ErrorCode::DiskFull);
+    struct stat status {};
+    ASSERT_EQ(stat("tool", &status), 0);
+    EXPECT_EQ(Contents("tool"), "old\r\n");
+    EXPECT_EQ(status.st_uid, nobody);
+    EXPECT_EQ(status.st_gid, c.copyGroup);
+    EXPECT_EQ(status.st_mode & 07777, c.copyMode);
+    EXPECT_EQ(TakeSnapshot(".").size(), 1u);
+  }
+}
+
 // Links in a sticky directory that everyone may write, as the shared temporary directory is: a
 // link that neither the saver nor the directory's owner made is never followed, whatever the
 // host's setting says, and refused before anything is written, the backup kept before a first

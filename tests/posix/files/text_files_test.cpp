@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -253,6 +254,8 @@ TEST_F(TextFilesTest, TheNextSaveTidiesOnlyWhatAKilledSaveLeft) {
   WriteFile(".doc.txt.short.tmp", "someone's");
   WriteFile(".other.txt.abcdefghijkl.tmp", "another file's");
   WriteFile("doc.txt.tmp", "someone's");
+  // Named like a copy aside, but for no inode.
+  WriteFile("doc.txt.before-save..abcdefghijkl", "someone's", 0600);
   WriteFile(aside + "groupwrites1", "a copy the group may change", 0660);
   WriteFile(".doc.txt.allwrites123.tmp", "a file all may change", 0606);
   WriteFile("private", "a private file", 0600);
@@ -260,6 +263,10 @@ TEST_F(TextFilesTest, TheNextSaveTidiesOnlyWhatAKilledSaveLeft) {
   fs::create_directory(".doc.txt.directory12.tmp");
   fs::create_symlink("doc.txt", ".doc.txt.symlink12345.tmp");
   fs::create_symlink("private", aside + "symlink12345");
+  // Links to a file that would be trusted, were they followed.
+  WriteFile("mine", "a private file of one link", 0600);
+  fs::create_symlink("mine", aside + "linktomine12");
+  fs::create_symlink("mine", ".doc.txt.linktomine12.tmp");
   if (geteuid() == 0) {
     WriteFile(".doc.txt.stranger1234.tmp", "another user's", 0600);
     ASSERT_EQ(chown(".doc.txt.stranger1234.tmp", 4321, 4321), 0);
@@ -385,6 +392,32 @@ TEST_F(TextFilesTest, SavesThroughSymbolicLinks) {
   unchangedLinks["absent.txt"] =
       Entry{.kind = 'f', .permissions = 0666u & ~CurrentUmask(), .links = 1, .data = "ghost\r\n"};
   EXPECT_EQ(expected, unchangedLinks);
+}
+
+// A directory on the way exchanged for another after the walk looked at it, before it opened it,
+// is refused: the save goes neither into the directory looked at nor into the one there now.
+TEST_F(TextFilesTest, ADirectoryExchangedAfterTheWalkLookedAtItIsRefused) {
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "over a file there" : "a new file");
+    fs::remove_all("a");
+    fs::remove_all("b");
+    fs::create_directory("a");
+    fs::create_directory("b");
+    if (existing) {
+      WriteFile("a/x.txt", "a's\r\n");
+      WriteFile("b/x.txt", "b's\r\n");
+    }
+    Snapshot exchanged;
+    InterferedCalls exchanging{"a", [&] {
+                                 ASSERT_EQ(renameat2(AT_FDCWD, "a", AT_FDCWD, "b", RENAME_EXCHANGE),
+                                           0);
+                                 exchanged = TakeSnapshot(".");
+                               }};
+    PosixFiles racedFiles{exchanging};
+    ExpectRaises(ErrorCode::PathFileAccessError, [&] { Save(racedFiles, "a/x.txt", "new\r\n"); });
+    EXPECT_TRUE(exchanging.Interfered());
+    EXPECT_EQ(TakeSnapshot("."), exchanged);
+  }
 }
 
 TEST_F(TextFilesTest, RefusesAReadOnlyTargetBeforeWritingAnything) {

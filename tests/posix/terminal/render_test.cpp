@@ -14,6 +14,7 @@
 
 #include "console/cp437.hpp"
 #include "support/sgr.hpp"
+#include "support/host_records.hpp"
 
 namespace {
 
@@ -196,11 +197,7 @@ void ExpectShowsConsole(const MiniTerminal& terminal, const Console& console) {
       const ShownCell& shown =
           terminal.cells[static_cast<std::size_t>((row - 1) * consoleColumns + (column - 1))];
       const ShownCell wanted = Expected(console, row, column);
-      ASSERT_EQ(shown, wanted) << "row " << row << " column " << column << ": glyph U+" << std::hex
-                               << static_cast<std::uint32_t>(shown.glyph) << " colours "
-                               << shown.foreground << "/" << shown.background << ", wanted U+"
-                               << static_cast<std::uint32_t>(wanted.glyph) << " colours "
-                               << wanted.foreground << "/" << wanted.background;
+      ASSERT_EQ(shown, wanted) << "row " << row << " column " << column;
     }
   }
   ASSERT_EQ(terminal.cursorVisible, console.cursorVisible);
