@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "console/cp437.hpp"
-#include "support/sgr.hpp"
 #include "support/host_records.hpp"
+#include "support/sgr.hpp"
 
 namespace {
 
