@@ -138,8 +138,11 @@ TEST_F(BackupTest, AFailedBackupLeavesNothingBehind) {
   fs::create_directory("locked");
   WriteFile("locked/f", "as it was\n");
   chmod("locked", 0555);
+  // Open to the unprivileged user, who is then refused by the locked directory alone.
+  chmod(".", 0755);
   const Snapshot before = TakeSnapshot(".");
-  EXPECT_TRUE(RaisedUnprivileged([&] { files.KeepBackup("locked/f"); }));
+  EXPECT_EQ(RaisedUnprivileged([&] { files.KeepBackup("locked/f"); }),
+            ErrorCode::PathFileAccessError);
   EXPECT_EQ(TakeSnapshot("."), before);
 }
 
