@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "e2e_support.hpp"
+#include "support/superuser.hpp"
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST(EarlierWork, ADocumentDatThatIsNoWorkFileStopsTheStartAndIsKept) {
 // touches nothing, rather than failing at the first key or keeping their text under names of
 // their choosing.
 TEST(EarlierWork, AnotherUsersWorkFileOrMarkerStopsTheStart) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs the superuser, to plant another user's files";
+  SKIP_UNLESS_ROOT("to plant another user's files");
   const std::string marker = "QuillNote unsaved work\ncr cp437\n/etc/cron.d/evil\n";
   struct Case {
     const char* name;

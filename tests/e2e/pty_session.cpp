@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -199,13 +200,22 @@ PtySession::PtySession(const std::string& program, SessionOptions options) {
     if (!file) Fail("file for the program");
   }
   const bool dropPrivileges = options.unprivileged && geteuid() == 0;
+  std::string executable = program;
   if (dropPrivileges) {
     if (chown(directory_.c_str(), nobodyId, nobodyId) != 0) Fail("chown");
     for (const auto& [name, contents] : options.files) {
       if (chown((directory_ + "/" + name).c_str(), nobodyId, nobodyId) != 0) Fail("chown");
     }
+    // The checkout may lie where the other user cannot reach, such as a home or a temporary
+    // directory that only its owner may enter: that user runs a copy in a directory it can.
+    char pattern[] = "/tmp/quillnote-e2e-program-XXXXXX";
+    if (!mkdtemp(pattern) || chmod(pattern, 0755) != 0) Fail("directory for the program");
+    programCopyDirectory_ = pattern;
+    executable = programCopyDirectory_ + "/" + std::filesystem::path(program).filename().string();
+    std::filesystem::copy_file(program, executable);
+    if (chmod(executable.c_str(), 0755) != 0) Fail("copy of the program");
   }
-  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  std::vector<char*> argv = {const_cast<char*>(executable.c_str())};
   for (const std::string& argument : options.arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -244,7 +254,7 @@ PtySession::PtySession(const std::string& program, SessionOptions options) {
       _exit(125);
     }
     if (options.jobControl) RunAsShell(argv.data(), envp.data(), report[1]);
-    execve(program.c_str(), argv.data(), envp.data());
+    execve(executable.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   programPid_ = pid_;
@@ -267,9 +277,9 @@ PtySession::~PtySession() {
   if (vterm_) vterm_free(vterm_);
   if (master_ >= 0) close(master_);
   if (slave_ >= 0) close(slave_);
-  if (!ownsDirectory_) return;
   std::error_code ignored;
-  std::filesystem::remove_all(directory_, ignored);
+  if (!programCopyDirectory_.empty()) std::filesystem::remove_all(programCopyDirectory_, ignored);
+  if (ownsDirectory_) std::filesystem::remove_all(directory_, ignored);
 }
 
 void PtySession::Send(std::string_view bytes) {

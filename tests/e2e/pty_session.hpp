@@ -143,6 +143,8 @@ class PtySession {
   termios modeBefore_{};
   std::string directory_;
   bool ownsDirectory_ = true;
+  // Where the unprivileged user's copy of the program lies, removed with the session.
+  std::string programCopyDirectory_;
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
   TerminalProps props_;

@@ -22,6 +22,7 @@
 #include "support/faulty_system_calls.hpp"
 #include "support/raised.hpp"
 #include "support/scenario.hpp"
+#include "support/superuser.hpp"
 
 namespace {
 
@@ -62,6 +63,7 @@ TEST_F(BackupTest, TakesNameTildeOrTheFirstFreeNumberedName) {
     const char* name;
     std::function<void()> prepare;
     std::string expected;
+    bool makesADevice = false;
   };
   const Case cases[] = {
       {"nothing there", [] {}, "f~"},
@@ -70,9 +72,8 @@ TEST_F(BackupTest, TakesNameTildeOrTheFirstFreeNumberedName) {
       {"a symbolic link is left alone", [] { fs::create_symlink("elsewhere", "f~"); }, "f.~1~"},
       {"a FIFO is left alone", [] { ASSERT_EQ(mkfifo("f~", 0600), 0); }, "f.~1~"},
       // The null device's numbers: opening it by mistake would lose the copy without a word.
-      {"a device is left alone",
-       [] { ASSERT_EQ(mknod("f~", S_IFCHR | 0600, makedev(1, 3)), 0) << "needs the superuser"; },
-       "f.~1~"},
+      {"a device is left alone", [] { ASSERT_EQ(mknod("f~", S_IFCHR | 0600, makedev(1, 3)), 0); },
+       "f.~1~", true},
       {"a file of several links is left alone",
        [] {
          WriteFile("other", "another file's bytes");
@@ -86,8 +87,10 @@ TEST_F(BackupTest, TakesNameTildeOrTheFirstFreeNumberedName) {
        },
        "f.~2~"},
   };
+  SuperuserCases leftOut;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.makesADevice && leftOut.LeaveOut(c.name, "to make a device node")) continue;
     for (const auto& item : fs::directory_iterator("."))
       fs::remove_all(item.path());
     WriteFile("f", "as it was\n", 0640);
@@ -107,6 +110,7 @@ TEST_F(BackupTest, TakesNameTildeOrTheFirstFreeNumberedName) {
     }
     EXPECT_EQ(after.size(), before.size() + (before.contains(c.expected) ? 0 : 1));
   }
+  SKIP_IF_CASES_LEFT_OUT(leftOut);
 }
 
 // Beside the file itself, where a save of it tidies, and never through a link the save refuses.
@@ -134,8 +138,11 @@ TEST_F(BackupTest, AFailedBackupLeavesNothingBehind) {
   fs::create_directory("locked");
   WriteFile("locked/f", "as it was\n");
   chmod("locked", 0555);
+  // Open to the unprivileged user, who is then refused by the locked directory alone.
+  chmod(".", 0755);
   const Snapshot before = TakeSnapshot(".");
-  EXPECT_TRUE(RaisedAsNobody([&] { files.KeepBackup("locked/f"); }));
+  EXPECT_EQ(RaisedUnprivileged([&] { files.KeepBackup("locked/f"); }),
+            ErrorCode::PathFileAccessError);
   EXPECT_EQ(TakeSnapshot("."), before);
 }
 

@@ -19,6 +19,7 @@
 #include "posix/system/posix_system_calls.hpp"
 #include "support/faulty_system_calls.hpp"
 #include "support/raised.hpp"
+#include "support/superuser.hpp"
 
 namespace {
 
@@ -66,14 +67,16 @@ TEST_F(EarlierWorkFilesTest, ReadsBackOnlyAFileThisUserCanTrust) {
          WriteFile("x", workBytes, 0644);
          ASSERT_EQ(chown("x", nobody, nobody), 0);
        },
-       geteuid() == 0 ? "a file of user 65534" : "a file of user 0"},
+       "a file of user 65534"},
       {"this user's own", [] { WriteFile("x", workBytes, 0644); }, std::nullopt},
   };
+  SuperuserCases leftOut;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "another user's" && leftOut.LeaveOut(c.name, "to give a file away"))
+      continue;
     fs::remove_all("x");
     c.plant();
-    if (geteuid() != 0 && std::string(c.name) == "another user's") continue;
     const Snapshot before = TakeSnapshot(".");
     EXPECT_EQ(Distrust([&] { files.OpenRecordFile("x"); }), c.why);
     EXPECT_EQ(Distrust([&] { files.ReadMarker("x", markerLimit); }), c.why);
@@ -86,12 +89,13 @@ TEST_F(EarlierWorkFilesTest, ReadsBackOnlyAFileThisUserCanTrust) {
   std::array<char, 128> record{};
   EXPECT_EQ(file->ReadAt(0, record), workBytes.size());
   EXPECT_EQ(std::string(record.data(), workBytes.size()), workBytes);
+  SKIP_IF_CASES_LEFT_OUT(leftOut);
 }
 
 // A work file or marker another user planted in a shared directory stops the start with one
 // line, touching nothing: no error at the first key, no copy of their text anywhere.
 TEST_F(EarlierWorkFilesTest, AnotherUsersWorkFileOrMarkerIsRefusedAndLeftAlone) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs a second user";
+  SKIP_UNLESS_ROOT("to plant another user's files");
   constexpr uid_t attacker = 1001;
   struct Case {
     const char* name;
@@ -213,9 +217,10 @@ TEST_F(EarlierWorkFilesTest, OnlyAMarkerThisUserAloneCouldWriteIsRead) {
       {"a second link", 0600, true, false, false},
       {"another user's", 0600, false, true, false},
   };
+  SuperuserCases leftOut;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.givenAway && geteuid() != 0) continue;
+    if (c.givenAway && leftOut.LeaveOut(c.name, "to give a file away")) continue;
     WriteFile("document.dat.kept", kept, c.mode);
     ASSERT_EQ(chmod("document.dat.kept", c.mode), 0);
     if (c.secondLink) {
@@ -238,6 +243,7 @@ TEST_F(EarlierWorkFilesTest, OnlyAMarkerThisUserAloneCouldWriteIsRead) {
     fs::remove("document.dat.kept");
     fs::remove("other");
   }
+  SKIP_IF_CASES_LEFT_OUT(leftOut);
 }
 
 // The look and the open are of one file: a marker or work file that another program replaced

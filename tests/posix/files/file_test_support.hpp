@@ -26,6 +26,8 @@
 #include "platform/error.hpp"
 #include "posix/system/posix_system_calls.hpp"
 #include "support/records.hpp"
+#include "support/raised.hpp"
+#include "support/superuser.hpp"
 
 namespace file_test {
 
@@ -127,6 +129,13 @@ inline constexpr uid_t nobody = 65534;
 inline std::optional<ErrorCode> RaisedAsNobody(const std::function<void()>& step,
                                                const std::vector<gid_t>& groups = {}) {
   return RaisedAs(nobody, nobody, groups, step);
+}
+
+// `step` with no more rights than an unprivileged user has: as nobody when the superuser runs the
+// tests, who may write anywhere, and as the ordinary user who runs them otherwise.
+inline std::optional<ErrorCode> RaisedUnprivileged(const std::function<void()>& step) {
+  if (RunByTheSuperuser()) return RaisedAsNobody(step);
+  return RaisedCode(step);
 }
 
 // A device node for a test to open, create or save over: one of the test's own in the current

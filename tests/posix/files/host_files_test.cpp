@@ -23,6 +23,7 @@
 #include "support/faulty_system_calls.hpp"
 #include "support/raised.hpp"
 #include "support/scenario.hpp"
+#include "support/superuser.hpp"
 
 namespace {
 
@@ -45,7 +46,7 @@ class HostFilesTest : public TempDirectoryTest {
  protected:
   void SetUp() override {
     TempDirectoryTest::SetUp();
-    if (geteuid() != 0) GTEST_SKIP() << "needs the superuser to set up another user's files";
+    SKIP_UNLESS_ROOT("to set up another user's files");
     OpenToNobody();
   }
 
@@ -446,6 +447,7 @@ class SmallDiskTest : public TempDirectoryTest {
  protected:
   void SetUp() override {
     TempDirectoryTest::SetUp();
+    SKIP_UNLESS_ROOT("to mount a small file system of its own");
     fs::create_directory("small");
     if (mount("tmpfs", "small", "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0) {
       GTEST_SKIP() << "mounting a small tmpfs was refused: " << std::strerror(errno);

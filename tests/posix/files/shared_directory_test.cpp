@@ -20,6 +20,7 @@
 #include "posix/files/file_test_support.hpp"
 #include "posix/files/posix_files.hpp"
 #include "posix/system/posix_system_calls.hpp"
+#include "support/superuser.hpp"
 
 namespace {
 
@@ -92,7 +93,7 @@ class SharedDirectoryAttack : public TempDirectoryTest,
                               public ::testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "needs the superuser, to be two other users";
+    SKIP_UNLESS_ROOT("to be two other users");
     TempDirectoryTest::SetUp();
     victim = std::string(GetParam()) == "root" ? Ids{0, 0, {}} : Ids{nobody, nobody, {}};
     ASSERT_EQ(chmod(directory_.c_str(), 0755), 0);
