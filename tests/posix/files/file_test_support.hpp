@@ -25,8 +25,8 @@
 
 #include "platform/error.hpp"
 #include "posix/system/posix_system_calls.hpp"
-#include "support/records.hpp"
 #include "support/raised.hpp"
+#include "support/records.hpp"
 #include "support/superuser.hpp"
 
 namespace file_test {
