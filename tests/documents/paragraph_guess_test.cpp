@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/paragraph_marks.hpp"
+
 namespace {
 
 std::string Xs(int count) {
@@ -73,7 +75,13 @@ TEST(EndsParagraph, TrustsTheWrapsBlankInAFileThisEditorSaved) {
   const Case cases[] = {
       {"a soft line ends in the blank it was broken at", soft, "longword", 0},
       {"a line without one ends a paragraph", Xs(77), "longword", 1},
-      {"also before a list item it would run on across", soft, "- item", 0},
+      {"but not into a list item: other programs leave stray blanks", soft, "- item", 1},
+      {"nor from a heading into its rule", "Heading text ", std::string(70, '='), 1},
+      {"a line the wrap cut inside a word runs on inside it", Xs(78), "rest", insideAWord},
+      {"so does one behind a blank in column 1", " " + Xs(77), "rest of it", insideAWord},
+      {"not when a blank follows the cut", Xs(78), " rest", 1},
+      {"nor with a blank inside", Xs(40) + " " + Xs(37), "rest", 1},
+      {"nor when shorter", Xs(77), "rest", 1},
       {"the first word fits behind it", "With love, ", "Eleanor ", 1},
       {"an indented line", soft, "  indented", 1},
       {"one blank is what deleting a line's first word leaves", soft, " longword", 0},

@@ -26,6 +26,7 @@
 #include "console/text.hpp"
 #include "documents/editor.hpp"
 #include "documents/load_file.hpp"
+#include "documents/paragraph_guess.hpp"
 #include "documents/save_file.hpp"
 #include "support/fake_platform.hpp"
 
@@ -259,8 +260,12 @@ enum class Untold {
   // A soft line that lost the blank it was broken at (overstruck or deleted), in a file that
   // shows its soft lines by that blank.
   SoftWithoutItsBlank,
+  // A soft line where other programs end a block, blank behind it or not: in front of a list
+  // item, a heading or a quote, or next to a line without letters or digits (blanks only, or
+  // the glyphs of control codes).
+  SoftWhereBlocksEnd,
 };
-constexpr int untoldKinds = 4;
+constexpr int untoldKinds = 5;
 
 // The first word of `next`, with the blanks in front of it, that would have to fit behind `line`
 // within 78 columns.
@@ -275,6 +280,7 @@ Untold UntoldKind(const Line& line, const std::string& next) {
   if (line.mark == 1) return Untold::HardAtTheMargin;
   if (line.text.empty() || next.empty() || next.starts_with("  ")) return Untold::SoftBeforeABreak;
   if (FirstWordFits(line.text, next)) return Untold::SoftWithRoomLeft;
+  if (SetsBlocksApart(line.text, next)) return Untold::SoftWhereBlocksEnd;
   return Untold::SoftWithoutItsBlank;
 }
 
@@ -314,7 +320,8 @@ RoundTrip SaveAndLoadAgain(Fixture& fixture, const TextFormat& format) {
     const Untold kind = UntoldKind(before[at], next);
     ++trip.untold[static_cast<std::size_t>(kind)];
     const bool wrapped = before[at].mark == 0 && before[at].text.ends_with(' ') && !next.empty() &&
-                         !next.starts_with(' ') && !FirstWordFits(before[at].text, next);
+                         !next.starts_with(' ') && !FirstWordFits(before[at].text, next) &&
+                         kind != Untold::SoftWhereBlocksEnd;
     if ((kind == Untold::HardAtTheMargin && FirstWordFits(before[at].text, next)) || wrapped)
       trip.failure = "the mark of line " + std::to_string(at + 1) + " came back otherwise";
   }
@@ -370,7 +377,18 @@ struct HandFile {
 
 class HandFileMaker {
  public:
-  HandFileMaker(Random& random, bool longLines) : random_(random), longLines_(longLines) {}
+  // Programs that leave a blank behind a line now and then, or behind every line, are common
+  // enough that the guess may not take such a blank for this editor's wrap.
+  enum class StrayBlanks { None, Some, Everywhere };
+
+  // The blanks are drawn apart from the rest, so that each seed keeps its file's shape and keys.
+  HandFileMaker(Random& random, bool longLines, std::uint32_t seed)
+      : random_(random),
+        longLines_(longLines),
+        blanks_(~seed),
+        strayBlanks_(blanks_.OneIn(2)   ? StrayBlanks::None
+                     : blanks_.OneIn(3) ? StrayBlanks::Everywhere
+                                        : StrayBlanks::Some) {}
 
   HandFile Make() {
     for (int count = random_.Pick(2, 8); count > 0 && block_ < 20; --count) {
@@ -409,6 +427,10 @@ class HandFileMaker {
   std::string BlockWord() { return Word(random_, Tag(), Tag()); }
 
   void Add(std::string line, int block) {
+    if (!line.empty() && !line.ends_with(' ') &&
+        (strayBlanks_ == StrayBlanks::Everywhere ||
+         (strayBlanks_ == StrayBlanks::Some && blanks_.OneIn(5))))
+      line.push_back(' ');
     file_.lines.push_back(std::move(line));
     file_.blocks.push_back(block);
   }
@@ -482,6 +504,8 @@ class HandFileMaker {
 
   Random& random_;
   bool longLines_;
+  Random blanks_;
+  StrayBlanks strayBlanks_;
   HandFile file_;
   int block_ = 0;
 };
@@ -496,7 +520,7 @@ struct HandCase {
 HandCase MakeHand(std::uint32_t seed) {
   Random random(seed);
   HandCase hand{.seed = seed, .unixFormat = random.OneIn(2)};
-  hand.file = HandFileMaker(random, hand.unixFormat && random.OneIn(2)).Make();
+  hand.file = HandFileMaker(random, hand.unixFormat && random.OneIn(2), seed).Make();
   for (int count = random.Pick(10, 40); count > 0; --count) {
     hand.actions.push_back({.key = {},
                             .line = random.Pick(1, static_cast<int>(hand.file.lines.size())),
@@ -719,7 +743,8 @@ TEST_P(RoundTripProperties, TypedDocumentsComeBackWithTheirParagraphEnds) {
               << " of " << total.marks << " marks restored; not told: " << untold[0]
               << " paragraph ends at the margin, " << untold[1] << " soft lines with room left, "
               << untold[2] << " soft lines before an empty or indented line, " << untold[3]
-              << " soft lines without their blank\n";
+              << " soft lines without their blank, " << untold[4]
+              << " soft lines where other programs end a block\n";
   }
 }
 
