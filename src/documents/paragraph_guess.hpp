@@ -15,8 +15,9 @@ enum class SoftEnds {
 };
 
 // Whether `line`, followed in the file by `next`, looks as this editor's wrap leaves a line: it
-// ends in a blank, and the next line's first word would not have fitted behind it. One such line
-// makes a file read ByTrailingBlank; a file from elsewhere seldom has one.
+// ends in a blank, and the next line's first word, behind one blank in front of it if there is
+// one, would not have fitted behind it. One such line makes a file read ByTrailingBlank; a file
+// from elsewhere seldom has one.
 bool LooksWrapped(std::string_view line, std::string_view next);
 
 // Whether `line` and `next` look as lines that other programs never run a paragraph across: either

@@ -101,7 +101,8 @@ std::string Drawn(const Lines& lines) {
         out << c;
       }
     }
-    out << (line.mark == 1 ? "¶" : "") << "\"\n";
+    // A line cut inside a word is shown with a broken bar.
+    out << (line.mark == 1 ? "¶" : line.mark == insideAWord ? "¦" : "") << "\"\n";
   }
   return out.str();
 }
@@ -264,8 +265,11 @@ enum class Untold {
   // item, a heading or a quote, or next to a line without letters or digits (blanks only, or
   // the glyphs of control codes).
   SoftWhereBlocksEnd,
+  // A line the wrap cut inside a word that took a blank since, or lost characters, or whose next
+  // line lost the rest of the word: it looks as any other line.
+  CutWordChanged,
 };
-constexpr int untoldKinds = 5;
+constexpr int untoldKinds = 6;
 
 // The first word of `next`, with the blanks in front of it, that would have to fit behind `line`
 // within 78 columns.
@@ -276,8 +280,16 @@ bool FirstWordFits(const std::string& line, const std::string& next) {
   return line.size() + blank + end + 1 <= static_cast<std::size_t>(textColumns) - 1;
 }
 
+// A line as the wrap leaves it when it cuts a word: 78 characters, no blank behind the first.
+bool LooksCut(const std::string& line, const std::string& next) {
+  return line.size() == static_cast<std::size_t>(textColumns - 1) &&
+         line.find(' ', 1) == std::string::npos && !next.empty() && !next.starts_with(' ') &&
+         !SetsBlocksApart(line, next);
+}
+
 Untold UntoldKind(const Line& line, const std::string& next) {
   if (line.mark == 1) return Untold::HardAtTheMargin;
+  if (line.mark == insideAWord) return Untold::CutWordChanged;
   if (line.text.empty() || next.empty() || next.starts_with("  ")) return Untold::SoftBeforeABreak;
   if (FirstWordFits(line.text, next)) return Untold::SoftWithRoomLeft;
   if (SetsBlocksApart(line.text, next)) return Untold::SoftWhereBlocksEnd;
@@ -297,8 +309,9 @@ struct RoundTrip {
 // Lines come back byte for byte and the marks of lines 1 to lineCount - 1 as they were (the last
 // line ends a paragraph once loaded, whatever it was before), but for a mark the bytes cannot
 // tell. Of those, a paragraph end may come back soft only where the next line's first word would
-// not have fitted behind it, and a line as the wrap leaves it, ending in the blank it was broken
-// at, always comes back soft.
+// not have fitted behind it, a line as the wrap leaves it, ending in the blank it was broken at,
+// always comes back soft but where other programs end a block, and one the wrap cut inside a
+// word, as it left it, always comes back running on inside that word.
 RoundTrip SaveAndLoadAgain(Fixture& fixture, const TextFormat& format) {
   RoundTrip trip;
   const Lines before = WithoutTrailingEmpty(fixture.Snapshot());
@@ -322,7 +335,8 @@ RoundTrip SaveAndLoadAgain(Fixture& fixture, const TextFormat& format) {
     const bool wrapped = before[at].mark == 0 && before[at].text.ends_with(' ') && !next.empty() &&
                          !next.starts_with(' ') && !FirstWordFits(before[at].text, next) &&
                          kind != Untold::SoftWhereBlocksEnd;
-    if ((kind == Untold::HardAtTheMargin && FirstWordFits(before[at].text, next)) || wrapped)
+    const bool cut = before[at].mark == insideAWord && LooksCut(before[at].text, next);
+    if ((kind == Untold::HardAtTheMargin && FirstWordFits(before[at].text, next)) || wrapped || cut)
       trip.failure = "the mark of line " + std::to_string(at + 1) + " came back otherwise";
   }
   trip.drawn = "before the save:\n" + Drawn(before) + "after the load:\n" + Drawn(after);
@@ -346,6 +360,18 @@ TypedCase MakeTyped(std::uint32_t seed) {
   const int count = random.Pick(50, 400);
   while (static_cast<int>(typed.actions.size()) < count)
     AddWritersKeys(random, typed.actions, 10, typed.editing);
+  // Now and then a word longer than a line, which the wrap cuts: drawn apart from the rest, so
+  // that each seed keeps its other keys.
+  Random cut(~seed);
+  if (cut.OneIn(3)) {
+    std::vector<Action> word;
+    for (int letters = cut.Pick(textColumns, 200); letters > 0; --letters)
+      word.push_back({.key = CharacterKey(static_cast<char>(cut.Pick('a', 'z')))});
+    word.push_back({.key = CharacterKey(' ')});
+    const auto at =
+        static_cast<std::ptrdiff_t>(cut.Pick(0, static_cast<int>(typed.actions.size())));
+    typed.actions.insert(typed.actions.begin() + at, word.begin(), word.end());
+  }
   return typed;
 }
 
@@ -744,7 +770,8 @@ TEST_P(RoundTripProperties, TypedDocumentsComeBackWithTheirParagraphEnds) {
               << " paragraph ends at the margin, " << untold[1] << " soft lines with room left, "
               << untold[2] << " soft lines before an empty or indented line, " << untold[3]
               << " soft lines without their blank, " << untold[4]
-              << " soft lines where other programs end a block\n";
+              << " soft lines where other programs end a block, " << untold[5]
+              << " cut words changed since\n";
   }
 }
 
