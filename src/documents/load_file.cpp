@@ -18,6 +18,7 @@
 #include "documents/save_file.hpp"
 #include "documents/text_reader.hpp"
 #include "documents/work_markers.hpp"
+#include "editor/paragraph_marks.hpp"
 
 namespace {
 
@@ -87,12 +88,16 @@ class StoringSource : public TextSource {
   }
   FileSeen Opened() const override { return source_.Opened(); }
 
-  // A line that runs on from the one before leaves that one a soft line end; any other line end
-  // is guessed from the two document lines around it, the last piece of a broken line being one.
+  // A line that runs on from the one before leaves that one a soft line end, inside a word where
+  // the load broke it without a blank; any other line end is guessed from the two document lines
+  // around it, the last piece of a broken line being one.
   void Add(std::string_view text, bool runsOn) {
     if (writer_.Full()) Store();
-    if (gathered_ > 0)
-      pendingMarks_.push_back(runsOn ? 0 : EndsParagraph(previous_, text, softEnds_));
+    if (gathered_ > 0 && runsOn) {
+      pendingMarks_.push_back(previous_.ends_with(' ') ? 0 : insideAWord);
+    } else if (gathered_ > 0) {
+      pendingMarks_.push_back(EndsParagraph(previous_, text, softEnds_));
+    }
     writer_.Write(text);
     ++gathered_;
     if (!text.empty()) lastFilled_ = gathered_;

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "editor/editor_state.hpp"
+#include "editor/paragraph_marks.hpp"
+#include "editor/word_wrap.hpp"
 
 namespace {
 
@@ -48,13 +50,16 @@ bool IsListMark(std::string_view word) {
   return number.size() <= 3 && std::all_of(number.begin(), number.end(), IsDigit);
 }
 
-// Lines that other programs never run a paragraph across.
-bool BreaksTheRun(std::string_view line, std::string_view next) {
+}  // namespace
+
+bool SetsBlocksApart(std::string_view line, std::string_view next) {
   if (!HasLetterOrDigit(line) || !HasLetterOrDigit(next)) return true;
   if (IsHeadingMark(FirstWord(line))) return true;
   const std::string_view word = FirstWord(next);
   return IsListMark(word) || IsHeadingMark(word) || word.starts_with('>');
 }
+
+namespace {
 
 // Whether the first word of `next` and a blank, all of `next` when it has none, would fit behind
 // `line` within 78 columns. Neither line is empty and `next` starts with no blank.
@@ -66,26 +71,34 @@ bool NextWordFits(std::string_view line, std::string_view next) {
 }  // namespace
 
 bool LooksWrapped(std::string_view line, std::string_view next) {
-  return line.ends_with(' ') && !next.empty() && !next.starts_with(' ') &&
-         !NextWordFits(line, next);
+  if (!line.ends_with(' ') || next.empty()) return false;
+  if (!next.starts_with(' ')) return !NextWordFits(line, next);
+  // One blank in front of the next line is what deleting its first word leaves: the word behind
+  // it did not fit either.
+  if (next.size() < 2 || next[1] == ' ') return false;
+  return !NextWordFits(std::string(line) + ' ', next.substr(1));
 }
 
 std::int16_t EndsParagraph(std::string_view line, std::string_view next, SoftEnds softEnds) {
-  if (line.empty() || next.empty()) return 1;
-  if (softEnds == SoftEnds::ByTrailingBlank) {
-    // One blank in front is what a deletion of a line's first word leaves of it; an indent
-    // takes more.
-    if (next.starts_with(' ')) {
-      if (next.size() < 2 || next[1] == ' ') return 1;
-      next.remove_prefix(1);
-      if (NextWordFits(std::string(line) + ' ', next)) return 1;
-    } else if (NextWordFits(line, next)) {
-      return 1;
-    }
-    return line.ends_with(' ') ? 0 : 1;
+  // Other programs leave stray blanks behind lines too, so not even the wrap's blank runs these
+  // lines together.
+  if (line.empty() || next.empty() || SetsBlocksApart(line, next)) return 1;
+  // The wrap cuts a word longer than a line behind column 78; a line that holds no blank but in
+  // front of its first character is what it leaves, in a file from elsewhere too.
+  if (line.size() == static_cast<std::size_t>(cutLength) &&
+      line.find(' ', 1) == std::string_view::npos && !next.starts_with(' '))
+    return insideAWord;
+  if (softEnds == SoftEnds::ByLayout) return next.starts_with(' ') || NextWordFits(line, next);
+  // One blank in front is what a deletion of a line's first word leaves of it; an indent takes
+  // more.
+  if (next.starts_with(' ')) {
+    if (next.size() < 2 || next[1] == ' ') return 1;
+    next.remove_prefix(1);
+    if (NextWordFits(std::string(line) + ' ', next)) return 1;
+  } else if (NextWordFits(line, next)) {
+    return 1;
   }
-  if (next.starts_with(' ') || NextWordFits(line, next)) return 1;
-  return BreaksTheRun(line, next) ? 1 : 0;
+  return line.ends_with(' ') ? 0 : 1;
 }
 
 void SoftEndsFinder::Add(std::string_view line, bool runsOn) {

@@ -15,17 +15,23 @@ enum class SoftEnds {
 };
 
 // Whether `line`, followed in the file by `next`, looks as this editor's wrap leaves a line: it
-// ends in a blank, and the next line's first word would not have fitted behind it. One such line
-// makes a file read ByTrailingBlank; a file from elsewhere seldom has one.
+// ends in a blank, and the next line's first word, behind one blank in front of it if there is
+// one, would not have fitted behind it. One such line makes a file read ByTrailingBlank; a file
+// from elsewhere seldom has one.
 bool LooksWrapped(std::string_view line, std::string_view next);
 
+// Whether `line` and `next` look as lines that other programs never run a paragraph across: either
+// holds no letter or digit, as a rule under a heading does, `line` is a heading or `next` starts
+// a list item, a heading or a quote.
+bool SetsBlocksApart(std::string_view line, std::string_view next);
+
 // 1 when `line` ends a paragraph, followed in the file by `next`, 0 when it runs on. Either way an
-// empty line ends one, a line in front of an empty one or of an indented one too, and so does a
-// line behind which the first word of `next` would fit (all of `next` when it has no blank).
-// Otherwise the line runs on ByTrailingBlank when it ends in a blank, where one blank in front of
-// `next` is no indent but what deleting its first word left; ByLayout unless `next` starts a list
-// item, a heading or a quote, or either line is a heading or holds no letter or digit, as a rule
-// under a heading does.
+// empty line ends one, a line in front of an empty one or of an indented one too, a line behind
+// which the first word of `next` would fit (all of `next` when it has no blank), and lines that
+// SetsBlocksApart: other programs leave stray blanks behind lines, so not even the wrap's blank
+// may run a file's blocks together. Otherwise the line runs on ByTrailingBlank when it ends in a
+// blank, where one blank in front of `next` is no indent but what deleting its first word left;
+// and always ByLayout.
 std::int16_t EndsParagraph(std::string_view line, std::string_view next,
                            SoftEnds softEnds = SoftEnds::ByLayout);
 

@@ -72,11 +72,11 @@ TEST(KeepingEveryCharacter, BreaksALongLineWhereTheWrapWouldAndMarksItsPiecesSof
       {"a word of 200 letters, at 78 each time",
        Xs(200) + "\n",
        {Xs(78), Xs(78), Xs(44)},
-       {0, 0, 1}},
+       {insideAWord, insideAWord, 1}},
       {"a blank in column 1 alone is no break",
        " " + Xs(99) + "\n",
        {" " + Xs(77), Xs(22)},
-       {0, 1}},
+       {insideAWord, 1}},
       // The last piece takes the mark the guess gives that piece, as any line of its length: a
       // next line whose first word would have fitted behind it begins a paragraph, as the item
       // after a long one in a list does, and so does an indented line or an empty one.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/paragraph_marks.hpp"
+
 namespace {
 
 std::string Xs(int count) {
@@ -28,6 +30,8 @@ std::vector<int> Marks(const std::vector<std::string>& lines) {
 TEST(EndsParagraph, GuessesFromTheRoomLeftAndTheShapeOfTheNextLine) {
   // The first word of the next line and its blank take 6 columns.
   const std::string next = "fives and more";
+  // 78 columns, with a blank to break at.
+  const std::string full = Xs(70) + " " + Xs(7);
   struct Case {
     const char* name;
     std::string line;
@@ -44,17 +48,19 @@ TEST(EndsParagraph, GuessesFromTheRoomLeftAndTheShapeOfTheNextLine) {
       {"a next line without a blank is its first word, all of it", "Shopping:", "flour", 1},
       {"so is a long one that fits", Xs(40), Xs(37), 1},
       {"and one that does not fit runs on", Xs(40), Xs(38), 0},
-      {"a list item after a full line", Xs(78), "- Second bullet item.", 1},
-      {"a numbered item", Xs(78), "12. Twelfth", 1},
-      {"an item in brackets", Xs(78), "(b) second", 1},
-      {"a bullet", Xs(78), "\x07 point", 1},
-      {"a heading mark", Xs(78), "## Next part", 1},
-      {"a quote", Xs(78), "> quoted text", 1},
+      {"a list item after a full line", full, "- Second bullet item.", 1},
+      {"a numbered item", full, "12. Twelfth", 1},
+      {"an item in brackets", full, "(b) second", 1},
+      {"a bullet", full, "\x07 point", 1},
+      {"a heading mark", full, "## Next part", 1},
+      {"a quote", full, "> quoted text", 1},
       {"behind a heading", "# " + Xs(76), "Longword and more", 1},
       {"a rule under a long heading", Xs(70), std::string(70, '-'), 1},
       {"text under a long rule", std::string(79, '='), "Chapter one", 1},
-      {"a word that looks like an item in running text runs on", Xs(78), "1999 was the year", 0},
-      {"a hyphenated word runs on", Xs(78), "-based and more", 0},
+      {"a word that looks like an item in running text runs on", full, "1999 was the year", 0},
+      {"a hyphenated word runs on", full, "-based and more", 0},
+      {"78 columns without a blank are a word the wrap cut", Xs(78), "rest", insideAWord},
+      {"unless a rule", std::string(78, '='), "Chapter one", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -73,7 +79,13 @@ TEST(EndsParagraph, TrustsTheWrapsBlankInAFileThisEditorSaved) {
   const Case cases[] = {
       {"a soft line ends in the blank it was broken at", soft, "longword", 0},
       {"a line without one ends a paragraph", Xs(77), "longword", 1},
-      {"also before a list item it would run on across", soft, "- item", 0},
+      {"but not into a list item: other programs leave stray blanks", soft, "- item", 1},
+      {"nor from a heading into its rule", "Heading text ", std::string(70, '='), 1},
+      {"a line the wrap cut inside a word runs on inside it", Xs(78), "rest", insideAWord},
+      {"so does one behind a blank in column 1", " " + Xs(77), "rest of it", insideAWord},
+      {"not when a blank follows the cut", Xs(78), " rest", 1},
+      {"nor with a blank inside", Xs(40) + " " + Xs(37), "rest", 1},
+      {"nor when shorter", Xs(77), "rest", 1},
       {"the first word fits behind it", "With love, ", "Eleanor ", 1},
       {"an indented line", soft, "  indented", 1},
       {"one blank is what deleting a line's first word leaves", soft, " longword", 0},
@@ -102,6 +114,11 @@ TEST(SoftEndsFinder, TakesALineAsTheWrapLeavesItForTheSign) {
        {},
        SoftEnds::ByLayout},
       {"nor is one in front of an empty line", {wrapped, "", "next"}, {}, SoftEnds::ByLayout},
+      {"one blank in front of the next line is what deleting its first word left",
+       {wrapped, " longword"},
+       {},
+       SoftEnds::ByTrailingBlank},
+      {"two are an indent", {wrapped, "  longword"}, {}, SoftEnds::ByLayout},
       {"nor one the load broke a line at",
        {wrapped, "longword"},
        {false, true},

@@ -68,14 +68,21 @@ bool EndsInBlank(const std::string& line) {
   return !line.empty() && line.back() == ' ';
 }
 
+// Whether `next` starts with one blank, what deleting its first word leaves, and not two.
+bool OneBlankInFront(const std::string& next) {
+  return next.size() >= 2 && next[0] == ' ' && next[1] != ' ';
+}
+
 // Whether the file holds a line as this editor's wrap leaves one, ending in a blank with a next
-// line whose first word did not fit: then a soft line is one that ends in a blank.
+// line whose first word, behind one blank in front of it if it has one, did not fit: then a soft
+// line is one that ends in a blank.
 bool TrustsTrailingBlanks(const std::vector<std::string>& lines) {
   for (std::size_t at = 0; at + 1 < lines.size(); ++at) {
+    const std::string& line = lines[at];
     const std::string& next = lines[at + 1];
-    if (EndsInBlank(lines[at]) && !next.empty() && next.front() != ' ' &&
-        !FirstWordFits(lines[at], next))
-      return true;
+    if (!EndsInBlank(line) || next.empty()) continue;
+    if (next.front() != ' ' && !FirstWordFits(line, next)) return true;
+    if (OneBlankInFront(next) && !FirstWordFits(line + " ", next.substr(1))) return true;
   }
   return false;
 }
@@ -106,9 +113,8 @@ std::string FirstWordOf(const std::string& line) {
 
 // The mark the guess gives line `line` followed by `next`.
 int ExpectedMark(const std::string& line, const std::string& next, bool trustsBlanks) {
-  if (line.empty() || next.empty() || next.front() == ' ') return 1;
-  if (FirstWordFits(line, next)) return 1;
-  if (trustsBlanks) return EndsInBlank(line) ? 0 : 1;
+  if (line.empty() || next.empty()) return 1;
+  // Lines other programs never run together, in any file.
   const auto letterless = [](const std::string& text) {
     return std::none_of(text.begin(), text.end(),
                         [](char c) { return Alphanumeric(static_cast<unsigned char>(c)); });
@@ -116,7 +122,16 @@ int ExpectedMark(const std::string& line, const std::string& next, bool trustsBl
   if (letterless(line) || letterless(next)) return 1;
   const std::string first = FirstWordOf(line);
   if (!first.empty() && first.find_first_not_of('#') == std::string::npos) return 1;
-  return ListOrHeadingMark(FirstWordOf(next)) ? 1 : 0;
+  if (ListOrHeadingMark(FirstWordOf(next))) return 1;
+  // A word the wrap cut behind column 78.
+  if (line.size() == lineColumns - 1 && line.find(' ', 1) == std::string::npos &&
+      next.front() != ' ')
+    return insideAWord;
+  if (trustsBlanks && OneBlankInFront(next))
+    return EndsInBlank(line) && !FirstWordFits(line + " ", next.substr(1)) ? 0 : 1;
+  if (next.front() == ' ' || FirstWordFits(line, next)) return 1;
+  if (trustsBlanks) return EndsInBlank(line) ? 0 : 1;
+  return 0;
 }
 
 struct LoadFixture {

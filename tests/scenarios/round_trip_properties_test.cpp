@@ -26,6 +26,7 @@
 #include "console/text.hpp"
 #include "documents/editor.hpp"
 #include "documents/load_file.hpp"
+#include "documents/paragraph_guess.hpp"
 #include "documents/save_file.hpp"
 #include "support/fake_platform.hpp"
 
@@ -100,7 +101,8 @@ std::string Drawn(const Lines& lines) {
         out << c;
       }
     }
-    out << (line.mark == 1 ? "¶" : "") << "\"\n";
+    // A line cut inside a word is shown with a broken bar.
+    out << (line.mark == 1 ? "¶" : line.mark == insideAWord ? "¦" : "") << "\"\n";
   }
   return out.str();
 }
@@ -259,8 +261,15 @@ enum class Untold {
   // A soft line that lost the blank it was broken at (overstruck or deleted), in a file that
   // shows its soft lines by that blank.
   SoftWithoutItsBlank,
+  // A soft line where other programs end a block, blank behind it or not: in front of a list
+  // item, a heading or a quote, or next to a line without letters or digits (blanks only, or
+  // the glyphs of control codes).
+  SoftWhereBlocksEnd,
+  // A line the wrap cut inside a word that took a blank since, or lost characters, or whose next
+  // line lost the rest of the word: it looks as any other line.
+  CutWordChanged,
 };
-constexpr int untoldKinds = 4;
+constexpr int untoldKinds = 6;
 
 // The first word of `next`, with the blanks in front of it, that would have to fit behind `line`
 // within 78 columns.
@@ -271,10 +280,19 @@ bool FirstWordFits(const std::string& line, const std::string& next) {
   return line.size() + blank + end + 1 <= static_cast<std::size_t>(textColumns) - 1;
 }
 
+// A line as the wrap leaves it when it cuts a word: 78 characters, no blank behind the first.
+bool LooksCut(const std::string& line, const std::string& next) {
+  return line.size() == static_cast<std::size_t>(textColumns - 1) &&
+         line.find(' ', 1) == std::string::npos && !next.empty() && !next.starts_with(' ') &&
+         !SetsBlocksApart(line, next);
+}
+
 Untold UntoldKind(const Line& line, const std::string& next) {
   if (line.mark == 1) return Untold::HardAtTheMargin;
+  if (line.mark == insideAWord) return Untold::CutWordChanged;
   if (line.text.empty() || next.empty() || next.starts_with("  ")) return Untold::SoftBeforeABreak;
   if (FirstWordFits(line.text, next)) return Untold::SoftWithRoomLeft;
+  if (SetsBlocksApart(line.text, next)) return Untold::SoftWhereBlocksEnd;
   return Untold::SoftWithoutItsBlank;
 }
 
@@ -291,8 +309,9 @@ struct RoundTrip {
 // Lines come back byte for byte and the marks of lines 1 to lineCount - 1 as they were (the last
 // line ends a paragraph once loaded, whatever it was before), but for a mark the bytes cannot
 // tell. Of those, a paragraph end may come back soft only where the next line's first word would
-// not have fitted behind it, and a line as the wrap leaves it, ending in the blank it was broken
-// at, always comes back soft.
+// not have fitted behind it, a line as the wrap leaves it, ending in the blank it was broken at,
+// always comes back soft but where other programs end a block, and one the wrap cut inside a
+// word, as it left it, always comes back running on inside that word.
 RoundTrip SaveAndLoadAgain(Fixture& fixture, const TextFormat& format) {
   RoundTrip trip;
   const Lines before = WithoutTrailingEmpty(fixture.Snapshot());
@@ -314,8 +333,10 @@ RoundTrip SaveAndLoadAgain(Fixture& fixture, const TextFormat& format) {
     const Untold kind = UntoldKind(before[at], next);
     ++trip.untold[static_cast<std::size_t>(kind)];
     const bool wrapped = before[at].mark == 0 && before[at].text.ends_with(' ') && !next.empty() &&
-                         !next.starts_with(' ') && !FirstWordFits(before[at].text, next);
-    if ((kind == Untold::HardAtTheMargin && FirstWordFits(before[at].text, next)) || wrapped)
+                         !next.starts_with(' ') && !FirstWordFits(before[at].text, next) &&
+                         kind != Untold::SoftWhereBlocksEnd;
+    const bool cut = before[at].mark == insideAWord && LooksCut(before[at].text, next);
+    if ((kind == Untold::HardAtTheMargin && FirstWordFits(before[at].text, next)) || wrapped || cut)
       trip.failure = "the mark of line " + std::to_string(at + 1) + " came back otherwise";
   }
   trip.drawn = "before the save:\n" + Drawn(before) + "after the load:\n" + Drawn(after);
@@ -339,6 +360,18 @@ TypedCase MakeTyped(std::uint32_t seed) {
   const int count = random.Pick(50, 400);
   while (static_cast<int>(typed.actions.size()) < count)
     AddWritersKeys(random, typed.actions, 10, typed.editing);
+  // Now and then a word longer than a line, which the wrap cuts: drawn apart from the rest, so
+  // that each seed keeps its other keys.
+  Random cut(~seed);
+  if (cut.OneIn(3)) {
+    std::vector<Action> word;
+    for (int letters = cut.Pick(textColumns, 200); letters > 0; --letters)
+      word.push_back({.key = CharacterKey(static_cast<char>(cut.Pick('a', 'z')))});
+    word.push_back({.key = CharacterKey(' ')});
+    const auto at =
+        static_cast<std::ptrdiff_t>(cut.Pick(0, static_cast<int>(typed.actions.size())));
+    typed.actions.insert(typed.actions.begin() + at, word.begin(), word.end());
+  }
   return typed;
 }
 
@@ -370,7 +403,18 @@ struct HandFile {
 
 class HandFileMaker {
  public:
-  HandFileMaker(Random& random, bool longLines) : random_(random), longLines_(longLines) {}
+  // Programs that leave a blank behind a line now and then, or behind every line, are common
+  // enough that the guess may not take such a blank for this editor's wrap.
+  enum class StrayBlanks { None, Some, Everywhere };
+
+  // The blanks are drawn apart from the rest, so that each seed keeps its file's shape and keys.
+  HandFileMaker(Random& random, bool longLines, std::uint32_t seed)
+      : random_(random),
+        longLines_(longLines),
+        blanks_(~seed),
+        strayBlanks_(blanks_.OneIn(2)   ? StrayBlanks::None
+                     : blanks_.OneIn(3) ? StrayBlanks::Everywhere
+                                        : StrayBlanks::Some) {}
 
   HandFile Make() {
     for (int count = random_.Pick(2, 8); count > 0 && block_ < 20; --count) {
@@ -409,6 +453,10 @@ class HandFileMaker {
   std::string BlockWord() { return Word(random_, Tag(), Tag()); }
 
   void Add(std::string line, int block) {
+    if (!line.empty() && !line.ends_with(' ') &&
+        (strayBlanks_ == StrayBlanks::Everywhere ||
+         (strayBlanks_ == StrayBlanks::Some && blanks_.OneIn(5))))
+      line.push_back(' ');
     file_.lines.push_back(std::move(line));
     file_.blocks.push_back(block);
   }
@@ -482,6 +530,8 @@ class HandFileMaker {
 
   Random& random_;
   bool longLines_;
+  Random blanks_;
+  StrayBlanks strayBlanks_;
   HandFile file_;
   int block_ = 0;
 };
@@ -496,7 +546,7 @@ struct HandCase {
 HandCase MakeHand(std::uint32_t seed) {
   Random random(seed);
   HandCase hand{.seed = seed, .unixFormat = random.OneIn(2)};
-  hand.file = HandFileMaker(random, hand.unixFormat && random.OneIn(2)).Make();
+  hand.file = HandFileMaker(random, hand.unixFormat && random.OneIn(2), seed).Make();
   for (int count = random.Pick(10, 40); count > 0; --count) {
     hand.actions.push_back({.key = {},
                             .line = random.Pick(1, static_cast<int>(hand.file.lines.size())),
@@ -719,7 +769,9 @@ TEST_P(RoundTripProperties, TypedDocumentsComeBackWithTheirParagraphEnds) {
               << " of " << total.marks << " marks restored; not told: " << untold[0]
               << " paragraph ends at the margin, " << untold[1] << " soft lines with room left, "
               << untold[2] << " soft lines before an empty or indented line, " << untold[3]
-              << " soft lines without their blank\n";
+              << " soft lines without their blank, " << untold[4]
+              << " soft lines where other programs end a block, " << untold[5]
+              << " cut words changed since\n";
   }
 }
 
