@@ -27,6 +27,7 @@
 #include "documents/editor.hpp"
 #include "documents/load_file.hpp"
 #include "documents/save_file.hpp"
+#include "editor/document_start.hpp"
 #include "support/fake_platform.hpp"
 
 namespace {
@@ -51,7 +52,7 @@ struct Fixture {
 
   Fixture() {
     CreateParagraphMarks(marks);
-    NewDocument(state, marks, workFile);
+    StartDocument(state, marks, workFile, FreshDocument::Empty);
   }
 
   bool Press(const ConsoleKey& key) {
