@@ -11,6 +11,7 @@
 #include "documents/editor.hpp"
 #include "documents/load_file.hpp"
 #include "documents/save_file.hpp"
+#include "editor/document_start.hpp"
 #include "editor/paragraph_marks.hpp"
 
 namespace {
@@ -68,7 +69,7 @@ struct Session {
     editor.documentFiles.format = format;
     const bool unix = format == unixTextFormat;
     CreateParagraphMarks(marks);
-    NewDocument(state, marks, workFile);
+    StartDocument(state, marks, workFile, FreshDocument::Empty);
     std::ofstream text(textPath, std::ios::binary);
     for (int line = 1; line <= fileLines; ++line) {
       std::string words = "line " + std::to_string(line) + " of a long text file, with words";

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bench_files.hpp"
+#include "editor/document_start.hpp"
 #include "editor/editing_keys.hpp"
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
@@ -25,7 +26,7 @@ struct Document {
 
   Document(Files& files_, const std::string& name) : files(files_), workFile{files_, name} {
     CreateParagraphMarks(marks);
-    NewDocument(state, marks, workFile);
+    StartDocument(state, marks, workFile, FreshDocument::Empty);
     for (int line = 1; line <= documentLines; ++line) {
       std::string text = "line " + std::to_string(line) + " of the document, words and blanks ";
       while (text.size() < 60 + static_cast<std::size_t>(line % 10))

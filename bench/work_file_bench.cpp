@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "bench_files.hpp"
+#include "editor/record_buffers.hpp"
+#include "editor/record_moves.hpp"
 #include "editor/work_file.hpp"
 
 namespace {

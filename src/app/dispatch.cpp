@@ -23,7 +23,7 @@ void Print(Editor& e) {
   });
 }
 
-void SetColours(Editor& e) {
+void ChooseOptions(Editor& e) {
   Concerning("setting the colours", {},
              [&] { OptionsMenu(e.console, e.platform, e.state.lineSpacing); });
 }
@@ -71,7 +71,7 @@ const auto& Table() {
       CommandRow(ExtendedKey(scanF2), Print, After::FullRedraw),
       CommandRow(ExtendedKey(scanF5), IgnoreKey, After::EditingCycle),
       CommandRow(ExtendedKey(scanF3), QuickSave, After::FullRedraw),
-      CommandRow(ExtendedKey(scanF4), SetColours, After::FullRedraw),
+      CommandRow(ExtendedKey(scanF4), ChooseOptions, After::FullRedraw),
       CommandRow(ExtendedKey(scanF6), IgnoreKey, After::EditingCycle),
       CommandRow(ExtendedKey(scanF7), IgnoreKey, After::EditingCycle),
       CommandRow(ExtendedKey(scanF8), IgnoreKey, After::EditingCycle),

@@ -47,22 +47,20 @@ RecordSurvey SurveyRecords(RecordFile& file) {
   for (int first = 1;; first += recordsAtOnce) {
     const std::size_t got = file.ReadAt(RecordOffset(first), block);
     survey.bytes = RecordOffset(first) + got;
+    const RecordBlock records(block.data(), got, recordsAtOnce);
     for (int index = 0; index < recordsAtOnce; ++index) {
-      const std::size_t start = static_cast<std::size_t>(index) * recordSize;
-      if (got <= start) return survey;
-      const std::size_t present = std::min<std::size_t>(got - start, recordSize);
+      const BlockRecord each = records[index];
+      if (each.present == 0) return survey;
       const int record = first + index;
       if (record > lastRecord) {
         survey.foreign = "longer than any work file";
         return survey;
       }
-      const char* bytes = block.data() + start;
-      const DecodedRecord decoded = DecodeRecord(bytes, present);
-      if (!decoded.Readable()) {
-        survey.foreign = WhyForeign(record, bytes, present, decoded.Problem());
+      if (!each.Readable()) {
+        survey.foreign = WhyForeign(record, each.bytes, each.present, each.decoded.Problem());
         return survey;
       }
-      if (decoded.Length() > 0) survey.lastFilled = record;
+      if (each.decoded.Length() > 0) survey.lastFilled = record;
     }
     if (got < block.size()) return survey;
   }

@@ -159,21 +159,34 @@ std::optional<std::string> ReadItem(std::string_view line) {
   EndProgram(std::string(breakText));
 }
 
-enum class KeyOutcome { Editing, Accepted };
+// Where a key that only moves the cursor puts it; empty for every other key.
+std::optional<std::size_t> MovedCursor(const std::string& text, std::size_t cursor,
+                                       const ConsoleKey& key) {
+  if (key == ExtendedKey(scanLeft) || key == CharacterKey(29)) return cursor == 0 ? 0 : cursor - 1;
+  if (key == ExtendedKey(scanHome) || key == ControlKey('K')) return 0;
+  if (key == ExtendedKey(scanEnd) || key == ControlKey('N')) return text.size();
+  if (key == ExtendedKey(scanCtrlLeft) || key == ControlKey('B'))
+    return PreviousWordStart(text, cursor);
+  if (key == ExtendedKey(scanCtrlRight) || key == ControlKey('F'))
+    return NextWordStart(text, cursor);
+  return std::nullopt;
+}
 
-KeyOutcome HandleKey(Field& field, Console& console, Platform& platform, const ConsoleKey& key) {
+// Enters `blanks` blanks, beeping once at a full field.
+void EnterBlanks(Field& field, Console& console, std::size_t blanks) {
+  for (; blanks > 0; --blanks) {
+    if (!field.Enter(' ')) {
+      Beep(console);
+      return;
+    }
+  }
+}
+
+// The keys that change the field's text or mode; false for any other key.
+bool EditField(Field& field, const ConsoleKey& key) {
   const std::string& text = field.Text();
   const std::size_t cursor = field.Cursor();
-  auto moveTo = [&](std::size_t position) {
-    field.SetInsertMode(false);
-    field.MoveTo(position);
-  };
-  if (IsFieldCharacter(key)) {
-    if (!field.Enter(key[0])) Beep(console);
-  } else if (key == CharacterKey(keyEnter)) {
-    field.SetInsertMode(false);
-    return KeyOutcome::Accepted;
-  } else if (key == CharacterKey(keyBackspace)) {
+  if (key == CharacterKey(keyBackspace)) {
     if (cursor == 0) {
       field.Erase(0, 1);
     } else {
@@ -182,23 +195,6 @@ KeyOutcome HandleKey(Field& field, Console& console, Platform& platform, const C
     }
   } else if (key == ExtendedKey(scanDelete)) {
     field.Erase(cursor, 1);
-  } else if (key == ExtendedKey(scanLeft) || key == CharacterKey(29)) {
-    moveTo(cursor == 0 ? 0 : cursor - 1);
-  } else if (key == ExtendedKey(scanRight) || key == CharacterKey(28)) {
-    field.SetInsertMode(false);
-    if (cursor < text.size()) {
-      field.MoveTo(cursor + 1);
-    } else if (!field.Enter(' ')) {
-      Beep(console);
-    }
-  } else if (key == ExtendedKey(scanHome) || key == ControlKey('K')) {
-    moveTo(0);
-  } else if (key == ExtendedKey(scanEnd) || key == ControlKey('N')) {
-    moveTo(text.size());
-  } else if (key == ExtendedKey(scanCtrlLeft) || key == ControlKey('B')) {
-    moveTo(PreviousWordStart(text, cursor));
-  } else if (key == ExtendedKey(scanCtrlRight) || key == ControlKey('F')) {
-    moveTo(NextWordStart(text, cursor));
   } else if (key == ExtendedKey(scanCtrlEnd) || key == ControlKey('E')) {
     field.SetInsertMode(false);
     field.Erase(cursor, text.size() - cursor);
@@ -208,20 +204,41 @@ KeyOutcome HandleKey(Field& field, Console& console, Platform& platform, const C
     field.Erase(0, text.size());
   } else if (key == ExtendedKey(scanInsert) || key == ControlKey('R')) {
     field.SetInsertMode(!field.InsertMode());
-  } else if (key == CharacterKey(keyTab)) {
-    for (std::size_t blanks = 8 - cursor % 8; blanks > 0; --blanks) {
-      if (!field.Enter(' ')) {
-        Beep(console);
-        break;
-      }
-    }
   } else if (key == ControlKey('J')) {
     field.SetInsertMode(false);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+enum class KeyOutcome { Editing, Accepted };
+
+KeyOutcome HandleKey(Field& field, Console& console, Platform& platform, const ConsoleKey& key) {
+  if (IsFieldCharacter(key)) {
+    if (!field.Enter(key[0])) Beep(console);
+  } else if (key == CharacterKey(keyEnter)) {
+    field.SetInsertMode(false);
+    return KeyOutcome::Accepted;
+  } else if (const std::optional<std::size_t> moved =
+                 MovedCursor(field.Text(), field.Cursor(), key)) {
+    // A move ends Insert mode.
+    field.SetInsertMode(false);
+    field.MoveTo(*moved);
+  } else if (key == ExtendedKey(scanRight) || key == CharacterKey(28)) {
+    // Behind the text, Right enters a blank.
+    field.SetInsertMode(false);
+    if (field.Cursor() < field.Text().size()) {
+      field.MoveTo(field.Cursor() + 1);
+    } else {
+      EnterBlanks(field, console, 1);
+    }
+  } else if (key == CharacterKey(keyTab)) {
+    EnterBlanks(field, console, 8 - field.Cursor() % 8);
   } else if (key == ControlKey('C')) {
     Break(console, platform);
-  } else if (key == ControlKey('T') || IsFunctionKey(key)) {
-    // Nothing: these keys have no meaning in the field.
-  } else {
+  } else if (!EditField(field, key) && key != ControlKey('T') && !IsFunctionKey(key)) {
+    // Ctrl+T and the function keys have no meaning in the field; any other key beeps.
     Beep(console);
   }
   return KeyOutcome::Editing;

@@ -10,6 +10,7 @@
 #include "documents/load_file.hpp"
 #include "documents/save_file.hpp"
 #include "documents/work_markers.hpp"
+#include "editor/document_start.hpp"
 
 namespace {
 
@@ -42,6 +43,7 @@ void NewUntitledDocument(Editor& editor) {
   NameDocument(editor, untitledName);
   // No file is the new document's own.
   editor.documentFiles.loaded = {};
-  Concerning("making the work file ", editor.workFile.name,
-             [&] { NewDocument(editor.state, editor.marks, editor.workFile); });
+  Concerning("making the work file ", editor.workFile.name, [&] {
+    StartDocument(editor.state, editor.marks, editor.workFile, FreshDocument::Empty);
+  });
 }

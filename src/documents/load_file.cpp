@@ -18,7 +18,9 @@
 #include "documents/save_file.hpp"
 #include "documents/text_reader.hpp"
 #include "documents/work_markers.hpp"
+#include "editor/document_start.hpp"
 #include "editor/paragraph_marks.hpp"
+#include "editor/record_buffers.hpp"
 
 namespace {
 
@@ -187,12 +189,11 @@ void LoadNamedFile(Editor& editor, const std::string& name) {
   // file, which a save over it must not destroy either.
   editor.documentFiles.loaded = {
       .place = place, .seen = source->Opened(), .whole = false, .saved = false};
-  ResetWorkFile(editor.workFile);
+  StartDocument(state, editor.marks, editor.workFile, FreshDocument::ToBeLoaded);
   // Whatever fails from here on leaves a document that agrees with its records, its lines those
   // of the file. A kill before the end leaves no marker, so that the next start keeps nothing of
   // them.
   NameDocument(editor, untitledName);
-  StartUntitled(state, editor.marks, editor.workFile);
   const LoadInProgress inProgress{editor.workFile};
   StoringSource loaded{*source, editor, size.softEnds};
   DocumentLineReader reader{loaded, format};

@@ -17,6 +17,7 @@
 #include "documents/file_name.hpp"
 #include "documents/text_format.hpp"
 #include "documents/work_markers.hpp"
+#include "editor/record_buffers.hpp"
 #include "editor/screen.hpp"
 #include "editor/word_wrap.hpp"
 

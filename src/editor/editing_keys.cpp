@@ -221,19 +221,19 @@ bool SplitLine(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
   split.lineCount = Narrow(split.lineCount + 1);
   MoveLines(split, 1);
   split.cursorColumn = 1;
-  const WrapPlan plan = PlanWrap(split, workFile, marks, {.text = tail, .linesMovedDown = 1});
-  if (!plan.fits) return false;
-
-  const int last = state.lineCount;
-  state.lineCount = Narrow(last + 1);
-  MoveRecords(workFile, state.cursorLine + 1, last, MoveDirection::Down);
-  marks.Shift(state.cursorLine + 1, last, 1);
-  // The tail ends the way the split line ended; the head now ends a paragraph.
-  marks.Set(state.cursorLine + 1, marks[state.cursorLine]);
-  marks.Set(state.cursorLine, 1);
-  // The tail is written before the head gives it up.
   const int headLine = state.cursorLine;
-  ApplyWrap(state, workFile, marks, plan);
+  const auto makeRoom = [&] {
+    const int last = state.lineCount;
+    state.lineCount = Narrow(last + 1);
+    MoveRecords(workFile, headLine + 1, last, MoveDirection::Down);
+    marks.Shift(headLine + 1, last, 1);
+    // The tail ends the way the split line ended; the head now ends a paragraph.
+    marks.Set(headLine + 1, marks[headLine]);
+    marks.Set(headLine, 1);
+  };
+  if (!WrapForward(state, workFile, marks, split, {.text = tail, .linesMovedDown = 1}, makeRoom))
+    return false;
+  // The tail is written before the head gives it up.
   WriteRecord(workFile, headLine, head);
   // The new line takes up the rest of its paragraph, as after a deletion; like Backspace, this
   // clears no paragraph end.
@@ -272,11 +272,10 @@ bool TypeKey(EditorState& state, WorkFile& workFile, ParagraphMarks& marks, cons
   const bool typedBehindTheText = behindCarriedText || Length(before) < column;
   typed.typingPlace =
       typedBehindTheText ? TypingPlace::BehindCarriedText : TypingPlace::AtTheCursor;
-  WrapPlan plan = PlanWrap(typed, workFile, marks, {.text = line});
-  if (!plan.fits) return false;
+  const int keyLine = state.cursorLine;
+  if (!WrapForward(state, workFile, marks, typed, {.text = line})) return false;
   // Without a wrap that carried it down, the cursor stays behind carried text only where it was.
-  if (plan.state.cursorLine == state.cursorLine && !behindCarriedText)
-    plan.state.typingPlace = TypingPlace::AtTheCursor;
-  ApplyWrap(state, workFile, marks, plan);
+  if (state.cursorLine == keyLine && !behindCarriedText)
+    state.typingPlace = TypingPlace::AtTheCursor;
   return true;
 }

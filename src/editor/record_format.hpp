@@ -82,6 +82,58 @@ constexpr std::size_t PresentBytes(std::uint64_t fileLength, int line) {
                                          : static_cast<std::size_t>(recordSize);
 }
 
+// One record of a block read from the file, decoded.
+struct BlockRecord {
+  // Where it starts in the block, and how many of its bytes lie inside the file: 0 for a record
+  // wholly past the end, which is the empty line.
+  const char* bytes;
+  std::size_t present;
+  DecodedRecord decoded;
+
+  bool Readable() const { return decoded.Readable(); }
+  // Its text, for a record that is Readable.
+  std::string_view Text() const { return RecordText(bytes, decoded); }
+};
+
+// Records read from the file in one go into a block of `records` whole records, of which the first
+// `present` bytes came from the file. Every reader of records takes them through it, so that each
+// decodes a record, and the end of the file inside one, as the others do.
+class RecordBlock {
+ public:
+  RecordBlock(const char* bytes, std::size_t present, int records)
+      : bytes_(bytes), present_(present), records_(records) {}
+
+  int Size() const { return records_; }
+  // The record in slot `slot`, 0 to Size() - 1: as for a file that began with the block.
+  BlockRecord operator[](int slot) const {
+    const char* at = bytes_ + static_cast<std::size_t>(slot) * recordSize;
+    const std::size_t present = PresentBytes(present_, slot + 1);
+    return {.bytes = at, .present = present, .decoded = DecodeRecord(at, present)};
+  }
+
+  class Iterator {
+   public:
+    Iterator(const RecordBlock& block, int slot) : block_(&block), slot_(slot) {}
+    BlockRecord operator*() const { return (*block_)[slot_]; }
+    Iterator& operator++() {
+      ++slot_;
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return slot_ == other.slot_; }
+
+   private:
+    const RecordBlock* block_;
+    int slot_;
+  };
+  Iterator begin() const { return {*this, 0}; }
+  Iterator end() const { return {*this, records_}; }
+
+ private:
+  const char* bytes_;
+  std::size_t present_;
+  int records_;
+};
+
 // The bytes that writing `text` as a record puts into the file.
 inline std::string EncodedRecord(std::string_view text) {
   std::string bytes(lengthBytes + text.size(), '\0');

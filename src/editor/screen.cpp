@@ -94,20 +94,23 @@ void DrawStatusLine(Console& console, const EditorState& state, Platform& platfo
   // Each number is followed by blanks up to the next field, so that no digit of an earlier,
   // longer number stays, however far it fell while keys were handled without drawing. A number
   // of five digits still puts its blank where "Column:" then goes.
-  SetCursor(console, {.row = statusRow, .column = 2, .visible = 0});
-  PrintText(console, NumberField("Line:", state.cursorLine, 13 - 2), LineEnd::Yes);
+  using Columns = StatusColumns;
+  SetCursor(console, {.row = statusRow, .column = Columns::line, .visible = 0});
+  PrintText(console, NumberField("Line:", state.cursorLine, Columns::column - Columns::line),
+            LineEnd::Yes);
 
-  SetCursor(console, {.row = statusRow, .column = 13, .visible = 0});
-  PrintText(console, NumberField("Column:", state.cursorColumn, 24 - 13), LineEnd::Yes);
+  SetCursor(console, {.row = statusRow, .column = Columns::column, .visible = 0});
+  PrintText(console, NumberField("Column:", state.cursorColumn, Columns::cursor - Columns::column),
+            LineEnd::Yes);
 
-  SetCursor(console, {.row = statusRow, .column = 24, .visible = 0});
+  SetCursor(console, {.row = statusRow, .column = Columns::cursor, .visible = 0});
   PrintText(console, "Cursor: ", LineEnd::No);
   PrintText(console, state.insertMode == 1 ? "Insert    " : "Overstrike", LineEnd::Yes);
 
-  SetCursor(console, {.row = statusRow, .column = 46, .visible = 0});
+  SetCursor(console, {.row = statusRow, .column = Columns::spacing, .visible = 0});
   PrintText(console, state.lineSpacing == 1 ? "Single" : "Double", LineEnd::Yes);
 
-  SetCursor(console, {.row = statusRow, .column = 55, .visible = 0});
+  SetCursor(console, {.row = statusRow, .column = Columns::date, .visible = 0});
   PrintText(console, "Today's Date: ", LineEnd::No);
   PrintText(console, DateText(platform), LineEnd::Yes);
 }

@@ -13,6 +13,15 @@
 inline constexpr int firstWindowRow = 4;
 inline constexpr int lastWindowRow = firstWindowRow + windowRows - 1;
 
+// The columns the status line's fields start in, each field running up to the next.
+struct StatusColumns {
+  static constexpr int line = 2;
+  static constexpr int column = 13;
+  static constexpr int cursor = 24;
+  static constexpr int spacing = 46;
+  static constexpr int date = 55;
+};
+
 // Attributes by their role on the screen; the colour schemes give 1 to 3 their colours.
 // The notice line, and the idle screen's credits.
 inline constexpr int noticeAttribute = 1;

@@ -283,13 +283,6 @@ void WriteLinesBottomUp(WorkFile& workFile, const WrapPlan& plan) {
   }
 }
 
-}  // namespace
-
-WrapPlan PlanWrap(const EditorState& state, WorkFile& workFile, const ParagraphMarks& marks,
-                  const PendingLine& pending) {
-  return Plan(state, workFile, marks, pending, KeyLine::ToWrite);
-}
-
 void ApplyWrap(EditorState& state, WorkFile& workFile, ParagraphMarks& marks,
                const WrapPlan& plan) {
   CheckRecordLengths(plan);
@@ -301,9 +294,26 @@ void ApplyWrap(EditorState& state, WorkFile& workFile, ParagraphMarks& marks,
   state.typingPlace = plan.state.typingPlace;
 }
 
+}  // namespace
+
+WrapPlan PlanWrap(const EditorState& state, WorkFile& workFile, const ParagraphMarks& marks,
+                  const PendingLine& pending) {
+  return Plan(state, workFile, marks, pending, KeyLine::ToWrite);
+}
+
 int BrokenLineLength(std::string_view text) {
   const int breakColumn = BreakColumn(text);
   return breakColumn == 1 ? cutLength : breakColumn;
+}
+
+bool WrapForward(EditorState& state, WorkFile& workFile, ParagraphMarks& marks,
+                 const EditorState& keyLeaves, const PendingLine& pending,
+                 const std::function<void()>& beforeWrite) {
+  const WrapPlan plan = Plan(keyLeaves, workFile, marks, pending, KeyLine::ToWrite);
+  if (!plan.fits) return false;
+  if (beforeWrite) beforeWrite();
+  ApplyWrap(state, workFile, marks, plan);
+  return true;
 }
 
 void WrapForward(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
@@ -379,5 +389,17 @@ void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& mark
     } else {
       ++line;
     }
+  }
+}
+
+void TrimTrailingEmpty(EditorState& state, WorkFile& workFile) {
+  // Lines cut away by another program read as empty, but must never be dropped as such.
+  CheckNotCutShort(workFile, state.lineCount);
+  int line = state.lineCount;
+  std::string text = ReadRecord(workFile, line);
+  while (text.empty() && state.cursorLine < line) {
+    state.lineCount = Narrow(state.lineCount - 1);
+    --line;
+    text = ReadRecord(workFile, line);
   }
 }

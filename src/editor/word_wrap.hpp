@@ -3,23 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
+#include "editor/record_moves.hpp"
 #include "editor/work_file.hpp"
 
 // A line of textColumns or more characters is broken; the search for its break column starts
 // at its last text column. A line with no blank to break at is broken inside its word, behind
 // this column, and the word goes on at the start of the next line.
 inline constexpr int cutLength = textColumns - 1;
-
-// Breaks the cursor's line, once it is 79 or more characters long, at its last blank and carries
-// the rest into the next line, line after line while the carried text overflows. The cursor
-// follows its character and moves down at most one line.
-void WrapForward(EditorState& state, WorkFile& workFile, ParagraphMarks& marks);
 
 // The key whose deletion a reflow follows: Delete removed the character under the cursor, or was
 // pressed behind the line's text, where it acts on the line's end.
@@ -33,6 +30,9 @@ enum class DeletionKey { Backspace, Delete, DeleteBehindTheText };
 // TrimTrailingEmpty. Delete behind the text of a paragraph's last line joins that paragraph to
 // the next, and the next Delete there takes out one empty line between them.
 void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& marks, DeletionKey key);
+
+// Drops empty lines from the end of the document, never the cursor's line or one above it.
+void TrimTrailingEmpty(EditorState& state, WorkFile& workFile);
 
 // The length of the first line that a text longer than textColumns characters is broken into
 // where the wrap breaks a line while typing: up to and with its last blank in columns 2 to 79, or
@@ -70,12 +70,26 @@ struct WrapPlan {
   bool fits = true;
 };
 
-// The pending change, written as the cursor's line, and the wrap after it. `state` is the state
-// the key leaves for the wrap.
+// The pending change, written as the cursor's line, and the wrap after it, worked out without
+// writing anything. `state` is the state the key leaves for the wrap.
 WrapPlan PlanWrap(const EditorState& state, WorkFile& workFile, const ParagraphMarks& marks,
                   const PendingLine& pending);
-// Writes a plan so that a failure at any point leaves every line at most 79 characters long and
-// every word the document held in it at least once, and the cursor where it was: the lines below
-// are moved first, then the lines are written from the bottom up, the cursor's line last, and the
+
+// Breaks the cursor's line, once it is 79 or more characters long, at its last blank and carries
+// the rest into the next line, line after line while the carried text overflows. The cursor
+// follows its character and moves down at most one line.
+//
+// Typing and Enter come here with the change their key makes: `keyLeaves` is the state the key
+// leaves for the wrap and `pending` the cursor's line as the key leaves it, not yet written. The
+// wrap is planned in full first; when it would not keep the document whole (a line too long for
+// a record, too many lines, the cursor carried too far) nothing is written and the result is
+// false. Otherwise `beforeWrite` runs (Enter moves the lines below there), and the plan is
+// written so that a failure at any point leaves every line at most 79 characters long and every
+// word the document held in it at least once, and the cursor where it was: the lines below are
+// moved first, then the lines are written from the bottom up, the cursor's line last, and the
 // cursor follows once everything is written.
-void ApplyWrap(EditorState& state, WorkFile& workFile, ParagraphMarks& marks, const WrapPlan& plan);
+bool WrapForward(EditorState& state, WorkFile& workFile, ParagraphMarks& marks,
+                 const EditorState& keyLeaves, const PendingLine& pending,
+                 const std::function<void()>& beforeWrite = {});
+// The wrap of the cursor's line as it is stored.
+void WrapForward(EditorState& state, WorkFile& workFile, ParagraphMarks& marks);

@@ -15,9 +15,6 @@
 
 inline constexpr std::string_view workFileName = "document.dat";
 
-struct EditorState;
-struct ParagraphMarks;
-
 struct WorkFile {
   Files& files;
   std::string name{workFileName};
@@ -67,6 +64,16 @@ void NothingUnsaved(WorkFile& workFile);
 // marker goes, and the changes still count as unsaved in this document.
 void DropUnsavedMarker(WorkFile& workFile);
 
+// The file open for record `line`: raises BadRecordNumber below line 1, BadFileNameOrNumber
+// while the work file is closed.
+RecordFile& OpenRecordFile(WorkFile& workFile, int line);
+// Every change reaches the file here, once the marker of unsaved changes is in place: `bytes` at
+// `offset`. A write that fails counts as no change, so the marker made for it goes again.
+void WriteChange(WorkFile& workFile, RecordFile& file, std::uint64_t offset,
+                 std::string_view bytes);
+// Writes bytes that are no change of the user's, such as the one empty line of a fresh file.
+void WriteUnchanged(WorkFile& workFile, std::uint64_t offset, std::string_view bytes);
+
 // A record at or past the end of the file reads as the empty line.
 std::string ReadRecord(WorkFile& workFile, int line);
 // A line of the document (1 to lineCount) as ReadRecord gives it, but a file that ends before what
@@ -89,86 +96,5 @@ void CheckNotCutShort(WorkFile& workFile, int lineCount);
 // Records `first` to `first + count - 1`, the records at or past the end as empty lines.
 RecordRun ReadRecords(WorkFile& workFile, int first, int count);
 
-// Records moved by MoveRecords go through a buffer of this size, a few reads and writes for a
-// whole document instead of two for every line: large enough that the calls cost little beside
-// the copying, small enough to keep the editor's memory flat.
-inline constexpr int moveBufferBytes = 128 * 1024;
-// Records read and written one after another go through buffers of this size.
-inline constexpr int runBufferBytes = 64 * 1024;
-enum class MoveDirection { Down, Up };
-// Copies records `first` to `last` each one record down or up, leaving the file byte for byte as
-// copying them one at a time with ReadRecord and WriteRecord would: down from the last, up from
-// the first, only 2 + length bytes of each written, the file's length included. A bad record
-// raises as ReadRecord would, after the records before it in that order were moved.
-void MoveRecords(WorkFile& workFile, int first, int last, MoveDirection direction);
-
-// Records written one after another from a first line on, gathered in a buffer of
-// runBufferBytes and written a buffer's worth in one call: the file ends up byte for byte as
-// WriteRecord for each would leave it, the bytes after each text and the file's length included.
-// Nothing else may write the file while the writer is in use.
-class RecordWriter {
- public:
-  RecordWriter(WorkFile& workFile, int firstLine);
-
-  // Whether the buffer is full, so that the next Write would flush it first.
-  bool Full() const { return gathered_ == capacity; }
-  // Gathers `text` as the next record, writing a full buffer first. A text too long raises
-  // BadRecordLength as WriteRecord does and is not gathered.
-  void Write(std::string_view text);
-  // Writes what was gathered. A write that fails drops those records, so a failure is never
-  // made twice, and raises as WriteRecord would.
-  void Flush();
-
- private:
-  static constexpr int capacity = runBufferBytes / recordSize;
-
-  // Fills the buffer with what the file holds under it, before its first record is gathered.
-  void ReadUnderBuffer(RecordFile& file);
-
-  WorkFile& workFile_;
-  // The buffer's slots are records firstLine_ on. The first `gathered_` hold the records gathered,
-  // the rest what the file holds there: the file's own bytes up to `fromFile_`, zeros after them,
-  // as a write beyond the end leaves a gap. What is written on a flush ends with the last text
-  // gathered, so every byte after it stays as the file has it.
-  int firstLine_;
-  int gathered_ = 0;
-  std::size_t fromFile_ = 0;
-  // The records from firstLine_ on lie past the end of the file, so there is nothing to read
-  // under the buffer: known after a flush of records that reached past the file's end.
-  bool pastEnd_ = false;
-  std::vector<char> buffer_;
-};
-
-// Records read one after another from `first` to `last`, a buffer's worth in one call.
-class RecordReader {
- public:
-  RecordReader(WorkFile& workFile, int first, int last);
-
-  // The next record as ReadRecord gives it, valid until the next call; raises as ReadRecord
-  // would once it comes to a record it refuses.
-  std::string_view Next();
-
- private:
-  static constexpr int capacity = runBufferBytes / recordSize;
-
-  WorkFile& workFile_;
-  int nextLine_;
-  int last_;
-  // The buffer holds records bufferFirst_ to bufferFirst_ + buffered_ - 1, `got_` bytes of them
-  // from the file.
-  int bufferFirst_ = 0;
-  int buffered_ = 0;
-  std::size_t got_ = 0;
-  std::vector<char> buffer_;
-};
-
-// Drops empty lines from the end of the document, never the cursor's line or one above it.
-void TrimTrailingEmpty(EditorState& state, WorkFile& workFile);
-
 // Closes, deletes and creates the work file anew, empty and open.
 void ResetWorkFile(WorkFile& workFile);
-// An empty untitled document of one empty line; insertMode stays as it was.
-void NewDocument(EditorState& state, ParagraphMarks& marks, WorkFile& workFile);
-// The state and marks of an untitled document of one empty line, with cursor and window at its
-// top, over a work file that holds nothing unsaved; neither the file nor lineSpacing is touched.
-void StartUntitled(EditorState& state, ParagraphMarks& marks, WorkFile& workFile);

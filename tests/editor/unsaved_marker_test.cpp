@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "editor/record_buffers.hpp"
+#include "editor/record_moves.hpp"
 #include "editor/work_file.hpp"
 #include "support/fake_platform.hpp"
 #include "support/raised.hpp"

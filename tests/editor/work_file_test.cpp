@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/document_start.hpp"
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
 #include "support/fake_platform.hpp"
@@ -249,7 +250,7 @@ TEST_F(NewDocumentTest, StartsOneEmptyUntitledLineAndKeepsTheTypingMode) {
            .insertMode = 1,
            .lineSpacing = 2};
 
-  NewDocument(state, marks, workFile);
+  StartDocument(state, marks, workFile, FreshDocument::Empty);
 
   EXPECT_EQ(state, (EditorState{.fileName = "untitled.txt",
                                 .lineCount = 1,
@@ -268,14 +269,14 @@ TEST_F(NewDocumentTest, StartsOneEmptyUntitledLineAndKeepsTheTypingMode) {
 
 TEST_F(NewDocumentTest, OvertypingStaysOvertyping) {
   state.insertMode = 0;
-  NewDocument(state, marks, workFile);
+  StartDocument(state, marks, workFile, FreshDocument::Empty);
   EXPECT_EQ(state.insertMode, 0);
 }
 
 TEST_F(NewDocumentTest, ThrowsAnEarlierRunsWorkFileAwayUnread) {
   files.contents[std::string(workFileName)] =
       std::make_shared<std::string>(Stored("stale") + std::string(200, 'z'));
-  NewDocument(state, marks, workFile);
+  StartDocument(state, marks, workFile, FreshDocument::Empty);
   EXPECT_EQ(files.Bytes(std::string(workFileName)), Stored(""));
   EXPECT_EQ(ReadRecord(workFile, 1), "");
 }
@@ -284,7 +285,8 @@ TEST_F(NewDocumentTest, StopsAtAFailedCreateWithTheNameAlreadyReset) {
   state.fileName = "letter.txt";
   state.lineSpacing = 2;
   files.createFailure = InjectedFailure{.code = ErrorCode::DiskNotReady};
-  EXPECT_EQ(RaisedCode([&] { NewDocument(state, marks, workFile); }), ErrorCode::DiskNotReady);
+  EXPECT_EQ(RaisedCode([&] { StartDocument(state, marks, workFile, FreshDocument::Empty); }),
+            ErrorCode::DiskNotReady);
   EXPECT_EQ(state.fileName, "untitled.txt");
   EXPECT_EQ(state.lineSpacing, 1);
   EXPECT_FALSE(workFile.IsOpen());

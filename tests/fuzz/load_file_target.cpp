@@ -14,6 +14,7 @@
 #include "documents/file_name.hpp"
 #include "documents/load_file.hpp"
 #include "documents/save_file.hpp"
+#include "editor/document_start.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/fuzz_targets.hpp"
 #include "support/fake_platform.hpp"
@@ -144,7 +145,7 @@ struct LoadFixture {
 
   LoadFixture() {
     CreateParagraphMarks(marks);
-    NewDocument(state, marks, workFile);
+    StartDocument(state, marks, workFile, FreshDocument::Empty);
   }
 
   // The record bytes of the work file: every record's length and text, checked whole.

@@ -28,6 +28,7 @@
 #include "documents/load_file.hpp"
 #include "documents/paragraph_guess.hpp"
 #include "documents/save_file.hpp"
+#include "editor/document_start.hpp"
 #include "support/fake_platform.hpp"
 
 namespace {
@@ -52,7 +53,7 @@ struct Fixture {
 
   Fixture() {
     CreateParagraphMarks(marks);
-    NewDocument(state, marks, workFile);
+    StartDocument(state, marks, workFile, FreshDocument::Empty);
   }
 
   bool Press(const ConsoleKey& key) {

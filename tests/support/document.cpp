@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "app/dispatch.hpp"
+#include "editor/document_start.hpp"
 #include "editor/editing_keys.hpp"
 
 namespace {
@@ -83,7 +84,7 @@ Picture Repeated(int count, std::string_view text, int line, std::string marked)
 
 Document::Document() {
   CreateParagraphMarks(marks);
-  NewDocument(state, marks, workFile);
+  StartDocument(state, marks, workFile, FreshDocument::Empty);
 }
 
 Document::Document(const Picture& picture) : Document() {

@@ -8,6 +8,7 @@
 
 #include "console/cp437.hpp"
 #include "editor/editor_state.hpp"
+#include "editor/screen.hpp"
 #include "editor/settings.hpp"
 #include "support/scenario.hpp"
 
@@ -31,11 +32,12 @@ inline std::string StatusRow(const ExpectedStatus& status) {
   const auto put = [&row](int column, const std::string& text) {
     row.replace(static_cast<std::size_t>(column - 1), text.size(), text);
   };
-  put(2, "Line: " + std::to_string(status.line) + " ");
-  put(13, "Column: " + std::to_string(status.column) + " ");
-  put(24, std::string("Cursor: ") + (status.insert ? "Insert    " : "Overstrike"));
-  put(46, "Single");
-  put(55, "Today's Date: " + status.date);
+  put(StatusColumns::line, "Line: " + std::to_string(status.line) + " ");
+  put(StatusColumns::column, "Column: " + std::to_string(status.column) + " ");
+  put(StatusColumns::cursor,
+      std::string("Cursor: ") + (status.insert ? "Insert    " : "Overstrike"));
+  put(StatusColumns::spacing, "Single");
+  put(StatusColumns::date, "Today's Date: " + status.date);
   return "║" + row.substr(1, 78) + "║";
 }
 
@@ -75,10 +77,9 @@ inline std::vector<std::string> EditorScreen(const std::vector<std::string>& lin
 
 // Record `line` as the work file holds it: its text, or empty for a record that cannot be read.
 inline std::string StoredRecord(const std::string& fileBytes, int line) {
-  const char* record =
-      fileBytes.data() + std::min<std::size_t>(RecordOffset(line), fileBytes.size());
-  const DecodedRecord decoded = DecodeRecord(record, PresentBytes(fileBytes.size(), line));
-  return decoded.Readable() ? std::string(RecordText(record, decoded)) : std::string{};
+  const std::size_t start = std::min<std::size_t>(RecordOffset(line), fileBytes.size());
+  const BlockRecord record = RecordBlock(fileBytes.data() + start, fileBytes.size() - start, 1)[0];
+  return record.Readable() ? std::string(record.Text()) : std::string{};
 }
 
 // The glyphs of a UTF-8 row, one string each.

@@ -278,8 +278,7 @@ void PosixTerminal::Decode(std::string_view bytes, InputPause pause) {
     keys_.push_back(std::move(key));
   if (!bytes.empty()) pendingSince_ = SteadyClock::now();
   if (decoded.bells > 0) {
-    Send(std::string(std::min<std::size_t>(static_cast<std::size_t>(decoded.bells), maxBellsAtOnce),
-                     '\a'));
+    Send(std::string(BellsToRing(static_cast<std::uint32_t>(decoded.bells)), '\a'));
   }
 }
 

@@ -333,8 +333,7 @@ std::string RenderFrame(TerminalScreen& shown, const Console& console, ColourDep
   if (cursorVisible && hidden) out += "\x1b[?25h";  // DECTCEM: show the cursor
 
   if (console.bells > shown.bells) {
-    const std::uint32_t bells = std::min(console.bells - shown.bells, maxBellsAtOnce);
-    out.append(bells, '\a');  // BEL, once for each new Beep
+    out.append(BellsToRing(console.bells - shown.bells), '\a');  // BEL, once for each new Beep
   }
   if (whole) out += "\x1b[?2026l";  // synchronized update off: show the frame
 
@@ -376,7 +375,7 @@ std::string RenderWindowMessage(const std::vector<std::string>& lines, int windo
 std::string RenderBells(TerminalScreen& shown, const Console& console) {
   std::string out;
   if (console.bells != shown.bells) {
-    out.append(std::min(console.bells - shown.bells, maxBellsAtOnce), '\a');
+    out.append(BellsToRing(console.bells - shown.bells), '\a');
     shown.bells = console.bells;
   }
   return out;

@@ -2,6 +2,7 @@
 // holds: changed cells only, a large frame in one synchronized update.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,10 @@
 
 // More bells than this at once are one long noise, not news; the rest are dropped.
 inline constexpr std::uint32_t maxBellsAtOnce = 3;
+// How many BELs ring `bells` new bells.
+constexpr std::uint32_t BellsToRing(std::uint32_t bells) {
+  return std::min(bells, maxBellsAtOnce);
+}
 
 // A frame of changes up to this size is sent as it is, without synchronized update or hiding the
 // cursor: a typed character costs a few bytes, not a few dozen.
