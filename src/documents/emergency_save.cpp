@@ -7,6 +7,7 @@
 
 #include "documents/file_name.hpp"
 #include "documents/save_file.hpp"
+#include "documents/work_markers.hpp"
 
 namespace {
 
@@ -59,4 +60,14 @@ UnsavedWorkCopy SaveUnsavedWork(Files& files, const EditorState& state, WorkFile
     return notKept("out of memory");
   }
   return notKept(base + " and its numbered copies all exist");
+}
+
+void RecordKeptCopy(Files& files, std::string_view workFilePath,
+                    const std::string& copyName) noexcept {
+  try {
+    files.WriteMarker(KeptRecordName(workFilePath), KeptRecordContents(copyName),
+                      Files::MarkerPlace::IfFree);
+  } catch (const Error&) {
+  } catch (const std::bad_alloc&) {
+  }
 }
