@@ -161,15 +161,30 @@ std::optional<std::string> ReadItem(std::string_view line) {
 
 enum class KeyOutcome { Editing, Accepted };
 
+// Where a key that only moves the cursor takes it; empty for every other key.
+std::optional<std::size_t> MoveTarget(const Field& field, const ConsoleKey& key) {
+  const std::string& text = field.Text();
+  const std::size_t cursor = field.Cursor();
+  if (key == ExtendedKey(scanLeft) || key == CharacterKey(29)) return cursor == 0 ? 0 : cursor - 1;
+  if (key == ExtendedKey(scanHome) || key == ControlKey('K')) return 0;
+  if (key == ExtendedKey(scanEnd) || key == ControlKey('N')) return text.size();
+  if (key == ExtendedKey(scanCtrlLeft) || key == ControlKey('B')) {
+    return PreviousWordStart(text, cursor);
+  }
+  if (key == ExtendedKey(scanCtrlRight) || key == ControlKey('F')) {
+    return NextWordStart(text, cursor);
+  }
+  return std::nullopt;
+}
+
 KeyOutcome HandleKey(Field& field, Console& console, Platform& platform, const ConsoleKey& key) {
   const std::string& text = field.Text();
   const std::size_t cursor = field.Cursor();
-  auto moveTo = [&](std::size_t position) {
-    field.SetInsertMode(false);
-    field.MoveTo(position);
-  };
   if (IsFieldCharacter(key)) {
     if (!field.Enter(key[0])) Beep(console);
+  } else if (const std::optional<std::size_t> target = MoveTarget(field, key)) {
+    field.SetInsertMode(false);
+    field.MoveTo(*target);
   } else if (key == CharacterKey(keyEnter)) {
     field.SetInsertMode(false);
     return KeyOutcome::Accepted;
@@ -182,8 +197,6 @@ KeyOutcome HandleKey(Field& field, Console& console, Platform& platform, const C
     }
   } else if (key == ExtendedKey(scanDelete)) {
     field.Erase(cursor, 1);
-  } else if (key == ExtendedKey(scanLeft) || key == CharacterKey(29)) {
-    moveTo(cursor == 0 ? 0 : cursor - 1);
   } else if (key == ExtendedKey(scanRight) || key == CharacterKey(28)) {
     field.SetInsertMode(false);
     if (cursor < text.size()) {
@@ -191,14 +204,6 @@ KeyOutcome HandleKey(Field& field, Console& console, Platform& platform, const C
     } else if (!field.Enter(' ')) {
       Beep(console);
     }
-  } else if (key == ExtendedKey(scanHome) || key == ControlKey('K')) {
-    moveTo(0);
-  } else if (key == ExtendedKey(scanEnd) || key == ControlKey('N')) {
-    moveTo(text.size());
-  } else if (key == ExtendedKey(scanCtrlLeft) || key == ControlKey('B')) {
-    moveTo(PreviousWordStart(text, cursor));
-  } else if (key == ExtendedKey(scanCtrlRight) || key == ControlKey('F')) {
-    moveTo(NextWordStart(text, cursor));
   } else if (key == ExtendedKey(scanCtrlEnd) || key == ControlKey('E')) {
     field.SetInsertMode(false);
     field.Erase(cursor, text.size() - cursor);
