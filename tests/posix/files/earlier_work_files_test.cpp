@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -287,6 +288,39 @@ TEST_F(EarlierWorkFilesTest, AMarkerThatCannotBeWrittenLeavesNothing) {
     failing.WriteMarker("document.dat.unsaved", "x", Files::MarkerPlace::IfFree);
   });
   EXPECT_TRUE(fs::is_empty("."));
+}
+
+// The start looks before the editor has a box to show: whichever host call fails, the looks tell
+// it as unreadable (or read on past a failed tidying), never raise it, and the survey's read of
+// the work file tells its own.
+TEST_F(EarlierWorkFilesTest, TheLooksTellEveryFailureOfTheHost) {
+  WriteFile("document.dat", workBytes, 0600);
+  WriteFile("document.dat.unsaved", markerBytes, 0600);
+  for (const CallKind kind : {CallKind::Open, CallKind::Read, CallKind::Stat, CallKind::Lock}) {
+    for (int nth = 1; nth <= 3; ++nth) {
+      SCOPED_TRACE(std::string(CallKindName(kind)) + " " + std::to_string(nth));
+      FaultySystemCalls faulty{calls};
+      PosixFiles failing{faulty};
+      faulty.FailAt(kind, nth, EIO);
+      const Found<std::string> marker = failing.ReadMarker("document.dat.unsaved", markerLimit);
+      if (!std::holds_alternative<Unreadable>(marker)) {
+        EXPECT_EQ(MarkerRead(marker), markerBytes);
+      }
+      faulty.FailAt(kind, nth, EIO);
+      Found<std::unique_ptr<RecordFile>> opened = failing.OpenRecordFile("document.dat");
+      EXPECT_FALSE(std::holds_alternative<Untrusted>(opened));
+      EXPECT_FALSE(std::holds_alternative<Absent>(opened));
+      if (auto* file = std::get_if<std::unique_ptr<RecordFile>>(&opened)) {
+        faulty.FailAt(CallKind::Read, 1, EIO);
+        std::array<char, 128> record{};
+        const auto read = (*file)->Read(0, record);
+        ASSERT_TRUE(std::holds_alternative<Unreadable>(read));
+        EXPECT_EQ(std::get<Unreadable>(read).code, ErrorCode::DiskMediaError);
+      }
+    }
+  }
+  EXPECT_EQ(Contents("document.dat"), workBytes);
+  EXPECT_EQ(Contents("document.dat.unsaved"), markerBytes);
 }
 
 // The marker's cost: the first change after the work was kept makes it, and every later change
