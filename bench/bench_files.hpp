@@ -19,8 +19,9 @@ class MemoryRecordFile : public RecordFile {
  public:
   explicit MemoryRecordFile(std::shared_ptr<std::string> bytes) : bytes_(std::move(bytes)) {}
 
-  std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) override {
-    if (offset >= bytes_->size()) return 0;
+  std::variant<std::size_t, Unreadable> Read(std::uint64_t offset,
+                                             std::span<char> buffer) override {
+    if (offset >= bytes_->size()) return std::size_t{0};
     const std::size_t count = std::min<std::size_t>(buffer.size(), bytes_->size() - offset);
     std::memcpy(buffer.data(), bytes_->data() + offset, count);
     return count;
@@ -52,11 +53,11 @@ class MemoryFiles : public Files {
   std::unique_ptr<TextSink> CreateNewTextFile(const std::string&) override {
     Raise(ErrorCode::PathFileAccessError);
   }
-  std::unique_ptr<RecordFile> OpenRecordFile(const std::string&) override { return nullptr; }
-  bool WriteMarker(const std::string&, std::string_view, MarkerPlace) override { return true; }
-  std::optional<std::string> ReadMarker(const std::string&, std::size_t) override {
-    return std::nullopt;
+  Found<std::unique_ptr<RecordFile>> OpenRecordFile(const std::string&) override {
+    return Absent{};
   }
+  bool WriteMarker(const std::string&, std::string_view, MarkerPlace) override { return true; }
+  Found<std::string> ReadMarker(const std::string&, std::size_t) override { return Absent{}; }
   void RemoveMarker(const std::string&) noexcept override {}
   std::optional<FileIdentity> IdentityOf(const std::string&) override { return std::nullopt; }
   std::string KeepBackup(const std::string&) override { Raise(ErrorCode::PathFileAccessError); }

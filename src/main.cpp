@@ -64,7 +64,9 @@ int RunOnTerminal(const CommandLine& commandLine, const EarlierWork& earlier, Co
   TerminalMode mode{STDIN_FILENO, STDOUT_FILENO};
   PosixTerminal terminal{mode, signals, depth};
   // As a load of UTF-8 writes such a character.
-  terminal.TypePlainForms(commandLine.textFormat.encoding == TextFormat::Encoding::Utf8);
+  terminal.TypeOutsideCodePage(commandLine.textFormat.encoding == TextFormat::Encoding::Utf8
+                                   ? OutsideCodePage::PlainForm
+                                   : OutsideCodePage::Bell);
   PosixClock clock;
   // Ignores SIGXFSZ for as long as it lives, and so for every file the editor writes.
   PosixSystemCalls systemCalls;

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "documents/editor.hpp"
@@ -27,6 +30,8 @@ struct RecordSurvey {
   int lastFilled = 0;
   // How long the file is.
   std::uint64_t bytes = 0;
+  // Why the file could not be read through, when it could not.
+  std::optional<ErrorCode> unreadable;
 };
 
 // Why a record the editor would refuse shows that the file is no work file.
@@ -45,7 +50,12 @@ RecordSurvey SurveyRecords(RecordFile& file) {
   std::vector<char> block(static_cast<std::size_t>(recordsAtOnce) * recordSize);
   RecordSurvey survey;
   for (int first = 1;; first += recordsAtOnce) {
-    const std::size_t got = file.ReadAt(RecordOffset(first), block);
+    const std::variant<std::size_t, Unreadable> read = file.Read(RecordOffset(first), block);
+    if (const auto* failed = std::get_if<Unreadable>(&read)) {
+      survey.unreadable = failed->code;
+      return survey;
+    }
+    const std::size_t got = std::get<std::size_t>(read);
     survey.bytes = RecordOffset(first) + got;
     const RecordBlock records(block.data(), got, recordsAtOnce);
     for (int index = 0; index < recordsAtOnce; ++index) {
@@ -71,13 +81,9 @@ RecordSurvey SurveyRecords(RecordFile& file) {
 // it tells nothing the start needs.
 void TakeKeptRecord(Files& files, const std::string& workFilePath, EarlierWork& earlier) {
   const std::string name = KeptRecordName(workFilePath);
-  std::optional<std::string> contents;
-  try {
-    contents = files.ReadMarker(name, markerLimit);
-  } catch (const Error&) {
-    return;
-  }
-  if (!contents) return;
+  const Found<std::string> found = files.ReadMarker(name, markerLimit);
+  const auto* contents = std::get_if<std::string>(&found);
+  if (contents == nullptr) return;
   // A file by that name that says something else is not the program's to remove.
   const std::optional<std::string> copy = ReadKeptRecord(*contents);
   if (!copy) return;
@@ -126,79 +132,41 @@ std::string NothingKeptLine(std::string_view lead, const std::string& path, cons
 
 // Someone else's file by the work file's or the marker's name (a shared directory) is never read,
 // replaced or removed: the editor does not start there.
-EarlierWork Untrusted(const std::string& name, const UntrustedFile& why) {
+EarlierWork Distrusted(const std::string& name, const Untrusted& why) {
   return {.refusal = name + " is not this user's own file (" + why.why +
                      "), so it was left as it is; edit in another directory",
           .kept = {}};
 }
 
-// What the work file and its marker show of an earlier run. `untouched` when the work file could
-// not be opened (another editor holds it, or it is out of reach), so that nothing else is touched.
-EarlierWork LookAtWorkFile(Files& files, const TextFormat& format, const std::string& path,
-                           bool& untouched) {
+// Without its work file a marker stands for nothing; a file by its name that is no marker stays.
+EarlierWork DropLoneMarker(Files& files, const std::string& markerName) {
+  const Found<std::string> found = files.ReadMarker(markerName, markerLimit);
+  if (const auto* why = std::get_if<Untrusted>(&found)) return Distrusted(markerName, *why);
+  const auto* contents = std::get_if<std::string>(&found);
+  if (contents != nullptr && ReadMarkerContents(*contents)) files.RemoveMarker(markerName);
+  return {};
+}
+
+// What a work file that holds records of text and its marker say was left unsaved.
+struct MarkedEarlierWork {
+  MarkedWork work;
+  // Whether a marker of the program's own says so, which goes once the work is kept; one that
+  // could not be read stays.
+  bool markerRead = false;
+};
+
+// Keeps the work that the marker says the work file holds, as its emergency copy would have.
+EarlierWork KeepEarlierWork(Files& files, const std::string& path, std::unique_ptr<RecordFile> file,
+                            const RecordSurvey& survey, const MarkedEarlierWork& marked) {
   const std::string markerName = MarkerName(path);
-  std::unique_ptr<RecordFile> file;
-  try {
-    file = files.OpenRecordFile(path);
-  } catch (const UntrustedFile& why) {
-    return Untrusted(path, why);
-  } catch (const Error&) {
-    // Locked by another editor, or out of reach: the start says so in its box, touching nothing.
-    untouched = true;
-    return {};
-  }
-  if (!file) {
-    // Without its work file a marker stands for nothing; a file by its name that is no marker
-    // stays.
-    try {
-      const std::optional<std::string> found = files.ReadMarker(markerName, markerLimit);
-      if (found && ReadMarkerContents(*found)) files.RemoveMarker(markerName);
-    } catch (const UntrustedFile& why) {
-      return Untrusted(markerName, why);
-    } catch (const Error&) {
-    }
-    return {};
-  }
-  RecordSurvey survey;
-  try {
-    survey = SurveyRecords(*file);
-  } catch (const Error& error) {
-    return {.refusal = path + " could not be read (error " +
-                       std::to_string(static_cast<int>(error.code)) + "), so it was left as it is",
-            .kept = {}};
-  }
-  if (survey.foreign) {
-    return {.refusal = path + " is not a work file (" + *survey.foreign +
-                       "), so it was left as it is; rename it to edit here",
-            .kept = {}};
-  }
-
-  std::optional<std::string> marker;
-  bool marked = false;
-  try {
-    marker = files.ReadMarker(markerName, markerLimit);
-    marked = marker.has_value();
-  } catch (const UntrustedFile& why) {
-    return Untrusted(markerName, why);
-  } catch (const Error&) {
-    // A marker that cannot be read still says that work was left unsaved.
-    marked = true;
-  }
-  if (!marked) return {};
-  const std::optional<MarkedWork> read = marker ? ReadMarkerContents(*marker) : std::nullopt;
-  // A file of this user's by the marker's name that says something else is no marker: it stays,
-  // and the work file is scratch as ever.
-  if (marker && !read) return {};
-
-  const MarkedWork work =
-      read.value_or(MarkedWork{.documentName = std::string(untitledName), .format = format});
+  const MarkedWork& work = marked.work;
   const KeptWork kept{.lines = std::max(1, survey.lastFilled),
                       .flushed = work.flushed,
                       .shortOfFlushed = work.flushed && survey.bytes < work.flushed->bytes};
   if (survey.lastFilled == 0) {
     // Nothing but empty lines: no copy is made, and the start says how much of the work was
     // lost, as far as the marker knows it.
-    if (read) files.RemoveMarker(markerName);
+    if (marked.markerRead) files.RemoveMarker(markerName);
     return {
         .refusal = std::nullopt,
         .kept = NothingKeptLine("Unsaved work of an earlier run could not be kept: ", path, kept),
@@ -215,10 +183,51 @@ EarlierWork LookAtWorkFile(Files& files, const TextFormat& format, const std::st
                        copy.why + "), so it was left as it is",
             .kept = {}};
   }
-  if (read) files.RemoveMarker(markerName);
+  if (marked.markerRead) files.RemoveMarker(markerName);
   return {.refusal = std::nullopt,
           .kept = KeptLine(copy.name, kept),
           .notices = {KeptWorkNotice(copy.name, kept)}};
+}
+
+// What the work file and its marker show of an earlier run; empty when the work file could not
+// be opened (another editor holds it, or it is out of reach), so that nothing else is touched:
+// the start says so in its box.
+std::optional<EarlierWork> LookAtWorkFile(Files& files, const TextFormat& format,
+                                          const std::string& path) {
+  Found<std::unique_ptr<RecordFile>> opened = files.OpenRecordFile(path);
+  if (const auto* why = std::get_if<Untrusted>(&opened)) return Distrusted(path, *why);
+  if (std::holds_alternative<Unreadable>(opened)) return std::nullopt;
+  const std::string markerName = MarkerName(path);
+  if (std::holds_alternative<Absent>(opened)) return DropLoneMarker(files, markerName);
+  std::unique_ptr<RecordFile> file = std::move(std::get<std::unique_ptr<RecordFile>>(opened));
+
+  const RecordSurvey survey = SurveyRecords(*file);
+  if (survey.unreadable) {
+    return EarlierWork{.refusal = path + " could not be read (error " +
+                                  std::to_string(static_cast<int>(*survey.unreadable)) +
+                                  "), so it was left as it is",
+                       .kept = {}};
+  }
+  if (survey.foreign) {
+    return EarlierWork{.refusal = path + " is not a work file (" + *survey.foreign +
+                                  "), so it was left as it is; rename it to edit here",
+                       .kept = {}};
+  }
+
+  const Found<std::string> marker = files.ReadMarker(markerName, markerLimit);
+  if (const auto* why = std::get_if<Untrusted>(&marker)) return Distrusted(markerName, *why);
+  if (std::holds_alternative<Absent>(marker)) return EarlierWork{};
+  MarkedEarlierWork marked{
+      .work = MarkedWork{.documentName = std::string(untitledName), .format = format}};
+  if (const auto* contents = std::get_if<std::string>(&marker)) {
+    const std::optional<MarkedWork> read = ReadMarkerContents(*contents);
+    // A file of this user's by the marker's name that says something else is no marker: it
+    // stays, and the work file is scratch as ever.
+    if (!read) return EarlierWork{};
+    marked = {.work = *read, .markerRead = true};
+  }
+  // A marker that cannot be read still says that work was left unsaved.
+  return KeepEarlierWork(files, path, std::move(file), survey, marked);
 }
 
 }  // namespace
@@ -231,11 +240,9 @@ std::string EarlierWorkNotice(std::string_view copyName) {
 EarlierWork LookAtEarlierWork(Files& files, const TextFormat& format,
                               std::string_view workFilePath) {
   const std::string path(workFilePath);
-  bool untouched = false;
-  EarlierWork earlier = LookAtWorkFile(files, format, path, untouched);
-  if (!untouched && !earlier.refusal) {
-    // The copy an abrupt end left is named first, then the one the run before kept itself.
-    TakeKeptRecord(files, path, earlier);
-  }
-  return earlier;
+  std::optional<EarlierWork> earlier = LookAtWorkFile(files, format, path);
+  if (!earlier) return {};
+  // The copy an abrupt end left is named first, then the one the run before kept itself.
+  if (!earlier->refusal) TakeKeptRecord(files, path, *earlier);
+  return std::move(*earlier);
 }

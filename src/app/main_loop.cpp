@@ -27,11 +27,6 @@ namespace {
 
 constexpr double idleSeconds = 120;
 
-// Keys that could lengthen the document beep when they are refused at its limits.
-void BeepUnless(Editor& editor, bool done) {
-  if (!done) Beep(editor.console);
-}
-
 void DrawCycle(Editor& editor) {
   DrawStatusLine(editor.console, editor.state, editor.platform);
   Concerning("reading the work file ", editor.workFile.name,
@@ -39,20 +34,25 @@ void DrawCycle(Editor& editor) {
   PlaceCursor(editor.console, editor.state);
 }
 
-// `drawn` is false when the screen was not drawn after the last key; a dialog then opens over
-// the screen as it would have been.
-After Dispatch(Editor& editor, const ConsoleKey& key, bool drawn) {
+// Whether the screen shows the editor as the last key left it. Keys already waiting are handled
+// before anything is drawn, so it may show an earlier one.
+enum class Screen { UpToDate, Behind };
+
+// A dialog opens over the screen as it would have been after the last key.
+After Dispatch(Editor& editor, const ConsoleKey& key, Screen screen) {
   const DispatchRow& row = RowFor(key);
   if (row.command != nullptr) {
-    if (!drawn && row.after == After::FullRedraw) DrawCycle(editor);
+    if (screen == Screen::Behind && row.after == After::FullRedraw) DrawCycle(editor);
     // A command may load another document: typing starts at the cursor again.
     editor.state.typingPlace = TypingPlace::AtTheCursor;
     row.command(editor);
     return row.after;
   }
-  BeepUnless(editor, Concerning("editing the work file ", editor.workFile.name, [&] {
-               return PressEditingKey(editor.state, editor.workFile, editor.marks, key);
-             }));
+  const bool done = Concerning("editing the work file ", editor.workFile.name, [&] {
+    return PressEditingKey(editor.state, editor.workFile, editor.marks, key);
+  });
+  // Keys that could lengthen the document beep when they are refused at its limits.
+  if (!done) Beep(editor.console);
   if (std::exchange(editor.workFile.marker.taken, false)) {
     // Told at once, on a screen drawn afresh: a crash from now on would lose these changes.
     LeaveNotice(editor, NoticeNaming("No recovery after a crash: another file holds ",
@@ -117,80 +117,96 @@ void CheckWindow(const EditorState& state) {
   Check(state.cursorLine >= 1 && state.cursorLine <= state.lineCount, "cursor in document");
 }
 
-// One pass from the full redraw until a command that returns to it. `keyRead` tells the caller
-// that the editor got as far as a key since it last resumed.
-void RunFromTop(Editor& editor, bool& keyRead) {
-  if (editor.notices.empty()) {
-    DrawFrame(editor.console, editor.state, noticeText);
-  } else {
-    // Shown once: the next full redraw brings the next notice or the usual line back.
-    const std::string notice = std::move(editor.notices.front());
-    editor.notices.erase(editor.notices.begin());
-    DrawFrame(editor.console, editor.state, notice);
-  }
-  std::uint32_t bellsShown = editor.console.bells;
-  for (;;) {
-    CheckWindow(editor.state);
-    // Keys that are already waiting, a paste above all, are handled before anything is drawn;
-    // only the screen after the last of them is seen. A key that rang the bell is shown at once
-    // all the same, so that each bell sounds as it would after every key.
-    const bool waiting = editor.platform.terminal.KeyWaiting();
-    const bool rang = editor.console.bells != bellsShown;
-    const bool drawn = !waiting || rang;
-    if (drawn) DrawCycle(editor);
-    if (waiting && rang) editor.platform.terminal.Wait(editor.console, 0.0);
-    bellsShown = editor.console.bells;
-    const std::optional<ConsoleKey> key = WaitForEditorKey(editor);
-    if (!key) {
-      IdleScreen(editor.console, editor.platform);
-      return;
-    }
-    keyRead = true;
-    const After after = Dispatch(editor, *key, drawn);
-    // The first change since the document was kept reaches the disk before the next key.
-    KeepWorkOnDisk(editor);
-    if (after == After::FullRedraw) return;
-    AdjustWindow(editor.state.topLine, editor.state.bottomLine, editor.state.windowRow);
-  }
-}
+// The main loop, resuming at the top after every error, until the program ends.
+class MainLoop {
+ public:
+  explicit MainLoop(Editor& editor) : editor_(editor) {}
 
-// Runs the editor, resuming at the top after every error, until the program ends.
-[[noreturn]] void RunResuming(Editor& editor) {
-  bool startedUp = false;
-  // Cleared at each resumption: an error before the next key means the redraw itself fails, and
-  // showing its box again and again would hold the user for ever.
-  bool keyRead = true;
-  for (;;) {
-    std::optional<Error> failure;
-    try {
-      if (!startedUp) {
-        StartUp(editor);
-        startedUp = true;
+  [[noreturn]] void Run() {
+    for (;;) {
+      std::optional<Error> failure;
+      try {
+        RunOnce();
+      } catch (const Error& error) {
+        failure = error;
+      } catch (const std::bad_alloc&) {
+        failure = Error{.code = ErrorCode::OutOfMemory};
       }
-      if (editor.startFile) {
-        const std::string name = std::move(*editor.startFile);
-        editor.startFile.reset();
-        LoadStartFile(editor, name);
-      }
-      RunFromTop(editor, keyRead);
-    } catch (const Error& error) {
-      failure = error;
-    } catch (const std::bad_alloc&) {
-      failure = Error{.code = ErrorCode::OutOfMemory};
+      if (failure) ShowFailure(*failure);
     }
-    if (!failure) continue;
-    const AfterErrorBox after = !startedUp || !editor.workFile.IsOpen() || !keyRead
+  }
+
+ private:
+  void RunOnce() {
+    if (!startedUp_) {
+      StartUp(editor_);
+      startedUp_ = true;
+    }
+    if (editor_.startFile) {
+      const std::string name = std::move(*editor_.startFile);
+      editor_.startFile.reset();
+      LoadStartFile(editor_, name);
+    }
+    RunFromTop();
+  }
+
+  // One pass from the full redraw until a command that returns to it.
+  void RunFromTop() {
+    Editor& editor = editor_;
+    if (editor.notices.empty()) {
+      DrawFrame(editor.console, editor.state, noticeText);
+    } else {
+      // Shown once: the next full redraw brings the next notice or the usual line back.
+      const std::string notice = std::move(editor.notices.front());
+      editor.notices.erase(editor.notices.begin());
+      DrawFrame(editor.console, editor.state, notice);
+    }
+    std::uint32_t bellsShown = editor.console.bells;
+    for (;;) {
+      CheckWindow(editor.state);
+      // Keys that are already waiting, a paste above all, are handled before anything is drawn;
+      // only the screen after the last of them is seen. A key that rang the bell is shown at
+      // once all the same, so that each bell sounds as it would after every key.
+      const bool waiting = editor.platform.terminal.KeyWaiting();
+      const bool rang = editor.console.bells != bellsShown;
+      const Screen screen = !waiting || rang ? Screen::UpToDate : Screen::Behind;
+      if (screen == Screen::UpToDate) DrawCycle(editor);
+      if (waiting && rang) editor.platform.terminal.Wait(editor.console, 0.0);
+      bellsShown = editor.console.bells;
+      const std::optional<ConsoleKey> key = WaitForEditorKey(editor);
+      if (!key) {
+        IdleScreen(editor.console, editor.platform);
+        return;
+      }
+      keyRead_ = true;
+      const After after = Dispatch(editor, *key, screen);
+      // The first change since the document was kept reaches the disk before the next key.
+      KeepWorkOnDisk(editor);
+      if (after == After::FullRedraw) return;
+      AdjustWindow(editor.state.topLine, editor.state.bottomLine, editor.state.windowRow);
+    }
+  }
+
+  void ShowFailure(const Error& failure) {
+    const AfterErrorBox after = !startedUp_ || !editor_.workFile.IsOpen() || !keyRead_
                                     ? AfterErrorBox::End
                                     : AfterErrorBox::Resume;
-    keyRead = false;
+    keyRead_ = false;
     try {
-      ErrorTrap(editor.console, editor.platform, *failure, after);
+      ErrorTrap(editor_.console, editor_.platform, failure, after);
     } catch (const Error& error) {
       // The box itself could not be shown; there is nothing left to report it with.
       EndProgram("QuillNote: error " + std::to_string(static_cast<int>(error.code)));
     }
   }
-}
+
+  Editor& editor_;
+  bool startedUp_ = false;
+  // Whether the editor got as far as a key since it last resumed. Cleared at each resumption: an
+  // error before the next key means the redraw itself fails, and showing its box again and again
+  // would hold the user for ever.
+  bool keyRead_ = true;
+};
 
 // The backups kept this run, so that the user knows where the files are as they were.
 void AddBackupsToFarewell(DocumentFiles& documentFiles, Files& files, std::string& farewell) {
@@ -208,23 +224,11 @@ void AddBackupsToFarewell(DocumentFiles& documentFiles, Files& files, std::strin
   }
 }
 
-// The next start in this directory tells where the work went on its screen: this end may have
-// come with no terminal left to read the farewell on.
-void RecordKeptWork(WorkFile& workFile, const std::string& copyName) {
-  try {
-    workFile.files.WriteMarker(KeptRecordName(workFile.name), KeptRecordContents(copyName),
-                               Files::MarkerPlace::IfFree);
-  } catch (const Error&) {
-    // The farewell still says it; the record only repeats it.
-  } catch (const std::bad_alloc&) {
-  }
-}
-
 }  // namespace
 
 void RunEditor(Editor& editor) {
   try {
-    RunResuming(editor);
+    MainLoop{editor}.Run();
   } catch (ProgramEnd& end) {
     // The end's second step: the work is kept here, and main turns the end into the exit. Work
     // that could not be copied keeps its marker, so that the next start tries again.
@@ -235,7 +239,7 @@ void RunEditor(Editor& editor) {
       if (!end.farewell.empty()) end.farewell += '\n';
       end.farewell += copy.line;
       keepMarker = !copy.kept;
-      if (copy.kept) RecordKeptWork(editor.workFile, copy.name);
+      if (copy.kept) RecordKeptCopy(editor.workFile.files, editor.workFile.name, copy.name);
     }
     if (!keepMarker) DropUnsavedMarker(editor.workFile);
     AddBackupsToFarewell(editor.documentFiles, editor.platform.files, end.farewell);

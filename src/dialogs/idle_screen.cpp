@@ -22,10 +22,13 @@ static_assert(blankLine.size() == creditsBox[0].size());
 // The clock reads in hundredths, so a wait that is within one of its end is over.
 constexpr double clockResolution = 0.01;
 
-void PrintBox(Console& console, int column, int row, bool erase) {
+// The box drawn at a place, or blanks where it was.
+enum class Box { Drawn, Erased };
+
+void PrintBox(Console& console, int column, int row, Box box) {
   for (int line = 0; line < 4; ++line) {
     SetCursor(console, {.row = row + line, .column = column, .visible = 0});
-    PrintText(console, erase ? blankLine : creditsBox[line], LineEnd::Yes);
+    PrintText(console, box == Box::Erased ? blankLine : creditsBox[line], LineEnd::Yes);
   }
 }
 
@@ -52,7 +55,7 @@ void IdleScreen(Console& console, Platform& platform) {
   for (;;) {
     // The key that wakes the editor is not for the editor.
     if (!ReadKey(platform).empty()) return;
-    PrintBox(console, x, y, true);
+    PrintBox(console, x, y, Box::Erased);
     x = static_cast<std::int16_t>(x + dx);
     y = static_cast<std::int16_t>(y + dy);
     // The order matters in the corners; the bottom turns without stepping back, unlike the rest.
@@ -69,7 +72,7 @@ void IdleScreen(Console& console, Platform& platform) {
       dx = static_cast<std::int16_t>(-dx);
     }
     if (y == 18) dy = static_cast<std::int16_t>(-dy);
-    PrintBox(console, x, y, false);
+    PrintBox(console, x, y, Box::Drawn);
     WaitOneStep(console, platform);
   }
 }

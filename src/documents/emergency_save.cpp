@@ -4,9 +4,11 @@
 #include <memory>
 #include <new>
 #include <random>
+#include <string_view>
 
 #include "documents/file_name.hpp"
 #include "documents/save_file.hpp"
+#include "documents/work_markers.hpp"
 
 namespace {
 
@@ -21,15 +23,21 @@ constexpr std::size_t longestHostName = 255;
 // A name cut to this many glyphs, of at most three bytes each, leaves room for the longest ending.
 constexpr std::size_t shortenedLength = 80;
 
+// The name of copy `number` of the work: `base` first, then `base`.1, `base`.2, ...
+std::string CopyName(const std::string& base, int number) {
+  return number == 0 ? base : base + "." + std::to_string(number);
+}
+
 // The name the copy starts with: the document's, cut where the whole name would not fit in a
-// directory entry, so that the work is kept however long the document's name is.
+// directory entry, so that the work is kept however long the document's name is, and ".save".
 std::string SaveBase(const std::string& name) {
+  constexpr std::string_view ending = ".save";
   const std::size_t slash = name.find_last_of('/');
   std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
   if (last.empty()) last = untitledName;
-  const std::string longest = last + ".save." + std::to_string(largestCopyNumber);
+  const std::string longest = CopyName(last + std::string(ending), largestCopyNumber);
   if (HostFileName(longest).size() > longestHostName) last.resize(shortenedLength);
-  return last + ".save";
+  return last + std::string(ending);
 }
 
 }  // namespace
@@ -47,7 +55,7 @@ UnsavedWorkCopy SaveUnsavedWork(Files& files, const EditorState& state, WorkFile
     std::uniform_int_distribution<int> pick(countedCopies, largestCopyNumber);
     for (int tried = 0; tried < countedCopies + randomTries; ++tried) {
       const int copy = tried < countedCopies ? tried : pick(entropy);
-      const std::string name = copy == 0 ? base : base + "." + std::to_string(copy);
+      const std::string name = CopyName(base, copy);
       const std::unique_ptr<TextSink> sink = files.CreateNewTextFile(HostFileName(name));
       if (!sink) continue;
       WriteDocument(*sink, workFile, state.lineCount, format);
@@ -59,4 +67,14 @@ UnsavedWorkCopy SaveUnsavedWork(Files& files, const EditorState& state, WorkFile
     return notKept("out of memory");
   }
   return notKept(base + " and its numbered copies all exist");
+}
+
+void RecordKeptCopy(Files& files, std::string_view workFilePath,
+                    const std::string& copyName) noexcept {
+  try {
+    files.WriteMarker(KeptRecordName(workFilePath), KeptRecordContents(copyName),
+                      Files::MarkerPlace::IfFree);
+  } catch (const Error&) {
+  } catch (const std::bad_alloc&) {
+  }
 }

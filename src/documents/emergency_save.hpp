@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "documents/text_format.hpp"
 #include "editor/editor_state.hpp"
@@ -21,3 +22,10 @@ struct UnsavedWorkCopy {
 // last part of `fileName` with ".save" (".save.1", ".save.2", ... when taken), never over a file.
 UnsavedWorkCopy SaveUnsavedWork(Files& files, const EditorState& state, WorkFile& workFile,
                                 const TextFormat& format = {});
+
+// Leaves the record that the copy `copyName` holds the unsaved work of the run that ends, for the
+// next start beside the work file `workFilePath` to tell on its screen: this end may have come
+// with no terminal left to read the farewell on. Never raises: the farewell still says it, and
+// the record only repeats it.
+void RecordKeptCopy(Files& files, std::string_view workFilePath,
+                    const std::string& copyName) noexcept;

@@ -2,6 +2,7 @@
 #include "documents/text_reader.hpp"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "editor/word_wrap.hpp"
@@ -14,17 +15,28 @@ constexpr unsigned char endOfText = 26;
 // A TAB goes on to the next multiple of this many columns.
 constexpr std::size_t tabWidth = 8;
 
+// What a load takes out of a line, the first of each: the TAB (in the default format; any other
+// makes blanks of it), the LF, whose removal is counted as the LF inside the line it is, and the
+// controls counted as dropped.
+constexpr std::string_view takenOut = "\t\n\f\r";
+constexpr char tab = takenOut[0];
+constexpr std::string_view takenOutOfEveryFormat = takenOut.substr(1);
+constexpr std::string_view droppedControls = takenOut.substr(2);
+
+// What a Ctrl-Z in the data is.
+enum class CtrlZ { EndsTheData, Character };
+
 // The bytes that end a run of ordinary characters: those with a rule of their own.
-constexpr std::array<bool, 256> SpecialBytes(bool endOfTextEnds) {
+constexpr std::array<bool, 256> SpecialBytes(CtrlZ ctrlZ) {
   std::array<bool, 256> special{};
   special[0] = true;
-  special['\n'] = true;
-  special['\r'] = true;
-  special[endOfText] = endOfTextEnds;
+  special[lineFeed] = true;
+  special[carriageReturn] = true;
+  special[endOfText] = ctrlZ == CtrlZ::EndsTheData;
   return special;
 }
-constexpr std::array<bool, 256> crSpecialBytes = SpecialBytes(true);
-constexpr std::array<bool, 256> lfSpecialBytes = SpecialBytes(false);
+constexpr std::array<bool, 256> crSpecialBytes = SpecialBytes(CtrlZ::EndsTheData);
+constexpr std::array<bool, 256> lfSpecialBytes = SpecialBytes(CtrlZ::Character);
 
 // Whether the character was there to take out.
 bool EraseFirst(std::string& line, char character) {
@@ -122,15 +134,7 @@ void TextLineReader::EndAtCtrlZ() {
 [[gnu::aligned(64)]] bool TextLineReader::NextLine(std::string& line) {
   line.clear();
   const bool lfEnds = format_.lineEnds == TextFormat::LineEnds::Lf;
-  if (afterLineEnd_) {
-    afterLineEnd_ = false;
-    if (PeekByte() == lineFeed) {
-      ++at_;
-    } else if (!lfEnds) {
-      // A lone CR, which comes back as CR LF.
-      ++report_.lineEndsChanged;
-    }
-  }
+  if (afterLineEnd_) FinishLineEnd();
   if (PeekByte() < 0) return false;
   const std::array<bool, 256>& specialBytes = lfEnds ? lfSpecialBytes : crSpecialBytes;
   bool afterOrdinaryLineFeed = false;
@@ -185,6 +189,16 @@ void TextLineReader::EndAtCtrlZ() {
   return true;
 }
 
+void TextLineReader::FinishLineEnd() {
+  afterLineEnd_ = false;
+  if (PeekByte() == lineFeed) {
+    ++at_;
+  } else if (format_.lineEnds == TextFormat::LineEnds::Cr) {
+    // A lone CR, which comes back as CR LF.
+    ++report_.lineEndsChanged;
+  }
+}
+
 LoadReport DocumentLineReader::Report() const {
   LoadReport report = reader_.Report();
   report.tabsDropped += changes_.tabsDropped;
@@ -219,15 +233,15 @@ bool DocumentLineReader::Next(std::string& line) {
 }
 
 void DocumentLineReader::KeepAll() {
-  // The LF's removal is counted as the LF inside the line it is.
-  EraseFirst(text_, '\n');
-  for (const char removed : {'\f', '\r'}) {
-    if (EraseFirst(text_, removed)) ++changes_.controlsDropped;
+  for (const char removed : takenOutOfEveryFormat) {
+    if (EraseFirst(text_, removed) && droppedControls.find(removed) != std::string_view::npos) {
+      ++changes_.controlsDropped;
+    }
   }
-  if (text_.find('\t') != std::string::npos) {
+  if (text_.find(tab) != std::string::npos) {
     std::string expanded;
     for (const char character : text_) {
-      if (character != '\t') {
+      if (character != tab) {
         expanded += character;
         continue;
       }
@@ -260,20 +274,17 @@ void DocumentLineReader::TakePiece(std::string& line) {
 
 std::string DocumentLine(std::string line) {
   if (line.size() > static_cast<std::size_t>(textColumns)) line.resize(textColumns);
-  EraseFirst(line, '\t');
-  EraseFirst(line, '\n');
-  EraseFirst(line, '\f');
-  EraseFirst(line, '\r');
+  for (const char removed : takenOut)
+    EraseFirst(line, removed);
   return line;
 }
 
 void NoteRemovals(std::string_view line, LoadReport& report) {
   line = line.substr(0, std::min(line.size(), static_cast<std::size_t>(textColumns)));
   // One search for each character: find_first_of searches its set for every character of the
-  // line, which made this the most costly step of a load. The LF's removal is counted as the
-  // LF inside the line it is.
-  if (line.find('\t') != std::string_view::npos) ++report.tabsDropped;
-  for (const char removed : {'\f', '\r'}) {
+  // line, which made this the most costly step of a load.
+  if (line.find(tab) != std::string_view::npos) ++report.tabsDropped;
+  for (const char removed : droppedControls) {
     if (line.find(removed) != std::string_view::npos) ++report.controlsDropped;
   }
 }
@@ -283,7 +294,7 @@ bool ChangedByDocumentLine(std::string_view line) {
   if (line.size() > static_cast<std::size_t>(textColumns)) return true;
   // One search for each character: find_first_of searches its set for every character of the
   // line, which made this the most costly step of a load.
-  for (const char removed : {'\t', '\n', '\f', '\r'}) {
+  for (const char removed : takenOut) {
     if (line.find(removed) != std::string_view::npos) return true;
   }
   return false;
@@ -291,10 +302,10 @@ bool ChangedByDocumentLine(std::string_view line) {
 
 bool IsEmptyDocumentLine(std::string_view line) {
   // Only the first of each of these characters goes, and a longer line keeps 79 of them.
-  if (line.size() > 4) return false;
-  std::array<bool, 4> seen{};
+  if (line.size() > takenOut.size()) return false;
+  std::array<bool, takenOut.size()> seen{};
   for (const char character : line) {
-    const std::size_t at = std::string_view("\t\n\f\r").find(character);
+    const std::size_t at = takenOut.find(character);
     if (at == std::string_view::npos || seen[at]) return false;
     seen[at] = true;
   }

@@ -57,6 +57,8 @@ class TextLineReader {
   void EndLine(std::string& line);
   // The data ends at a Ctrl-Z just read.
   void EndAtCtrlZ();
+  // Takes the LF that may follow the CR the last line ended at.
+  void FinishLineEnd();
 
   TextSource& source_;
   TextFormat format_;

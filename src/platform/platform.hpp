@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/error.hpp"
@@ -49,12 +50,32 @@ class Clock {
   virtual CalendarDate Today() = 0;
 };
 
+// What a look at a file found when the looker, not an error box, judges each outcome: nothing by
+// the name, something there that this user cannot take for their own (why, in words), a failure
+// of the host (its code), or what the look was for.
+struct Absent {};
+struct Untrusted {
+  std::string why;
+};
+struct Unreadable {
+  ErrorCode code;
+};
+template <typename Contents>
+using Found = std::variant<Absent, Untrusted, Unreadable, Contents>;
+
 // A file read and written at byte offsets.
 class RecordFile {
  public:
   virtual ~RecordFile() = default;
-  // Reads up to buffer.size() bytes at `offset`; returns how many there were.
-  virtual std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) = 0;
+  // Reads up to buffer.size() bytes at `offset`: how many there were, or why none could be read.
+  virtual std::variant<std::size_t, Unreadable> Read(std::uint64_t offset,
+                                                     std::span<char> buffer) = 0;
+  // The same for a reader whose failure goes to the error box: raises it.
+  std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) {
+    const std::variant<std::size_t, Unreadable> read = Read(offset, buffer);
+    if (const auto* failed = std::get_if<Unreadable>(&read)) Raise(failed->code);
+    return std::get<std::size_t>(read);
+  }
   // Writes every byte at `offset`; raises DiskFull when the disk takes fewer.
   virtual void WriteAt(std::uint64_t offset, std::string_view bytes) = 0;
   // Makes every byte written so far reach the disk, so that it outlives a power cut. Costs a
@@ -117,12 +138,6 @@ class TextSink {
   virtual std::optional<FileSeen> Placed() const { return std::nullopt; }
 };
 
-// A file found by a name the program would read back or replace, which it cannot take for one
-// of this user's own (another user's, a link, a directory, ...): left as it is. Why, in words.
-struct UntrustedFile : Error {
-  std::string why;
-};
-
 // A save that the program's death cut short while it wrote a file in place: the file's text from
 // before it, found beside the file, was kept as a backup rather than put back, as the file may
 // have changed since.
@@ -174,10 +189,11 @@ class Files {
   // whole. Commit raises PermissionDenied when something took the name meanwhile, and leaves it.
   virtual std::unique_ptr<TextSink> CreateNewTextFile(const std::string& name) = 0;
   // Opens the record file an earlier run left, to read, never through a symbolic link, and locks
-  // it as CreateRecordFile does; empty when there is none. Raises UntrustedFile for anything by
-  // that name but a regular file of one link of this user's that no one else may write, and
-  // PermissionDenied while another program holds it.
-  virtual std::unique_ptr<RecordFile> OpenRecordFile(const std::string& name) = 0;
+  // it as CreateRecordFile does. Never raises: Untrusted for anything by that name but a regular
+  // file of one link of this user's that no one else may write (a file the program would read
+  // back or replace, which it cannot take for one of this user's own, is left as it is),
+  // Unreadable with PermissionDenied while another program holds it.
+  virtual Found<std::unique_ptr<RecordFile>> OpenRecordFile(const std::string& name) = 0;
   // A small file of the program's own beside the work file: created, never through a symbolic
   // link, and on the disk, name and all, when this returns. `Replacing` puts it over whatever has
   // the name (a marker this run made); `IfFree` writes nothing and returns false when something
@@ -185,10 +201,10 @@ class Files {
   enum class MarkerPlace { IfFree, Replacing };
   virtual bool WriteMarker(const std::string& name, std::string_view contents,
                            MarkerPlace place) = 0;
-  // Its contents, up to the first `limit` bytes; empty when nothing has that name. Raises
-  // UntrustedFile, as OpenRecordFile does, for anything there but a regular file of one link,
-  // owned by this user and writable by no one else.
-  virtual std::optional<std::string> ReadMarker(const std::string& name, std::size_t limit) = 0;
+  // Its contents, up to the first `limit` bytes. Never raises: Untrusted, as OpenRecordFile
+  // tells it, for anything there but a regular file of one link, owned by this user and writable
+  // by no one else.
+  virtual Found<std::string> ReadMarker(const std::string& name, std::size_t limit) = 0;
   // Removes it if it is there. Never raises: a marker left behind costs no work. Callers remove
   // only a marker they made or read as one of theirs.
   virtual void RemoveMarker(const std::string& name) noexcept = 0;

@@ -309,9 +309,10 @@ class CountingFile : public RecordFile {
  public:
   CountingFile(std::unique_ptr<RecordFile> file, int& calls)
       : file_(std::move(file)), calls_(calls) {}
-  std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) override {
+  std::variant<std::size_t, Unreadable> Read(std::uint64_t offset,
+                                             std::span<char> buffer) override {
     ++calls_;
-    return file_->ReadAt(offset, buffer);
+    return file_->Read(offset, buffer);
   }
   void WriteAt(std::uint64_t offset, std::string_view bytes) override {
     ++calls_;

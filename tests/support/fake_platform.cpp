@@ -82,9 +82,10 @@ class FakeRecordFile : public RecordFile {
     if (--files_.openRecordFiles[name_] == 0) files_.openRecordFiles.erase(name_);
   }
 
-  std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) override {
-    RaiseIfFails(files_.readFailure);
-    if (offset >= bytes_->size()) return 0;
+  std::variant<std::size_t, Unreadable> Read(std::uint64_t offset,
+                                             std::span<char> buffer) override {
+    if (FailsThisCall(files_.readFailure)) return Unreadable{files_.readFailure->code};
+    if (offset >= bytes_->size()) return std::size_t{0};
     const std::size_t count = std::min<std::size_t>(buffer.size(), bytes_->size() - offset);
     std::memcpy(buffer.data(), bytes_->data() + offset, count);
     return count;
@@ -387,10 +388,10 @@ void FakeFiles::DeleteIfExists(const std::string& name) {
   contents.erase(name);
 }
 
-std::unique_ptr<RecordFile> FakeFiles::OpenRecordFile(const std::string& name) {
-  if (lockedElsewhere.contains(name)) Raise(ErrorCode::PermissionDenied);
+Found<std::unique_ptr<RecordFile>> FakeFiles::OpenRecordFile(const std::string& name) {
+  if (lockedElsewhere.contains(name)) return Unreadable{ErrorCode::PermissionDenied};
   const auto found = contents.find(name);
-  if (found == contents.end() || directories.contains(name)) return nullptr;
+  if (found == contents.end() || directories.contains(name)) return Absent{};
   return std::make_unique<FakeRecordFile>(name, found->second, *this);
 }
 
@@ -404,10 +405,10 @@ bool FakeFiles::WriteMarker(const std::string& name, std::string_view bytes, Mar
   return true;
 }
 
-std::optional<std::string> FakeFiles::ReadMarker(const std::string& name, std::size_t limit) {
-  RaiseIfFails(markerReadFailure);
+Found<std::string> FakeFiles::ReadMarker(const std::string& name, std::size_t limit) {
+  if (FailsThisCall(markerReadFailure)) return Unreadable{markerReadFailure->code};
   const auto found = contents.find(name);
-  if (found == contents.end() || directories.contains(name)) return std::nullopt;
+  if (found == contents.end() || directories.contains(name)) return Absent{};
   return found->second->substr(0, limit);
 }
 

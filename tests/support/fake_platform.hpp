@@ -111,9 +111,9 @@ class FakeFiles : public Files {
   std::unique_ptr<TextSource> OpenTextFile(const std::string& name) override;
   std::unique_ptr<TextSink> CreateTextFile(const std::string& name) override;
   std::unique_ptr<TextSink> CreateNewTextFile(const std::string& name) override;
-  std::unique_ptr<RecordFile> OpenRecordFile(const std::string& name) override;
+  Found<std::unique_ptr<RecordFile>> OpenRecordFile(const std::string& name) override;
   bool WriteMarker(const std::string& name, std::string_view bytes, MarkerPlace place) override;
-  std::optional<std::string> ReadMarker(const std::string& name, std::size_t limit) override;
+  Found<std::string> ReadMarker(const std::string& name, std::size_t limit) override;
   void RemoveMarker(const std::string& name) noexcept override;
   // A file's identity is where its bytes are: another name for the same bytes is a link.
   std::optional<FileIdentity> IdentityOf(const std::string& name) override;

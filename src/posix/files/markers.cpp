@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 
 #include "posix/files/file_steps.hpp"
 #include "posix/files/posix_files.hpp"
@@ -38,28 +40,31 @@ bool PosixFiles::WriteMarker(const std::string& name, std::string_view contents,
   return true;
 }
 
-std::optional<std::string> PosixFiles::ReadMarker(const std::string& name, std::size_t limit) {
-  const SaveTarget target = ResolveTarget(calls_, name, LastLink::TakenAsItIs);
-  // What a write of the marker killed before its rename left: the start reads every marker of
-  // its directory, so no run leaves those behind for long.
-  TidyAfterKilledSaves(calls_, target);
-  if (!target.status) return std::nullopt;
-  // Believed only when no one but this user can have written it: a marker someone else made, or
-  // a link to another's file, would tell of work that is not there.
-  const OpenedFile opened =
-      OpenTrustedFile(calls_, target, [&](int error) { RaiseFileError(calls_, error, name); });
-  if (!opened.fd.IsOpen()) return std::nullopt;
-  std::string contents(limit, '\0');
-  std::size_t got = 0;
-  while (got < limit) {
-    const long count = calls_.PRead(opened.fd.get(), contents.data() + got, limit - got, got);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) RaiseErrno(errno);
-    if (count == 0) break;
-    got += static_cast<std::size_t>(count);
-  }
-  contents.resize(got);
-  return contents;
+Found<std::string> PosixFiles::ReadMarker(const std::string& name, std::size_t limit) {
+  return Telling<std::string>([&]() -> Found<std::string> {
+    const SaveTarget target = ResolveTarget(calls_, name, LastLink::TakenAsItIs);
+    // What a write of the marker killed before its rename left: the start reads every marker of
+    // its directory, so no run leaves those behind for long.
+    TidyAfterKilledSaves(calls_, target);
+    if (!target.status) return Absent{};
+    // Believed only when no one but this user can have written it: a marker someone else made,
+    // or a link to another's file, would tell of work that is not there.
+    Found<OpenedFile> found = OpenTrustedFile(
+        calls_, target, [&](int error) { return FileErrorCode(calls_, error, name); });
+    auto* opened = std::get_if<OpenedFile>(&found);
+    if (opened == nullptr) return NotOpened<std::string>(found);
+    std::string contents(limit, '\0');
+    std::size_t got = 0;
+    while (got < limit) {
+      const long count = calls_.PRead(opened->fd.get(), contents.data() + got, limit - got, got);
+      if (count < 0 && errno == EINTR) continue;
+      if (count < 0) return Unreadable{ErrorCodeForErrno(errno)};
+      if (count == 0) break;
+      got += static_cast<std::size_t>(count);
+    }
+    contents.resize(got);
+    return contents;
+  });
 }
 
 void PosixFiles::RemoveMarker(const std::string& name) noexcept {

@@ -25,7 +25,7 @@ class PosixFiles : public Files {
 
   // In record_file.cpp.
   std::unique_ptr<RecordFile> CreateRecordFile(const std::string& name) override;
-  std::unique_ptr<RecordFile> OpenRecordFile(const std::string& name) override;
+  Found<std::unique_ptr<RecordFile>> OpenRecordFile(const std::string& name) override;
   // Never deletes a file it cannot open (70), one locked elsewhere (70) or one that may not be
   // written (75): each may be another running editor's work.
   void DeleteIfExists(const std::string& name) override;
@@ -55,7 +55,7 @@ class PosixFiles : public Files {
   bool WriteMarker(const std::string& name, std::string_view contents, MarkerPlace place) override;
   // Tidies first the temporaries a killed write of the marker left, as far as this user made
   // them and no running write holds them.
-  std::optional<std::string> ReadMarker(const std::string& name, std::size_t limit) override;
+  Found<std::string> ReadMarker(const std::string& name, std::size_t limit) override;
   void RemoveMarker(const std::string& name) noexcept override;
   // In posix_backup.cpp.
   std::optional<FileIdentity> IdentityOf(const std::string& name) override;

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <utility>
+#include <variant>
 
 #include "posix/files/file_steps.hpp"
 #include "posix/files/posix_files.hpp"
@@ -13,12 +14,16 @@
 
 namespace {
 
-// Raises for a file that another running editor may be using and that could not be opened:
+// The failure of a file that another running editor may be using and that could not be opened:
 // running out of descriptors or memory by its own code, anything else as a lock held, since
 // whoever keeps the file from us may be using it and a lock we cannot check is as good as held.
+ErrorCode HeldByAnother(int error) {
+  if (error == EMFILE || error == ENFILE || error == ENOMEM) return ErrorCodeForErrno(error);
+  return ErrorCode::PermissionDenied;
+}
+
 [[noreturn]] void RaiseHeldByAnother(int error) {
-  if (error == EMFILE || error == ENFILE || error == ENOMEM) RaiseErrno(error);
-  Raise(ErrorCode::PermissionDenied);
+  Raise(HeldByAnother(error));
 }
 
 }  // namespace
@@ -37,13 +42,14 @@ class PosixRecordFile : public RecordFile {
     if (found != open.end()) open.erase(found);
   }
 
-  std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) override {
-    CheckRange(offset, buffer.size());
+  std::variant<std::size_t, Unreadable> Read(std::uint64_t offset,
+                                             std::span<char> buffer) override {
+    if (!InRange(offset, buffer.size())) return Unreadable{ErrorCode::BadRecordNumber};
     // A regular file gives fewer bytes than asked only at its end, so one read tells all.
     for (;;) {
       const long count = files_.calls_.PRead(fd_.get(), buffer.data(), buffer.size(), offset);
       if (count >= 0) return static_cast<std::size_t>(count);
-      if (errno != EINTR) RaiseErrno(errno);
+      if (errno != EINTR) return Unreadable{ErrorCodeForErrno(errno)};
     }
   }
 
@@ -61,9 +67,12 @@ class PosixRecordFile : public RecordFile {
   }
 
  private:
-  static void CheckRange(std::uint64_t offset, std::size_t length) {
+  static bool InRange(std::uint64_t offset, std::size_t length) {
     constexpr auto limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    if (offset > limit || length > limit - offset) Raise(ErrorCode::BadRecordNumber);
+    return offset <= limit && length <= limit - offset;
+  }
+  static void CheckRange(std::uint64_t offset, std::size_t length) {
+    if (!InRange(offset, length)) Raise(ErrorCode::BadRecordNumber);
   }
 
   PosixFiles& files_;
@@ -124,14 +133,18 @@ void PosixFiles::DeleteIfExists(const std::string& name) {
   if (calls_.Unlink(name) != 0) RaiseFileError(calls_, errno, name);
 }
 
-std::unique_ptr<RecordFile> PosixFiles::OpenRecordFile(const std::string& name) {
-  const SaveTarget target = ResolveTarget(calls_, name, LastLink::TakenAsItIs);
-  if (!target.status) return nullptr;
-  // Whoever keeps it from us may be using it, as for a deletion.
-  OpenedFile opened = OpenTrustedFile(calls_, target, RaiseHeldByAnother);
-  if (!opened.fd.IsOpen()) return nullptr;
-  if (calls_.LockExclusive(opened.fd.get()) != 0 && errno == EWOULDBLOCK) {
-    Raise(ErrorCode::PermissionDenied);
-  }
-  return std::make_unique<PosixRecordFile>(*this, std::move(opened.fd), opened.status);
+Found<std::unique_ptr<RecordFile>> PosixFiles::OpenRecordFile(const std::string& name) {
+  using Opened = std::unique_ptr<RecordFile>;
+  return Telling<Opened>([&]() -> Found<Opened> {
+    const SaveTarget target = ResolveTarget(calls_, name, LastLink::TakenAsItIs);
+    if (!target.status) return Absent{};
+    // Whoever keeps it from us may be using it, as for a deletion.
+    Found<OpenedFile> found = OpenTrustedFile(calls_, target, HeldByAnother);
+    auto* opened = std::get_if<OpenedFile>(&found);
+    if (opened == nullptr) return NotOpened<Opened>(found);
+    if (calls_.LockExclusive(opened->fd.get()) != 0 && errno == EWOULDBLOCK) {
+      return Unreadable{ErrorCode::PermissionDenied};
+    }
+    return std::make_unique<PosixRecordFile>(*this, std::move(opened->fd), opened->status);
+  });
 }

@@ -2,17 +2,17 @@
 #include "posix/files/safe_files.hpp"
 
 #include <cerrno>
+#include <optional>
 
 #include "posix/system/errno_codes.hpp"
 
 namespace {
 
-// Raises UntrustedFile for a file found by a name that this user cannot take for their own.
-void CheckTrusted(SystemCalls& calls, const FileStatus& status) {
+// Why this user cannot take the file found by a name for their own; empty when they can.
+std::optional<Untrusted> Distrusted(SystemCalls& calls, const FileStatus& status) {
   const std::uint32_t user = calls.EffectiveUser();
-  if (!Trusted(status, user)) {
-    throw UntrustedFile{{ErrorCode::PermissionDenied}, WhyUntrusted(status, user)};
-  }
+  if (Trusted(status, user)) return std::nullopt;
+  return Untrusted{WhyUntrusted(status, user)};
 }
 
 }  // namespace
@@ -53,22 +53,23 @@ OpenedFile OpenFoundRegularFile(SystemCalls& calls, const SaveTarget& target, Op
   return opened;
 }
 
-OpenedFile OpenTrustedFile(SystemCalls& calls, const SaveTarget& target,
-                           const std::function<void(int)>& raiseOpenFailure) {
-  CheckTrusted(calls, *target.status);
+Found<OpenedFile> OpenTrustedFile(SystemCalls& calls, const SaveTarget& target,
+                                  const std::function<ErrorCode(int)>& openFailure) {
+  if (std::optional<Untrusted> why = Distrusted(calls, *target.status)) return *why;
   OpenedFile opened{OpenFound(calls, target.directory.get(), target.name), {}};
   if (!opened.fd.IsOpen()) {
     const int error = errno;
-    if (error == ENOENT) return opened;
-    raiseOpenFailure(error);
-    RaiseErrno(error);
+    if (error == ENOENT) return Absent{};
+    return Unreadable{openFailure(error)};
   }
-  if (calls.FStat(opened.fd.get(), opened.status) != 0) RaiseErrno(errno);
+  if (calls.FStat(opened.fd.get(), opened.status) != 0) {
+    return Unreadable{ErrorCodeForErrno(errno)};
+  }
   // Judged again by what was opened, whatever took the name since the look.
   if (!opened.status.SameFileAs(*target.status)) {
-    throw UntrustedFile{{ErrorCode::PermissionDenied}, "replaced while it was looked at"};
+    return Untrusted{"replaced while it was looked at"};
   }
-  CheckTrusted(calls, opened.status);
+  if (std::optional<Untrusted> why = Distrusted(calls, opened.status)) return *why;
   return opened;
 }
 

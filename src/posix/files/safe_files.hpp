@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "platform/error.hpp"
 #include "platform/platform.hpp"
@@ -44,11 +45,29 @@ struct OpenedFile {
 OpenedFile OpenFoundRegularFile(SystemCalls& calls, const SaveTarget& target, OpenAccess access);
 
 // Opens the file at `target`, which must be there, only when this user can take it for their
-// own, before the open and again by what opened (UntrustedFile otherwise). A file gone
-// meanwhile gives a descriptor that is not open; any other failure to open goes to
-// `raiseOpenFailure` with its errno, to raise as the caller reports it.
-OpenedFile OpenTrustedFile(SystemCalls& calls, const SaveTarget& target,
-                           const std::function<void(int)>& raiseOpenFailure);
+// own, before the open and again by what opened (Untrusted otherwise). A file gone meanwhile is
+// Absent; any other failure to open is Unreadable with the code `openFailure` gives its errno.
+Found<OpenedFile> OpenTrustedFile(SystemCalls& calls, const SaveTarget& target,
+                                  const std::function<ErrorCode(int)>& openFailure);
+
+// What a trusted open that opened nothing, `found`, told, as the look that made it tells it.
+template <typename Contents>
+Found<Contents> NotOpened(const Found<OpenedFile>& found) {
+  if (const auto* why = std::get_if<Untrusted>(&found)) return *why;
+  if (const auto* failed = std::get_if<Unreadable>(&found)) return *failed;
+  return Absent{};
+}
+
+// The steps of a look that tells its outcome rather than raising it: a failure the host's steps
+// below it raise (a walk, a read), as they raise it for a save, is told as Unreadable here.
+template <typename Contents, typename Look>
+Found<Contents> Telling(Look&& look) {
+  try {
+    return look();
+  } catch (const Error& error) {
+    return Unreadable{error.code};
+  }
+}
 
 // The steps of putting a new file in place, each one that can fail named for whoever reports it.
 enum class ReplaceStep { Flush, Close, Rename };

@@ -57,20 +57,20 @@ bool AwaitDescriptor(int fd, short events, SteadyClock::time_point deadline) {
   }
 }
 
-// Reaps `child` if it ends before the deadline: true with its wait status, or false with the
+// Reaps `child` if it ends before the deadline: ended, with its wait status, or not, with the
 // child still running. A child that cannot be waited for counts as one that failed.
-bool AwaitChild(pid_t child, int& status, SteadyClock::time_point deadline) {
+LpPrinter::SpoolerEnd AwaitChild(pid_t child, SteadyClock::time_point deadline) {
   const FileDescriptor handle{static_cast<int>(syscall(SYS_pidfd_open, child, 0))};
-  bool ended = true;
+  LpPrinter::SpoolerEnd end;
   for (;;) {
-    const pid_t waited = waitpid(child, &status, WNOHANG);
+    const pid_t waited = waitpid(child, &end.status, WNOHANG);
     if (waited == child) break;
     if (waited < 0 && errno != EINTR) {
-      status = W_EXITCODE(1, 0);
+      end.status = W_EXITCODE(1, 0);
       break;
     }
     if (SteadyClock::now() >= deadline) {
-      ended = false;
+      end.ended = false;
       break;
     }
     // A kernel without process descriptors is asked again at short intervals.
@@ -78,7 +78,7 @@ bool AwaitChild(pid_t child, int& status, SteadyClock::time_point deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
-  return ended;
+  return end;
 }
 
 }  // namespace
@@ -119,11 +119,9 @@ void LpPrinter::RaiseFor(const Ending& ending) {
 void LpPrinter::Abandon() noexcept {
   if (spooler_ < 0) return;
   const Outcome sent = Flush();
-  try {
-    EndJob(sent == Outcome::TimedOut ? Wait::NoLonger : Wait::Patiently, sent);
-  } catch (...) {
-    // Only the words of a reason could not be had; the job is over all the same.
-  }
+  // The job is over without the words of a reason, which nobody would read.
+  StopSpooler(sent == Outcome::TimedOut ? Wait::NoLonger : Wait::Patiently);
+  complaints_.Close();
 }
 
 LpPrinter::Outcome LpPrinter::Flush() {
@@ -206,22 +204,26 @@ void LpPrinter::Start() {
   buffer_.reserve(bufferSize);
 }
 
-LpPrinter::Ending LpPrinter::EndJob(Wait wait, Outcome sent) {
+LpPrinter::SpoolerEnd LpPrinter::StopSpooler(Wait wait) noexcept {
   buffer_.clear();
   input_.Close();
-  int status = 0;
-  Ending ending{.outcome = sent, .reason = {}};
   const SteadyClock::time_point deadline =
       SteadyClock::now() +
       (wait == Wait::NoLonger ? SteadyClock::duration::zero() : SteadyClock::duration(patience_));
-  const bool ended = AwaitChild(spooler_, status, deadline);
-  if (!ended) {
+  SpoolerEnd end = AwaitChild(spooler_, deadline);
+  if (!end.ended) {
     // A spooler that hangs would hold the editor, and every way out of it, for ever.
     kill(spooler_, SIGKILL);
-    while (waitpid(spooler_, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(spooler_, &end.status, 0) < 0 && errno == EINTR) {
     }
   }
   spooler_ = -1;
+  return end;
+}
+
+LpPrinter::Ending LpPrinter::EndJob(Wait wait, Outcome sent) {
+  const auto [ended, status] = StopSpooler(wait);
+  Ending ending{.outcome = sent, .reason = {}};
   const std::string complaint = FirstComplaint();
   std::string what;
   if (sent == Outcome::TimedOut) {

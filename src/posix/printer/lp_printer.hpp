@@ -44,6 +44,12 @@ class LpPrinter : public Printer {
   // The longest reason given, in bytes.
   static constexpr std::size_t reasonLimit = 160;
 
+  // How a spooler's end went: whether it ended in time, and its wait status.
+  struct SpoolerEnd {
+    bool ended = true;
+    int status = 0;
+  };
+
  private:
   enum class Outcome { Done, Failed, TimedOut };
   // What a job came to, and why, in words, when it failed.
@@ -63,7 +69,8 @@ class LpPrinter : public Printer {
     NoLonger,
   };
   // Closes the job's input and waits for the spooler, which is stopped when it takes too long.
-  // `sent` is how the bytes went.
+  SpoolerEnd StopSpooler(Wait wait) noexcept;
+  // The same, and what the job came to in words; `sent` is how the bytes went.
   Ending EndJob(Wait wait, Outcome sent);
   [[noreturn]] static void RaiseFor(const Ending& ending);
   // The first line of the spooler's complaint, read once it has ended.

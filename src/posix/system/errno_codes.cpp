@@ -61,7 +61,12 @@ bool DirectoryPartMissing(SystemCalls& calls, const std::string& name) {
   return errno == ENOENT || errno == ENOTDIR;
 }
 
-void RaiseFileError(SystemCalls& calls, int error, const std::string& name, ErrnoContext context) {
+ErrorCode FileErrorCode(SystemCalls& calls, int error, const std::string& name,
+                        ErrnoContext context) {
   context.directoryMissing = error == ENOENT && DirectoryPartMissing(calls, name);
-  Raise(ErrorCodeForErrno(error, context));
+  return ErrorCodeForErrno(error, context);
+}
+
+void RaiseFileError(SystemCalls& calls, int error, const std::string& name, ErrnoContext context) {
+  Raise(FileErrorCode(calls, error, name, context));
 }

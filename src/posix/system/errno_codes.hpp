@@ -22,6 +22,8 @@ ErrorCode ErrorCodeForErrno(int error, ErrnoContext context = {});
 // True when `name` has a directory part and that directory cannot be found.
 bool DirectoryPartMissing(SystemCalls& calls, const std::string& name);
 
-// Raises the code of `error` for an operation on the disk file `name`.
+// The code of `error` for an operation on the disk file `name`, and the same raised.
+ErrorCode FileErrorCode(SystemCalls& calls, int error, const std::string& name,
+                        ErrnoContext context = {});
 [[noreturn]] void RaiseFileError(SystemCalls& calls, int error, const std::string& name,
                                  ErrnoContext context = {});

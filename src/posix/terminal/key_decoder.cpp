@@ -105,9 +105,9 @@ Step Key(std::size_t length, ConsoleKey key) {
 
 class Decoder {
  public:
-  // `final` says that no more bytes follow `input`: what is unfinished is decided now.
-  Decoder(std::string_view input, bool final, bool plainForms)
-      : input_(input), final_(final), plainForms_(plainForms) {}
+  // After a quiet `pause` no more bytes follow `input`: what is unfinished is decided now.
+  Decoder(std::string_view input, InputPause pause, OutsideCodePage outside)
+      : input_(input), final_(pause == InputPause::Quiet), outside_(outside) {}
 
   Step Next(std::size_t at) const {
     const auto byte = Byte(at);
@@ -137,7 +137,8 @@ class Decoder {
     // Codes below 128 come as ASCII bytes; their pictures stand for no key.
     const int code = Cp437Code(decoded.character);
     if (code < 128) {
-      if (const auto plain = plainForms_ ? PlainForm(decoded.character) : std::nullopt) {
+      if (const auto plain = outside_ == OutsideCodePage::PlainForm ? PlainForm(decoded.character)
+                                                                    : std::nullopt) {
         return Step{.length = decoded.length, .plain = *plain};
       }
       return Bell(decoded.length);
@@ -199,8 +200,9 @@ class Decoder {
   }
 
   std::string_view input_;
+  // No more bytes follow.
   bool final_;
-  bool plainForms_;
+  OutsideCodePage outside_;
 };
 
 }  // namespace
@@ -244,7 +246,7 @@ DecodedKeys DecodeKeys(KeyDecoder& decoder, std::string_view bytes, InputPause p
   if (decoder.skipping) SkipOverlong(decoder, bytes, pause);
   std::string input = std::move(decoder.pending);
   input.append(bytes);
-  const Decoder steps(input, pause == InputPause::Quiet, decoder.plainForms);
+  const Decoder steps(input, pause, decoder.outside);
   DecodedKeys decoded;
   std::size_t at = 0;
   while (at < input.size()) {

@@ -14,14 +14,20 @@ inline constexpr int escapeQuietMilliseconds = 30;
 // No key's sequence is near this long; a longer one is dropped as it arrives, not held.
 inline constexpr std::size_t maxSequenceLength = 32;
 
+// What a typed character outside code page 437 becomes.
+enum class OutsideCodePage {
+  // The bell.
+  Bell,
+  // Its plain form, as a load of UTF-8 writes it; the bell when it has none.
+  PlainForm,
+};
+
 struct KeyDecoder {
   // Bytes of a sequence or character not yet complete, never more than maxSequenceLength.
   std::string pending;
   // Inside a control sequence too long to be a key, whose remaining bytes are dropped.
   bool skipping = false;
-  // A character outside code page 437 that has a plain form is typed as it, as a load of UTF-8
-  // writes it; without, or when it has none, it rings the bell.
-  bool plainForms = false;
+  OutsideCodePage outside = OutsideCodePage::Bell;
 
   // Bytes came that the quiet after them decides on.
   bool Unfinished() const { return !pending.empty() || skipping; }

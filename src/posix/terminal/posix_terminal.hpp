@@ -43,8 +43,8 @@ class PosixTerminal : public Terminal {
   // The signal that ended the program through a ProgramEnd raised here, SIGHUP for a hang-up; 0
   // when none did.
   int EndSignal() const { return endSignal_; }
-  // Whether a typed character outside code page 437 that has a plain form is typed as it.
-  void TypePlainForms(bool plainForms) { decoder_.plainForms = plainForms; }
+  // What a typed character outside code page 437 becomes.
+  void TypeOutsideCodePage(OutsideCodePage outside) { decoder_.outside = outside; }
 
  private:
   [[noreturn]] void EndBy(int signalNumber);

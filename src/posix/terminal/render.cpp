@@ -231,6 +231,73 @@ bool IsBlankRow(const Console& console, int row) {
   return true;
 }
 
+// A frame's cells as they are written: the bytes, where they leave the terminal's cursor (row 0
+// when unknown) and what its pen holds.
+struct FrameBody {
+  std::string body;
+  int row = 0;
+  int column = 0;
+  Pen pen;
+};
+
+// Writes the cells of the first `shownRows` rows that differ from what `shown` holds, every one
+// when it holds nothing yet; whether any was. A window a row short shows the notice line in its
+// last row when the row above the notice is blank.
+bool WriteCells(FrameBody& frame, TerminalScreen& shown, const Console& console, ColourDepth depth,
+                int shownRows) {
+  const bool repaint = !shown.valid;
+  std::array<std::uint32_t, 16> attributeRgb{};
+  for (std::size_t attribute = 0; attribute < attributeRgb.size(); ++attribute) {
+    attributeRgb[attribute] = PaletteRgb(console.palette[attribute]);
+  }
+  // In locals for the loop over every cell, which the compiler keeps in registers.
+  std::string& body = frame.body;
+  int row = frame.row;
+  int column = frame.column;
+  Pen pen = frame.pen;
+  bool cellsWritten = false;
+  const bool noticeUp = shownRows < consoleRows && IsBlankRow(console, shownRows);
+  for (int cellRow = 1; cellRow <= shownRows; ++cellRow) {
+    const int sourceRow = noticeUp && cellRow == shownRows ? consoleRows : cellRow;
+    for (int cellColumn = 1; cellColumn <= consoleColumns; ++cellColumn) {
+      const Cell& cell = console.At(sourceRow, cellColumn);
+      const ShownCell wanted{cp437Glyphs[cell.code], attributeRgb[cell.attribute & 0x0F],
+                             attributeRgb[cell.attribute >> 4 & 0x07],
+                             (cell.attribute & 0x80) != 0};
+      ShownCell& current =
+          shown.cells[static_cast<std::size_t>((cellRow - 1) * consoleColumns + (cellColumn - 1))];
+      if (!repaint && current == wanted) continue;
+      cellsWritten = true;
+      if (row != cellRow || column != cellColumn) {
+        MoveCursor(body, row, column, cellRow, cellColumn);
+      }
+      ChangePen(body, pen, wanted, depth);
+      AppendUtf8(body, wanted.glyph);
+      current = wanted;
+      // After column 80 the terminal waits to wrap, and terminals disagree on what comes next.
+      row = cellColumn < consoleColumns ? cellRow : 0;
+      column = cellColumn < consoleColumns ? cellColumn + 1 : 0;
+    }
+  }
+  frame.row = row;
+  frame.column = column;
+  frame.pen = pen;
+  return cellsWritten;
+}
+
+// Moves the terminal's cursor to the console's, when the window shows it: whether it does.
+bool MoveToCursor(FrameBody& frame, const Console& console, int shownRows) {
+  // Column 81, a pending wrap, shows in column 80; a row the window lacks hides the cursor.
+  const int cursorColumn = std::min(console.cursorColumn, consoleColumns);
+  const bool cursorVisible = console.cursorVisible && console.cursorRow <= shownRows;
+  if (cursorVisible && (frame.row != console.cursorRow || frame.column != cursorColumn)) {
+    MoveCursor(frame.body, frame.row, frame.column, console.cursorRow, cursorColumn);
+    frame.row = console.cursorRow;
+    frame.column = cursorColumn;
+  }
+  return cursorVisible;
+}
+
 }  // namespace
 
 ColourDepth DetectColourDepth(const char* colorTerm, const char* sty, const char* term,
@@ -260,52 +327,17 @@ std::string RenderFrame(TerminalScreen& shown, const Console& console, ColourDep
   const bool repaint = !shown.valid;
   // The cells, the cursor moves and the colours; the frame around them comes last, once it is
   // known how large they are.
-  std::string body;
-  body.reserve(repaint ? 8192 : 256);
-
-  int row = shown.valid ? shown.cursorRow : 0;
-  int column = shown.valid ? shown.cursorColumn : 0;
-  Pen pen;
-  if (!repaint) pen = {shown.penForeground, shown.penBackground, shown.penBlink};
-
-  std::array<std::uint32_t, 16> attributeRgb{};
-  for (std::size_t attribute = 0; attribute < attributeRgb.size(); ++attribute) {
-    attributeRgb[attribute] = PaletteRgb(console.palette[attribute]);
+  FrameBody frame;
+  frame.body.reserve(repaint ? 8192 : 256);
+  if (!repaint) {
+    frame.row = shown.cursorRow;
+    frame.column = shown.cursorColumn;
+    frame.pen = {shown.penForeground, shown.penBackground, shown.penBlink};
   }
-  bool cellsWritten = false;
   const int shownRows = std::min(rows, consoleRows);
-  const bool noticeUp = shownRows < consoleRows && IsBlankRow(console, shownRows);
-  for (int cellRow = 1; cellRow <= shownRows; ++cellRow) {
-    const int sourceRow = noticeUp && cellRow == shownRows ? consoleRows : cellRow;
-    for (int cellColumn = 1; cellColumn <= consoleColumns; ++cellColumn) {
-      const Cell& cell = console.At(sourceRow, cellColumn);
-      const ShownCell wanted{cp437Glyphs[cell.code], attributeRgb[cell.attribute & 0x0F],
-                             attributeRgb[cell.attribute >> 4 & 0x07],
-                             (cell.attribute & 0x80) != 0};
-      ShownCell& current =
-          shown.cells[static_cast<std::size_t>((cellRow - 1) * consoleColumns + (cellColumn - 1))];
-      if (!repaint && current == wanted) continue;
-      cellsWritten = true;
-      if (row != cellRow || column != cellColumn) {
-        MoveCursor(body, row, column, cellRow, cellColumn);
-      }
-      ChangePen(body, pen, wanted, depth);
-      AppendUtf8(body, wanted.glyph);
-      current = wanted;
-      // After column 80 the terminal waits to wrap, and terminals disagree on what comes next.
-      row = cellColumn < consoleColumns ? cellRow : 0;
-      column = cellColumn < consoleColumns ? cellColumn + 1 : 0;
-    }
-  }
-
-  // Column 81, a pending wrap, shows in column 80; a row the window lacks hides the cursor.
-  const int cursorColumn = std::min(console.cursorColumn, consoleColumns);
-  const bool cursorVisible = console.cursorVisible && console.cursorRow <= shownRows;
-  if (cursorVisible && (row != console.cursorRow || column != cursorColumn)) {
-    MoveCursor(body, row, column, console.cursorRow, cursorColumn);
-    row = console.cursorRow;
-    column = cursorColumn;
-  }
+  const bool cellsWritten = WriteCells(frame, shown, console, depth, shownRows);
+  const bool cursorVisible = MoveToCursor(frame, console, shownRows);
+  const std::string& body = frame.body;
 
   // A frame this small reaches the terminal in one piece, read and shown at once; a larger one
   // is held back by synchronized update until it is complete, with the cursor hidden for
@@ -338,13 +370,13 @@ std::string RenderFrame(TerminalScreen& shown, const Console& console, ColourDep
   if (whole) out += "\x1b[?2026l";  // synchronized update off: show the frame
 
   shown.valid = true;
-  shown.cursorRow = row;
-  shown.cursorColumn = column;
+  shown.cursorRow = frame.row;
+  shown.cursorColumn = frame.column;
   shown.cursorVisible = cursorVisible;
   shown.cursorUnderline = underline;
-  shown.penForeground = pen.foreground.value_or(0);
-  shown.penBackground = pen.background.value_or(0);
-  shown.penBlink = pen.blink;
+  shown.penForeground = frame.pen.foreground.value_or(0);
+  shown.penBackground = frame.pen.background.value_or(0);
+  shown.penBlink = frame.pen.blink;
   shown.bells = console.bells;
   return out;
 }

@@ -9,8 +9,10 @@
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "app/earlier_work.hpp"
 #include "editor/work_file.hpp"
@@ -36,12 +38,15 @@ class EarlierWorkFilesTest : public TempDirectoryTest {
 
 // The why of the file the work file's or the marker's name holds, as the refusal says it; none
 // for a file this user can trust.
-std::optional<std::string> Distrust(const std::function<void()>& open) {
-  try {
-    open();
-  } catch (const UntrustedFile& untrusted) {
-    return untrusted.why;
-  }
+template <typename Contents>
+std::optional<std::string> Distrust(const Found<Contents>& found) {
+  if (const auto* untrusted = std::get_if<Untrusted>(&found)) return untrusted->why;
+  return std::nullopt;
+}
+
+// The contents a read of a marker found; none when it found anything else.
+std::optional<std::string> MarkerRead(const Found<std::string>& found) {
+  if (const auto* contents = std::get_if<std::string>(&found)) return *contents;
   return std::nullopt;
 }
 
@@ -78,16 +83,17 @@ TEST_F(EarlierWorkFilesTest, ReadsBackOnlyAFileThisUserCanTrust) {
     fs::remove_all("x");
     c.plant();
     const Snapshot before = TakeSnapshot(".");
-    EXPECT_EQ(Distrust([&] { files.OpenRecordFile("x"); }), c.why);
-    EXPECT_EQ(Distrust([&] { files.ReadMarker("x", markerLimit); }), c.why);
+    EXPECT_EQ(Distrust(files.OpenRecordFile("x")), c.why);
+    EXPECT_EQ(Distrust(files.ReadMarker("x", markerLimit)), c.why);
     EXPECT_EQ(TakeSnapshot("."), before);
   }
-  EXPECT_EQ(files.OpenRecordFile("missing.dat"), nullptr);
-  EXPECT_EQ(files.ReadMarker("missing.dat", markerLimit), std::nullopt);
-  const auto file = files.OpenRecordFile("work.dat");
+  EXPECT_TRUE(std::holds_alternative<Absent>(files.OpenRecordFile("missing.dat")));
+  EXPECT_TRUE(std::holds_alternative<Absent>(files.ReadMarker("missing.dat", markerLimit)));
+  auto opened = files.OpenRecordFile("work.dat");
+  const auto* file = std::get_if<std::unique_ptr<RecordFile>>(&opened);
   ASSERT_NE(file, nullptr);
   std::array<char, 128> record{};
-  EXPECT_EQ(file->ReadAt(0, record), workBytes.size());
+  EXPECT_EQ((*file)->ReadAt(0, record), workBytes.size());
   EXPECT_EQ(std::string(record.data(), workBytes.size()), workBytes);
   SKIP_IF_CASES_LEFT_OUT(leftOut);
 }
@@ -147,7 +153,9 @@ TEST_F(EarlierWorkFilesTest, AWorkFileInUseIsNeitherOpenedNorTouched) {
     theirs->WriteAt(0, workBytes);
     runningEditor.WriteMarker("document.dat.unsaved", markerBytes, Files::MarkerPlace::IfFree);
     const Snapshot before = TakeSnapshot(".");
-    ExpectRaises(ErrorCode::PermissionDenied, [&] { files.OpenRecordFile("document.dat"); });
+    const auto opened = files.OpenRecordFile("document.dat");
+    ASSERT_TRUE(std::holds_alternative<Unreadable>(opened));
+    EXPECT_EQ(std::get<Unreadable>(opened).code, ErrorCode::PermissionDenied);
     const EarlierWork earlier = LookAtEarlierWork(files);
     EXPECT_EQ(earlier.refusal, std::nullopt);
     EXPECT_EQ(earlier.kept, "");
@@ -164,7 +172,7 @@ TEST_F(EarlierWorkFilesTest, AWorkFileInUseIsNeitherOpenedNorTouched) {
 TEST_F(EarlierWorkFilesTest, HoldsTheLockWhileItReadsTheEarlierWork) {
   WriteFile("document.dat", workBytes);
   const auto earlier = files.OpenRecordFile("document.dat");
-  ASSERT_NE(earlier, nullptr);
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<RecordFile>>(earlier));
   PosixFiles secondEditor{calls};
   ExpectRaises(ErrorCode::PermissionDenied, [&] { secondEditor.DeleteIfExists("document.dat"); });
 }
@@ -172,8 +180,7 @@ TEST_F(EarlierWorkFilesTest, HoldsTheLockWhileItReadsTheEarlierWork) {
 TEST_F(EarlierWorkFilesTest, TheMarkerIsPrivateWholeAndReplacesALinkNotItsTarget) {
   WriteFile("target.txt", "private");
   ASSERT_EQ(symlink("target.txt", "document.dat.unsaved"), 0);
-  EXPECT_EQ(Distrust([&] { files.ReadMarker("document.dat.unsaved", markerLimit); }),
-            "a symbolic link");
+  EXPECT_EQ(Distrust(files.ReadMarker("document.dat.unsaved", markerLimit)), "a symbolic link");
   // A first marker never takes a name that something has.
   EXPECT_FALSE(files.WriteMarker("document.dat.unsaved", markerBytes, Files::MarkerPlace::IfFree));
   EXPECT_EQ(fs::read_symlink("document.dat.unsaved"), "target.txt");
@@ -187,14 +194,15 @@ TEST_F(EarlierWorkFilesTest, TheMarkerIsPrivateWholeAndReplacesALinkNotItsTarget
   ASSERT_EQ(after.size(), 2u) << "no temporary file stays";
   EXPECT_EQ(after.at("document.dat.unsaved").kind, 'f');
   EXPECT_EQ(after.at("document.dat.unsaved").permissions, 0600u);
-  EXPECT_EQ(files.ReadMarker("document.dat.unsaved", markerLimit), markerBytes);
-  EXPECT_EQ(files.ReadMarker("document.dat.unsaved", 9), "QuillNote");
+  EXPECT_EQ(MarkerRead(files.ReadMarker("document.dat.unsaved", markerLimit)), markerBytes);
+  EXPECT_EQ(MarkerRead(files.ReadMarker("document.dat.unsaved", 9)), "QuillNote");
 
   files.WriteMarker("document.dat.unsaved", "second", Files::MarkerPlace::Replacing);
   EXPECT_EQ(Contents("document.dat.unsaved"), "second");
   files.RemoveMarker("document.dat.unsaved");
   files.RemoveMarker("document.dat.unsaved");
-  EXPECT_EQ(files.ReadMarker("document.dat.unsaved", markerLimit), std::nullopt);
+  EXPECT_TRUE(
+      std::holds_alternative<Absent>(files.ReadMarker("document.dat.unsaved", markerLimit)));
   EXPECT_EQ(TakeSnapshot(".").size(), 1u);
 }
 
@@ -230,10 +238,9 @@ TEST_F(EarlierWorkFilesTest, OnlyAMarkerThisUserAloneCouldWriteIsRead) {
       ASSERT_EQ(chown("document.dat.kept", nobody, nobody), 0);
     }
     if (c.read) {
-      EXPECT_EQ(files.ReadMarker("document.dat.kept", markerLimit), kept);
+      EXPECT_EQ(MarkerRead(files.ReadMarker("document.dat.kept", markerLimit)), kept);
     } else {
-      EXPECT_NE(Distrust([&] { files.ReadMarker("document.dat.kept", markerLimit); }),
-                std::nullopt);
+      EXPECT_NE(Distrust(files.ReadMarker("document.dat.kept", markerLimit)), std::nullopt);
     }
     // The start looks at it through the same read, and leaves one it does not believe.
     const EarlierWork earlier = LookAtEarlierWork(files);
@@ -252,13 +259,15 @@ TEST_F(EarlierWorkFilesTest, AFileReplacedBetweenTheLookAndTheOpenIsRefused) {
   struct Case {
     const char* name;
     std::string path;
-    std::function<void(Files&)> open;
+    std::function<std::optional<std::string>(Files&)> open;
   };
   const Case cases[] = {
       {"the marker", "document.dat.unsaved",
-       [](Files& opening) { opening.ReadMarker("document.dat.unsaved", markerLimit); }},
+       [](Files& opening) {
+         return Distrust(opening.ReadMarker("document.dat.unsaved", markerLimit));
+       }},
       {"the work file", "document.dat",
-       [](Files& opening) { opening.OpenRecordFile("document.dat"); }},
+       [](Files& opening) { return Distrust(opening.OpenRecordFile("document.dat")); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -270,7 +279,7 @@ TEST_F(EarlierWorkFilesTest, AFileReplacedBetweenTheLookAndTheOpenIsRefused) {
                                 replaced = TakeSnapshot(".");
                               }};
     PosixFiles racedFiles{replacing};
-    EXPECT_EQ(Distrust([&] { c.open(racedFiles); }), "replaced while it was looked at");
+    EXPECT_EQ(c.open(racedFiles), "replaced while it was looked at");
     EXPECT_TRUE(replacing.Interfered());
     EXPECT_EQ(TakeSnapshot("."), replaced);
     fs::remove(c.path);
@@ -285,6 +294,39 @@ TEST_F(EarlierWorkFilesTest, AMarkerThatCannotBeWrittenLeavesNothing) {
     failing.WriteMarker("document.dat.unsaved", "x", Files::MarkerPlace::IfFree);
   });
   EXPECT_TRUE(fs::is_empty("."));
+}
+
+// The start looks before the editor has a box to show: whichever host call fails, the looks tell
+// it as unreadable (or read on past a failed tidying), never raise it, and the survey's read of
+// the work file tells its own.
+TEST_F(EarlierWorkFilesTest, TheLooksTellEveryFailureOfTheHost) {
+  WriteFile("document.dat", workBytes, 0600);
+  WriteFile("document.dat.unsaved", markerBytes, 0600);
+  for (const CallKind kind : {CallKind::Open, CallKind::Read, CallKind::Stat, CallKind::Lock}) {
+    for (int nth = 1; nth <= 3; ++nth) {
+      SCOPED_TRACE(std::string(CallKindName(kind)) + " " + std::to_string(nth));
+      FaultySystemCalls faulty{calls};
+      PosixFiles failing{faulty};
+      faulty.FailAt(kind, nth, EIO);
+      const Found<std::string> marker = failing.ReadMarker("document.dat.unsaved", markerLimit);
+      if (!std::holds_alternative<Unreadable>(marker)) {
+        EXPECT_EQ(MarkerRead(marker), markerBytes);
+      }
+      faulty.FailAt(kind, nth, EIO);
+      Found<std::unique_ptr<RecordFile>> opened = failing.OpenRecordFile("document.dat");
+      EXPECT_FALSE(std::holds_alternative<Untrusted>(opened));
+      EXPECT_FALSE(std::holds_alternative<Absent>(opened));
+      if (auto* file = std::get_if<std::unique_ptr<RecordFile>>(&opened)) {
+        faulty.FailAt(CallKind::Read, 1, EIO);
+        std::array<char, 128> record{};
+        const auto read = (*file)->Read(0, record);
+        ASSERT_TRUE(std::holds_alternative<Unreadable>(read));
+        EXPECT_EQ(std::get<Unreadable>(read).code, ErrorCode::DiskMediaError);
+      }
+    }
+  }
+  EXPECT_EQ(Contents("document.dat"), workBytes);
+  EXPECT_EQ(Contents("document.dat.unsaved"), markerBytes);
 }
 
 // The marker's cost: the first change after the work was kept makes it, and every later change

@@ -9,6 +9,7 @@
 
 #include <regex>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "editor/unsaved_marker.hpp"
@@ -192,7 +193,7 @@ TEST_F(FileNamesTest, AReadOfAMarkerTidiesTheTemporariesAKilledWriteLeft) {
       WriteFile(strangers, "another user's", 0600);
       ASSERT_EQ(chown(strangers.c_str(), nobody, nobody), 0);
     }
-    EXPECT_EQ(files.ReadMarker(marker, markerLimit), std::nullopt);
+    EXPECT_TRUE(std::holds_alternative<Absent>(files.ReadMarker(marker, markerLimit)));
     EXPECT_FALSE(fs::exists(killed));
     EXPECT_TRUE(fs::exists(running));
     if (!strangers.empty()) {

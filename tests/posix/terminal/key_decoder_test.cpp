@@ -228,7 +228,7 @@ TEST(DecodeKeys, TypesACharacterOutsideCodePage437InItsPlainForm) {
                                       Char('.'), Char('.'), Char('.'), Char(130)},
                              .bells = 1};
   KeyDecoder typingPlainForms;
-  typingPlainForms.plainForms = true;
+  typingPlainForms.outside = OutsideCodePage::PlainForm;
   EXPECT_EQ(DecodeAtOnce(typed, typingPlainForms), expected);
   EXPECT_EQ(DecodeByteByByte(typed, typingPlainForms), expected);
   // Without, each rings the bell as before.
