@@ -6,7 +6,7 @@
 #include "console/cp437.hpp"
 #include "console/text.hpp"
 #include "support/fake_platform.hpp"
-#include "support/scenario.hpp"
+#include "support/screen_text.hpp"
 
 namespace {
 
