@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "support/screen_text.hpp"
 
-std::string Xs(int count) {
-  return std::string(static_cast<std::size_t>(count), 'x');
-}
+namespace {
 
 std::vector<int> Marks(const std::vector<std::string>& lines) {
   SoftEndsFinder finder;

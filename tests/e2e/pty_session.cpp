@@ -156,12 +156,10 @@ std::string TodayText() {
 
 PtySession::PtySession(const std::string& program, SessionOptions options) {
   if (options.directory.empty()) {
-    char pattern[] = "/tmp/quillnote-e2e-XXXXXX";
-    if (!mkdtemp(pattern)) Fail("mkdtemp");
-    directory_ = pattern;
+    ownDirectory_.emplace("e2e");
+    directory_ = ownDirectory_->Path();
   } else {
     directory_ = options.directory;
-    ownsDirectory_ = false;
   }
 
   winsize size{};
@@ -267,9 +265,6 @@ PtySession::~PtySession() {
   if (vterm_) vterm_free(vterm_);
   if (master_ >= 0) close(master_);
   if (slave_ >= 0) close(slave_);
-  if (!ownsDirectory_) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(directory_, ignored);
 }
 
 void PtySession::Send(std::string_view bytes) {

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/temp_directory.hpp"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -142,7 +144,8 @@ class PtySession {
   rusage usage_{};
   termios modeBefore_{};
   std::string directory_;
-  bool ownsDirectory_ = true;
+  // The directory of the session's own, when it was given none.
+  std::optional<TempDirectory> ownDirectory_;
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
   TerminalProps props_;

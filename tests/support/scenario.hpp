@@ -114,6 +114,11 @@ struct HostScenario : ScenarioEditor {
   void Run(std::string_view script) { RunOn(platform, terminal, script); }
 };
 
+// Plants `bytes` as the file `name` for the editor to find.
+inline void PutFile(Scenario& scenario, const std::string& name, const std::string& bytes) {
+  scenario.fake.files.contents[name] = std::make_shared<std::string>(bytes);
+}
+
 // Keys that load `name` through the File menu, agreeing to lose the document, and that save the
 // document under `name`.
 inline std::string LoadFrom(std::string_view name) {

@@ -144,12 +144,6 @@ class Swapper {
   pid_t child_ = -1;
 };
 
-void Save(Files& files, const FilePlace& place, const std::string& bytes) {
-  auto sink = files.CreateTextFile(place);
-  sink->Write(bytes);
-  sink->Commit();
-}
-
 // The victim by the parameter's name, with a private directory, a directory of a group the
 // attacker shares, set-group-id as such directories are, a sticky directory open to all, and one
 // such directory of the attacker's.

@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -24,21 +23,29 @@
 #include <vector>
 
 #include "platform/error.hpp"
+#include "platform/platform.hpp"
 #include "posix/system/posix_system_calls.hpp"
+#include "support/disk_files.hpp"
 #include "support/records.hpp"
+#include "support/temp_directory.hpp"
 
 namespace file_test {
 
 namespace fs = std::filesystem;
 
-inline std::string Contents(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
+using ::Contents;
+using ::WriteFile;
 
-inline void WriteFile(const fs::path& path, const std::string& bytes, mode_t mode = 0644) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-  chmod(path.c_str(), mode);
+// Saves `bytes` as a whole text file under `name`, or in the place a look found.
+inline void Save(Files& files, const std::string& name, const std::string& bytes) {
+  auto sink = files.CreateTextFile(name);
+  sink->Write(bytes);
+  sink->Commit();
+}
+inline void Save(Files& files, const FilePlace& place, const std::string& bytes) {
+  auto sink = files.CreateTextFile(place);
+  sink->Write(bytes);
+  sink->Commit();
 }
 
 // One directory entry as far as a user could tell it changed.
@@ -189,28 +196,18 @@ class InterferedCalls : public PosixSystemCalls {
 class TempDirectoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quillnote_files.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(directory_);
+    current_.emplace("files");
+    directory_ = current_->Path();
   }
-  void TearDown() override {
-    if (directory_.empty()) return;
-    fs::current_path(previous_);
-    for (const auto& item : fs::recursive_directory_iterator(directory_)) {
-      if (item.symlink_status().type() == fs::file_type::directory)
-        chmod(item.path().c_str(), 0755);
-    }
-    chmod(directory_.c_str(), 0755);
-    fs::remove_all(directory_);
-  }
+  void TearDown() override { current_.reset(); }
 
   // Lets an unprivileged user create files here.
   void OpenToNobody() const { ASSERT_EQ(chown(directory_.c_str(), nobody, nobody), 0); }
 
   fs::path directory_;
-  fs::path previous_;
+
+ private:
+  std::optional<CurrentTempDirectory> current_;
 };
 
 }  // namespace file_test
