@@ -97,35 +97,57 @@ inline Snapshot TakeSnapshot(const fs::path& root, bool withInodes = true) {
   return snapshot;
 }
 
-// Runs `step` in a child process with the ids `user` and `group`, a member of `groups` besides;
-// returns the code it raised, or nothing when it returned. Only meaningful when the test runs as
-// the superuser.
-inline std::optional<ErrorCode> RaisedAs(uid_t user, gid_t group, const std::vector<gid_t>& groups,
-                                         const std::function<void()>& step) {
+// Who a step runs as in a child process: a user, its group, and the groups it is a member of
+// besides.
+struct Ids {
+  uid_t user;
+  gid_t group;
+  std::vector<gid_t> groups;
+};
+
+// Takes on `ids` in a child process, or ends it with 250.
+inline void BecomeOrDie(const Ids& ids) {
+  if (setgroups(ids.groups.size(), ids.groups.data()) != 0 ||
+      setresgid(ids.group, ids.group, ids.group) != 0 ||
+      setresuid(ids.user, ids.user, ids.user) != 0) {
+    _exit(250);
+  }
+}
+
+// The exit status for a child whose work was `step`: the code it raised, 0 when it returned.
+inline int ExitCodeFor(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const Error& error) {
+    return static_cast<int>(error.code);
+  } catch (...) {
+    return 251;
+  }
+  return 0;
+}
+
+// The exit status of a child: the code its step raised, nothing when it returned.
+inline std::optional<ErrorCode> CodeOf(pid_t child) {
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "a step ended by a signal";
+  const int code = WEXITSTATUS(status);
+  EXPECT_LT(code, 250) << "a step could not run";
+  if (code == 0) return std::nullopt;
+  return static_cast<ErrorCode>(code);
+}
+
+// Runs `step` in a child process with `ids`; returns the code it raised, or nothing when it
+// returned. Only meaningful when the test runs as the superuser.
+inline std::optional<ErrorCode> RaisedAs(const Ids& ids, const std::function<void()>& step) {
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
-    if (setgroups(groups.size(), groups.data()) != 0 || setresgid(group, group, group) != 0 ||
-        setresuid(user, user, user) != 0) {
-      _exit(250);
-    }
-    int status = 0;
-    try {
-      step();
-    } catch (const Error& error) {
-      status = static_cast<int>(error.code);
-    } catch (...) {
-      status = 251;
-    }
-    _exit(status);
+    BecomeOrDie(ids);
+    _exit(ExitCodeFor(step));
   }
-  int status = 0;
-  EXPECT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status)) << "the step as user " << user << " ended by a signal";
-  const int code = WEXITSTATUS(status);
-  EXPECT_LT(code, 250) << "the step as user " << user << " could not run";
-  if (code == 0) return std::nullopt;
-  return static_cast<ErrorCode>(code);
+  SCOPED_TRACE("the step as user " + std::to_string(ids.user));
+  return CodeOf(child);
 }
 
 inline constexpr uid_t nobody = 65534;
@@ -133,7 +155,7 @@ inline constexpr uid_t nobody = 65534;
 // `step` as an unprivileged user, a member of `groups` besides its own.
 inline std::optional<ErrorCode> RaisedAsNobody(const std::function<void()>& step,
                                                const std::vector<gid_t>& groups = {}) {
-  return RaisedAs(nobody, nobody, groups, step);
+  return RaisedAs({nobody, nobody, groups}, step);
 }
 
 // A device node for a test to open, create or save over: one of the test's own in the current
