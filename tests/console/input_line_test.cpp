@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_platform.hpp"
-#include "support/scenario.hpp"
+#include "support/screen_text.hpp"
 
 namespace {
 

@@ -13,11 +13,6 @@ const std::string head[] = {"╔════════════════
                             "╠══════════════════════╣"};
 const std::string tail[] = {"║   Press any key...   ║", "╚══════════════════════╝"};
 
-// Columns 28 to 51 of a row, as UTF-8.
-std::string BoxColumns(const Console& console, int row) {
-  return ScreenText(console, row, 28, 51);
-}
-
 struct BoxCase {
   const char* name;
   ErrorCode code;

@@ -7,15 +7,6 @@
 #include "support/fake_platform.hpp"
 #include "support/scenario.hpp"
 
-namespace {
-
-// Columns 28 to 51 of a row, as UTF-8.
-std::string BoxColumns(const Console& console, int row) {
-  return ScreenText(console, row, 28, 51);
-}
-
-}  // namespace
-
 TEST(WarningBox, DrawsSevenRowsWithTheTitleInTheColoursInEffect) {
   struct Case {
     std::string_view titleLine;

@@ -13,10 +13,6 @@
 
 namespace {
 
-std::string Xs(int count) {
-  return std::string(static_cast<std::size_t>(count), 'x');
-}
-
 std::string Blanks(int count) {
   return std::string(static_cast<std::size_t>(count), ' ');
 }

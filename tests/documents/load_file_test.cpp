@@ -42,10 +42,6 @@ const std::string barTop = "╔" + Repeat("═", 33) + "Load a file" + Repeat("�
 const std::string barMiddle = "║" + Repeat(" ", 78) + "║";
 const std::string barBottom = "╚" + Repeat("═", 78) + "╝";
 
-std::string Xs(int count) {
-  return std::string(static_cast<std::size_t>(count), 'x');
-}
-
 }  // namespace
 
 TEST(LoadTextFile, ReadsEachInputFormatCaseRecordForRecord) {

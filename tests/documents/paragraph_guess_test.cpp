@@ -8,12 +8,9 @@
 #include <vector>
 
 #include "editor/paragraph_marks.hpp"
+#include "support/screen_text.hpp"
 
 namespace {
-
-std::string Xs(int count) {
-  return std::string(static_cast<std::size_t>(count), 'x');
-}
 
 std::vector<int> Marks(const std::vector<std::string>& lines) {
   SoftEndsFinder finder;

@@ -13,14 +13,6 @@
 #include "support/editor_screen.hpp"
 #include "support/scenario.hpp"
 
-namespace {
-
-void PutFile(Scenario& scenario, const std::string& name, const std::string& bytes) {
-  scenario.fake.files.contents[name] = std::make_shared<std::string>(bytes);
-}
-
-}  // namespace
-
 TEST(SaveTextFile, WritesEachLineAsStoredWithCrLf) {
   struct Case {
     const char* name;

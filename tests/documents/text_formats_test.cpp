@@ -14,10 +14,6 @@ namespace {
 
 const std::string keeps = ": the first save keeps f.txt~";
 
-void PutFile(Scenario& scenario, const std::string& name, const std::string& bytes) {
-  scenario.fake.files.contents[name] = std::make_shared<std::string>(bytes);
-}
-
 struct LoadCase {
   const char* name;
   std::string bytes;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "support/records.hpp"
+#include "support/document_records.hpp"
 
 namespace {
 

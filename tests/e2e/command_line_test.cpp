@@ -85,7 +85,7 @@ const std::vector<Answer>& Answers() {
 TEST(CommandLine, HelpAndVersionNeedNoTerminal) {
   for (const Answer& answer : Answers()) {
     SCOPED_TRACE(answer.arguments[0]);
-    TestDirectory directory("cli");
+    TempDirectory directory("cli");
     const Outcome outcome = RunWithoutTerminal(answer.arguments, directory.Path());
     EXPECT_EQ(outcome.status, 0) << outcome.errors;
     EXPECT_EQ(outcome.output, answer.printed);
@@ -112,7 +112,7 @@ TEST(CommandLine, HelpAndVersionOnATerminalOnlyPrint) {
 }
 
 TEST(CommandLine, HelpThatCannotBeWrittenIsAFailure) {
-  TestDirectory directory("cli");
+  TempDirectory directory("cli");
   const Outcome outcome = RunWithoutTerminal({"--help"}, directory.Path(), "/dev/full");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_NE(outcome.errors.find("quillnote: "), std::string::npos) << outcome.errors;
@@ -128,7 +128,7 @@ TEST(CommandLine, WrongCommandLinesGetOneLineOfUsageAndStatus2) {
                                                             {"notes.txt", "--help"}};
   for (const std::vector<std::string>& arguments : wrongLines) {
     SCOPED_TRACE(arguments[0]);
-    TestDirectory directory("cli");
+    TempDirectory directory("cli");
     const Outcome outcome = RunWithoutTerminal(arguments, directory.Path());
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.output, "");
@@ -147,7 +147,7 @@ TEST(CommandLine, AFileNameStartsTheEditor) {
     options.arguments = arguments;
     PtySession session(program, options);
     ASSERT_TRUE(session.WaitFor([&] { return session.Row(25).starts_with(NoticeRow()); }));
-    session.Send("\x1b[24~");
+    session.Send(f12);
     ASSERT_TRUE(
         session.WaitFor([&] { return session.Row(6).find("QUIT WARNING!") != std::string::npos; }));
     session.Send("y");
@@ -158,7 +158,7 @@ TEST(CommandLine, AFileNameStartsTheEditor) {
 }
 
 TEST(CommandLine, EditsTheFileItNames) {
-  TestDirectory directory("cli");
+  TempDirectory directory("cli");
   const std::string path = directory.Path() + "/notes.txt";
   {
     std::ofstream file(path, std::ios::binary);
@@ -172,12 +172,9 @@ TEST(CommandLine, EditsTheFileItNames) {
   session.Send("X");
   ASSERT_TRUE(session.WaitFor([&] { return session.Row(4).starts_with("Xirst line"); }));
   // F3 keeps the edit in the file it was started with.
-  session.Send("\x1bOR");
-  ASSERT_TRUE(session.WaitFor([&] {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {}) == "Xirst line\r\nsecond line\r\n";
-  }));
-  session.Send("\x1b[24~");
+  session.Send(keys::f3);
+  ASSERT_TRUE(session.WaitFor([&] { return Contents(path) == "Xirst line\r\nsecond line\r\n"; }));
+  session.Send(f12);
   ASSERT_TRUE(
       session.WaitFor([&] { return session.Row(6).find("QUIT WARNING!") != std::string::npos; }));
   session.Send("y");

@@ -15,38 +15,35 @@
 #include <string_view>
 
 #include "pty_session.hpp"
+#include "support/disk_files.hpp"
 #include "support/editor_screen.hpp"
+#include "support/temp_directory.hpp"
 
 inline const std::string program = QUILLNOTE_BINARY;
 
+// The keys as the terminal sends them.
 inline constexpr std::string_view f12 = "\x1b[24~";
-
-// A fresh directory of the test's own, removed with what it holds however the test ends.
-class TestDirectory {
- public:
-  explicit TestDirectory(const char* purpose) {
-    std::string pattern = std::string("/tmp/quillnote-") + purpose + ".XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  TestDirectory(const TestDirectory&) = delete;
-  TestDirectory& operator=(const TestDirectory&) = delete;
-  ~TestDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& Path() const { return path_; }
-  // The names in it, in order.
-  std::set<std::string> Entries() const {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_))
-      names.insert(entry.path().filename());
-    return names;
-  }
-
- private:
-  std::string path_;
-};
+namespace keys {
+inline constexpr std::string_view f1 = "\x1bOP";
+inline constexpr std::string_view f2 = "\x1bOQ";
+inline constexpr std::string_view f3 = "\x1bOR";
+inline constexpr std::string_view f4 = "\x1bOS";
+inline constexpr std::string_view up = "\x1b[A";
+inline constexpr std::string_view down = "\x1b[B";
+inline constexpr std::string_view right = "\x1b[C";
+inline constexpr std::string_view left = "\x1b[D";
+inline constexpr std::string_view home = "\x1b[H";
+inline constexpr std::string_view end = "\x1b[F";
+inline constexpr std::string_view ins = "\x1b[2~";
+inline constexpr std::string_view del = "\x1b[3~";
+inline constexpr std::string_view ctrlLeft = "\x1b[1;5D";
+inline constexpr std::string_view ctrlRight = "\x1b[1;5C";
+inline constexpr std::string_view ctrlHome = "\x1b[1;5H";
+inline constexpr std::string_view ctrlEnd = "\x1b[1;5F";
+inline constexpr std::string_view altQ = "\x1bq";
+inline constexpr std::string_view backspace = "\x7f";
+inline constexpr std::string_view enter = "\r";
+}  // namespace keys
 
 inline bool ShowsNotice(const PtySession& session) {
   return session.Row(25).starts_with(NoticeRow());

@@ -28,10 +28,6 @@ constexpr std::uint32_t blue = 0x0000AA;
 constexpr std::uint32_t grey = 0xAAAAAA;
 constexpr std::uint32_t noticeColour = 0xAAAAFF;
 
-std::vector<std::string> StartScreen(const std::string& date) {
-  return EditorScreen({""}, 1, {.date = date});
-}
-
 // The first 25 rows and 80 columns: the console, whatever the window's size.
 std::vector<std::string> ConsoleArea(const PtySession& session) {
   std::vector<std::string> rows;
@@ -311,7 +307,7 @@ TEST(Terminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
 // The entry is never opened: a writer that waits for a reader of the FIFO waits on through the
 // whole start and run, which takes the system's entry of that name.
 TEST(Terminal, ATerminfoEntryThatIsAFifoHoldsNothingUp) {
-  const TestDirectory terminfo("terminfo");
+  const TempDirectory terminfo("terminfo");
   ASSERT_EQ(mkdir((terminfo.Path() + "/x").c_str(), 0700), 0);
   const std::string fifo = terminfo.Path() + "/x/xterm";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -433,7 +429,7 @@ TEST(Terminal, KeysInOneWriteLeaveTheStatusLineAsEachKeyDrawnWould) {
       << session.Row(2);
   std::string ups;
   for (int key = 0; key < 110; ++key)
-    ups += "\x1b[A";
+    ups += keys::up;
   session.Send(ups);
   ASSERT_TRUE(session.WaitFor([&] { return session.Row(2).starts_with("║Line: 5 "); }))
       << session.Row(2);
@@ -533,7 +529,7 @@ TEST(Terminal, TypedCharactersReachTheScreenAndTheWorkFile) {
   EXPECT_EQ(session.FileBytes("document.dat"), std::string("\x0e\0Hello, world\x82\xb0", 16));
 
   // Ins turns the cursor into the Insert shape.
-  session.Send("\x1b[2~");
+  session.Send(keys::ins);
   ASSERT_TRUE(
       session.WaitFor([&] { return session.Row(2).find("Insert    ") != std::string::npos; }));
   EXPECT_EQ(session.CursorShape(), 2) << "Insert is an underline";
@@ -550,7 +546,7 @@ TEST(Terminal, DocumentBytesNeverReachTheTerminalAsTheyStand) {
 TEST(Terminal, CtrlCAtTheFileNamePromptEndsWithBreakOnTheNormalScreen) {
   PtySession session(program);
   WaitForStart(session);
-  session.Send("\x1bOP");
+  session.Send(keys::f1);
   ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "File Menu"); }));
   session.Send("\r");
   ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "Load a file"); }));
@@ -587,9 +583,7 @@ TEST(Terminal, LoadsEditsSavesUnderANewNameAndQuickSavesARealFile) {
   const auto shows = [&](int row, std::string_view text) {
     return session.WaitFor([&] { return session.Row(row).find(text) != std::string::npos; });
   };
-  constexpr std::string_view f1 = "\x1bOP";
-  constexpr std::string_view f3 = "\x1bOR";
-  constexpr std::string_view down = "\x1b[B";
+  using namespace keys;
 
   session.Send(f1);
   ASSERT_TRUE(shows(6, "File Menu"));
@@ -656,7 +650,7 @@ TEST(Terminal, LoadingAFileOfAKilledSaveKeepsItsOldTextAsABackupAndTheTextPrivat
     return session.WaitFor([&] { return session.Row(row).find(text) != std::string::npos; });
   };
 
-  session.Send("\x1bOP");
+  session.Send(keys::f1);
   ASSERT_TRUE(shows(6, "File Menu"));
   session.Send("\r");
   ASSERT_TRUE(shows(6, "Load a file"));
@@ -715,7 +709,7 @@ TEST(Terminal, RefusesAStandardInputThatIsNoTerminal) {
 }
 
 TEST(Terminal, RefusesAStandardOutputThatIsNoTerminal) {
-  const TestDirectory scratch("output");
+  const TempDirectory scratch("output");
   const std::string& directory = scratch.Path();
   const std::string file = directory + "/out.txt";
   for (const char* output : {"closed", "/dev/null", "a file"}) {
@@ -773,38 +767,22 @@ TEST(Terminal, RefusesAStandardOutputThatIsNoTerminal) {
 
 namespace {
 
-constexpr std::string_view f2 = "\x1bOQ";
-constexpr std::string_view f4 = "\x1bOS";
-constexpr std::string_view down = "\x1b[B";
+using namespace keys;
 
 // A directory holding one stand-in `lp`, or none, to be the whole PATH of a session.
 class SpoolerDirectory {
  public:
   explicit SpoolerDirectory(std::optional<std::string> body) {
-    char pattern[] = "/tmp/quillnote-lp.XXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
     if (!body) return;
-    const std::string script = path_ + "/lp";
+    const std::string script = Path() + "/lp";
     std::ofstream(script) << "#!/bin/sh\n" << *body << "\n";
     chmod(script.c_str(), 0755);
   }
-  ~SpoolerDirectory() {
-    unlink((path_ + "/lp").c_str());
-    rmdir(path_.c_str());
-  }
-  const std::string& Path() const { return path_; }
+  const std::string& Path() const { return directory_.Path(); }
 
  private:
-  std::string path_;
+  TempDirectory directory_{"lp"};
 };
-
-int Count(const std::string& text, std::string_view part) {
-  int count = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++count;
-  return count;
-}
 
 }  // namespace
 

@@ -98,7 +98,7 @@ TEST(EarlierWork, AnotherUsersWorkFileOrMarkerStopsTheStart) {
   for (const bool unprivileged : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (unprivileged ? ", as nobody" : ", as the superuser"));
-      const TestDirectory directory("planted");
+      const TempDirectory directory("planted");
       for (const auto& [name, bytes] : c.files) {
         const std::string path = directory.Path() + "/" + name;
         std::ofstream(path, std::ios::binary) << bytes;
@@ -126,7 +126,7 @@ TEST(EarlierWork, AnotherUsersWorkFileOrMarkerStopsTheStart) {
 }
 
 TEST(EarlierWork, WorkTypedBeforeASigkillIsKeptByTheNextStart) {
-  TestDirectory directory("again");
+  TempDirectory directory("again");
   SessionOptions options;
   options.directory = directory.Path();
   {
@@ -175,7 +175,7 @@ TEST(EarlierWork, WorkTypedBeforeASigkillIsKeptByTheNextStart) {
 TEST(EarlierWork, WorkKeptByAnEndFromOutsideIsToldByTheNextStart) {
   for (const int signalNumber : {SIGHUP, SIGTERM}) {
     SCOPED_TRACE(signalNumber);
-    TestDirectory directory("told");
+    TempDirectory directory("told");
     SessionOptions options;
     options.directory = directory.Path();
     options.arguments = {"hup.txt"};
@@ -207,7 +207,7 @@ TEST(EarlierWork, WorkKeptByAnEndFromOutsideIsToldByTheNextStart) {
 }
 
 TEST(EarlierWork, ASecondEditorLeavesARunningOnesWorkAlone) {
-  TestDirectory directory("again");
+  TempDirectory directory("again");
   SessionOptions options;
   options.directory = directory.Path();
   PtySession running(program, options);
@@ -232,7 +232,7 @@ TEST(EarlierWork, ASecondEditorLeavesARunningOnesWorkAlone) {
 }
 
 TEST(EarlierWork, WorkThatCannotBeKeptStopsTheStartAndStaysForTheNext) {
-  TestDirectory directory("again");
+  TempDirectory directory("again");
   SessionOptions options;
   options.directory = directory.Path();
   {
@@ -296,7 +296,7 @@ TEST(EarlierWork, AKillDuringALoadLeavesNothingForTheNextStartToKeep) {
   bool caughtLoading = false;
   for (int attempt = 0; attempt < 10 && !caughtLoading; ++attempt) {
     SCOPED_TRACE(attempt);
-    const TestDirectory directory("loading");
+    const TempDirectory directory("loading");
     const std::string work = directory.Path() + "/document.dat";
     SessionOptions options;
     options.directory = directory.Path();
@@ -330,7 +330,7 @@ TEST(EarlierWork, AKillDuringALoadLeavesNothingForTheNextStartToKeep) {
 // A power cut, as a kill and a disk that lost what it had not yet flushed or more: the next
 // start says what it kept of the work, in lines, from what is on the disk, or that it kept none.
 TEST(EarlierWork, TheNextStartSaysInNumbersWhatACutLeftOfTheWork) {
-  const TestDirectory directory("cut");
+  const TempDirectory directory("cut");
   SessionOptions options;
   options.directory = directory.Path();
   const std::string markerPath = directory.Path() + "/document.dat.unsaved";
@@ -379,7 +379,7 @@ TEST(EarlierWork, TheNextStartSaysInNumbersWhatACutLeftOfTheWork) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const TestDirectory next("after-cut");
+    const TempDirectory next("after-cut");
     for (const auto& [name, bytes] :
          {std::pair<std::string, std::string>{"document.dat", work.substr(0, c.kept)},
           {"document.dat.unsaved", marker}}) {
@@ -408,7 +408,7 @@ TEST(EarlierWork, AMarkerPlantedAfterTheStartDoesNotEndTheEditor) {
   if (geteuid() != 0) GTEST_SKIP() << "needs the superuser, to plant another user's file";
   for (const bool unprivileged : {false, true}) {
     SCOPED_TRACE(unprivileged ? "as nobody" : "as the superuser");
-    const TestDirectory directory("planted-later");
+    const TempDirectory directory("planted-later");
     SessionOptions options;
     options.directory = directory.Path();
     options.unprivileged = unprivileged;

@@ -10,14 +10,7 @@
 
 namespace {
 
-constexpr std::string_view up = "\x1b[A";
-constexpr std::string_view home = "\x1b[H";
-constexpr std::string_view end = "\x1b[F";
-constexpr std::string_view ins = "\x1b[2~";
-constexpr std::string_view del = "\x1b[3~";
-constexpr std::string_view backspace = "\x7f";
-constexpr std::string_view enter = "\r";
-constexpr std::string_view f3 = "\x1bOR";
+using namespace keys;
 
 const std::string letter =
     "Thank you for your letter of the third, which reached me only yesterday because it had "
@@ -153,7 +146,7 @@ TEST(Paragraphs, TextInsertedIntoTheFirstLineCarriesSingleBlanks) {
   const std::string inserted = "very much, and please forgive me, for ";
   ToTheLettersStart(session);
   for (int column = 1; column <= 10; ++column)
-    session.Send("\x1b[C");
+    session.Send(right);
   session.Send(ins);
   session.Send(inserted);
   ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "Thank you very much, and"); }));
@@ -220,8 +213,8 @@ std::string Filled(const std::vector<std::string>& words, const std::string& lin
 // and compared byte for byte: no character is lost or replaced that the writer did not have under
 // the cursor, and no paragraph runs into the next.
 TEST(Paragraphs, EditsAtTheEdgesKeepEveryCharacterAndEveryParagraph) {
-  const std::string right = "\x1b[C";
-  const std::string left = "\x1b[D";
+  const std::string right(keys::right);
+  const std::string left(keys::left);
   const std::string url =
       "https://www.example.org/archive/2026/letters/from-the-coast/"
       "margaret-and-eleanor-correspondence-volume-two.html";

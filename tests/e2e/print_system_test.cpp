@@ -125,15 +125,6 @@ bool OnToolPath(const std::string& name) {
   return false;
 }
 
-void WriteFile(const fs::path& path, std::string_view contents) {
-  std::ofstream(path, std::ios::binary) << contents;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
-
 // A printer driver for a file: PDF out, with copies made by the filters, on A4 or Letter with
 // the margins of common laser printers' drivers (a quarter inch at the sides, half an inch at top
 // and bottom), inside which the text filter lays out its columns.
@@ -264,7 +255,7 @@ class PrintSystem {
   void SetDefault(const std::string& name) { Admin({"lpadmin", "-d", name}); }
   void Reject(const std::string& name) { Admin({"cupsreject", name}); }
   fs::path Output(const std::string& name) const { return root_ / "out" / (name + ".pdf"); }
-  std::string PageLog() const { return ReadFile(root_ / "log/page_log"); }
+  std::string PageLog() const { return Contents(root_ / "log/page_log"); }
 
   // The PDF of the job printed on `name` since its output was last taken, once the printer has
   // done all its jobs; empty when it does not come in time.
@@ -274,7 +265,7 @@ class PrintSystem {
       const Ran pending = RunTool({"lpstat", "-o", name}, environment_);
       std::error_code ignored;
       if (pending.status == 0 && pending.output.empty() && fs::exists(Output(name), ignored)) {
-        const std::string pdf = ReadFile(Output(name));
+        const std::string pdf = Contents(Output(name));
         if (pdf.find("%%EOF") != std::string::npos) {
           fs::remove(Output(name), ignored);
           return pdf;
@@ -353,7 +344,7 @@ class PrintSystem {
     }
     Stop();
     unavailable_ = "the print system's scheduler did not start: " +
-                   ReadFile(root_ / "log/error_log").substr(0, 2000);
+                   Contents(root_ / "log/error_log").substr(0, 2000);
   }
 
   void Admin(const std::vector<std::string>& words) {
@@ -361,7 +352,7 @@ class PrintSystem {
     ASSERT_EQ(ran.status, 0) << words[0] << ": " << ran.errors;
   }
 
-  TestDirectory directory_;
+  TempDirectory directory_;
   fs::path root_;
   std::string socket_;
   Environment environment_;
@@ -456,9 +447,7 @@ std::vector<Page> PagesOf(const PrintSystem& system, const std::string& pdf,
   return pages;
 }
 
-constexpr std::string_view f2 = "\x1bOQ";
-constexpr std::string_view f4 = "\x1bOS";
-constexpr std::string_view down = "\x1b[B";
+using namespace keys;
 
 // The document: accented letters, box drawing, signs, a line of 79 characters, an indented line,
 // and a first line that another format's detector would take for PostScript.

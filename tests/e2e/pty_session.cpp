@@ -157,12 +157,10 @@ std::string TodayText() {
 
 PtySession::PtySession(const std::string& program, SessionOptions options) {
   if (options.directory.empty()) {
-    char pattern[] = "/tmp/quillnote-e2e-XXXXXX";
-    if (!mkdtemp(pattern)) Fail("mkdtemp");
-    directory_ = pattern;
+    ownDirectory_.emplace("e2e");
+    directory_ = ownDirectory_->Path();
   } else {
     directory_ = options.directory;
-    ownsDirectory_ = false;
   }
 
   winsize size{};
@@ -279,7 +277,6 @@ PtySession::~PtySession() {
   if (slave_ >= 0) close(slave_);
   std::error_code ignored;
   if (!programCopyDirectory_.empty()) std::filesystem::remove_all(programCopyDirectory_, ignored);
-  if (ownsDirectory_) std::filesystem::remove_all(directory_, ignored);
 }
 
 void PtySession::Send(std::string_view bytes) {

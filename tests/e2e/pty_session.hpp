@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/temp_directory.hpp"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -142,9 +144,10 @@ class PtySession {
   rusage usage_{};
   termios modeBefore_{};
   std::string directory_;
-  bool ownsDirectory_ = true;
   // Where the unprivileged user's copy of the program lies, removed with the session.
   std::string programCopyDirectory_;
+  // The directory of the session's own, when it was given none.
+  std::optional<TempDirectory> ownDirectory_;
   VTerm* vterm_ = nullptr;
   VTermScreen* screen_ = nullptr;
   TerminalProps props_;

@@ -9,21 +9,7 @@
 
 namespace {
 
-constexpr std::string_view down = "\x1b[B";
-constexpr std::string_view right = "\x1b[C";
-constexpr std::string_view home = "\x1b[H";
-constexpr std::string_view end = "\x1b[F";
-constexpr std::string_view ins = "\x1b[2~";
-constexpr std::string_view del = "\x1b[3~";
-constexpr std::string_view ctrlLeft = "\x1b[1;5D";
-constexpr std::string_view ctrlRight = "\x1b[1;5C";
-constexpr std::string_view ctrlHome = "\x1b[1;5H";
-constexpr std::string_view ctrlEnd = "\x1b[1;5F";
-constexpr std::string_view altQ = "\x1bq";
-constexpr std::string_view backspace = "\x7f";
-constexpr std::string_view enter = "\r";
-constexpr std::string_view f1 = "\x1bOP";
-constexpr std::string_view f3 = "\x1bOR";
+using namespace keys;
 
 std::string Screen(const PtySession& session) {
   std::string all;

@@ -22,11 +22,6 @@ namespace {
 
 using Environment = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-std::string FileContents(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
 // The work an earlier run left, which a start that goes ahead keeps, and so changes.
 void LeaveEarlierWork(const std::string& directory) {
   SessionOptions options;
@@ -42,11 +37,11 @@ void LeaveEarlierWork(const std::string& directory) {
 // A terminal whose cursor cannot be placed gets one line on standard error and not one byte
 // besides: no mode change, no screen, and no file of the directory looked at or kept.
 TEST(Terminals, ATerminalThatCannotPlaceItsCursorIsRefusedTouchingNothing) {
-  const TestDirectory directory("refused");
+  const TempDirectory directory("refused");
   ASSERT_NO_FATAL_FAILURE(LeaveEarlierWork(directory.Path()));
   const std::set<std::string> entries = directory.Entries();
   ASSERT_EQ(entries, (std::set<std::string>{"document.dat", "document.dat.unsaved"}));
-  const std::string workFile = FileContents(directory.Path() + "/document.dat");
+  const std::string workFile = Contents(directory.Path() + "/document.dat");
 
   const struct {
     const char* name;
@@ -81,7 +76,7 @@ TEST(Terminals, ATerminalThatCannotPlaceItsCursorIsRefusedTouchingNothing) {
     EXPECT_EQ(session.Transcript(), c.line + "\r\n");
     ExpectSameMode(session.Mode(), session.ModeBeforeStart());
     EXPECT_EQ(directory.Entries(), entries);
-    EXPECT_EQ(FileContents(directory.Path() + "/document.dat"), workFile);
+    EXPECT_EQ(Contents(directory.Path() + "/document.dat"), workFile);
   }
 }
 
@@ -116,7 +111,7 @@ bool Fits(Depth depth, const std::string& parameter) {
 // a terminal of 8 would not know.
 TEST(Terminals, ColoursFollowWhatTheTerminalHas) {
   // Few systems have an entry of 16 colours: one of the test's own, compiled by the system's tic.
-  const TestDirectory terminfo("terminfo");
+  const TempDirectory terminfo("terminfo");
   {
     std::ofstream source(terminfo.Path() + "/source");
     source << "test-16color|a terminal of 16 colours,\n"
@@ -154,7 +149,7 @@ TEST(Terminals, ColoursFollowWhatTheTerminalHas) {
       EXPECT_EQ(session.Background(10, 40), 0x0000AAu);
     }
 
-    session.Send("\x1bOP");
+    session.Send(keys::f1);
     ASSERT_TRUE(session.WaitFor([&] { return ShowsText(session, "Load File"); }));
     session.WaitQuiet(50ms);
     const int itemRow = 8;

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/temp_directory.hpp"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -23,26 +25,18 @@ const std::string program = QUILLNOTE_BINARY;
 // A server of its own, its socket in a directory of its own, without the user's configuration.
 class Multiplexer {
  public:
-  Multiplexer() {
-    char pattern[] = "/tmp/quillnote-tmux-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
-    directory_ = pattern;
-  }
+  Multiplexer() = default;
   Multiplexer(const Multiplexer&) = delete;
   Multiplexer& operator=(const Multiplexer&) = delete;
   ~Multiplexer() {
     Run({"kill-server"});
     // The server and what runs in its window end a moment later, removing or writing files there
     // meanwhile, which stops a removal half-way.
-    for (int attempt = 0; attempt < 200; ++attempt) {
-      std::error_code ignored;
-      std::filesystem::remove_all(directory_, ignored);
-      if (!std::filesystem::exists(directory_, ignored)) break;
+    for (int attempt = 0; attempt < 200 && !directory_.Remove(); ++attempt)
       std::this_thread::sleep_for(10ms);
-    }
   }
 
-  const std::string& Directory() const { return directory_; }
+  const std::string& Directory() const { return directory_.Path(); }
 
   // What the command printed; no value when it failed.
   std::optional<std::string> Run(const std::vector<std::string>& arguments) const {
@@ -59,7 +53,7 @@ class Multiplexer {
       dup2(output[1], STDOUT_FILENO);
       close(output[0]);
       close(output[1]);
-      setenv("TMUX_TMPDIR", directory_.c_str(), 1);
+      setenv("TMUX_TMPDIR", directory_.Path().c_str(), 1);
       unsetenv("TMUX");
       // A UTF-8 locale for the server and the editor, as the terminal is.
       setenv("LANG", "C.UTF-8", 1);
@@ -99,7 +93,7 @@ class Multiplexer {
   }
 
  private:
-  std::string directory_;
+  TempDirectory directory_{"tmux"};
 };
 
 TEST(Multiplexer, TheNormalScreenAfterTheEndIsAsBeforeWhateverResizesHappened) {

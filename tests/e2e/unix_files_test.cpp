@@ -14,10 +14,7 @@
 
 namespace {
 
-constexpr std::string_view down = "\x1b[B";
-constexpr std::string_view ins = "\x1b[2~";
-constexpr std::string_view f1 = "\x1bOP";
-constexpr std::string_view f3 = "\x1bOR";
+using namespace keys;
 
 // Paragraphs of lines up to 70 characters, an empty line between them, each ending in a short
 // line with room for a few more words; one holds accented letters.
@@ -183,7 +180,7 @@ TEST(UnixFiles, WithoutTheOptionTheFirstSaveKeepsTheOriginal) {
 // Two sessions each losing a TAB of the same file: the original stays in tabs.c~, and the second
 // session's backup takes the next free name.
 TEST(UnixFiles, TheOriginalSurvivesEverySession) {
-  const TestDirectory directory("sessions");
+  const TempDirectory directory("sessions");
   const std::string original = "\tint a;\t/* two TABs */\r\n\tint b;\t/* each */\r\n";
   { std::ofstream(directory.Path() + "/tabs.c", std::ios::binary) << original; }
   std::string afterFirst;
@@ -282,7 +279,7 @@ TEST(UnixFiles, QuickSaveAsksWhenTheFileChangedOnDisk) {
 // A line end in the name of a directory that a link leads to shows as its glyph in the last
 // words, which stay one line each.
 TEST(UnixFiles, ANameWithALineEndStaysOnItsLineAtTheEnd) {
-  const TestDirectory directory("line_end");
+  const TempDirectory directory("line_end");
   const std::string lined = directory.Path() + "/a\nb";
   ASSERT_EQ(mkdir(lined.c_str(), 0755), 0);
   // Too long a line to load whole, so that the first save keeps the file first.

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "support/editor_records.hpp"
 #include "support/raised.hpp"
-#include "support/records.hpp"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "editor/work_file.hpp"
 #include "support/fake_platform.hpp"
 #include "support/raised.hpp"
+#include "support/spoiled_records.hpp"
 
 namespace {
 

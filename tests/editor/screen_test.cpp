@@ -6,17 +6,9 @@
 #include "console/cp437.hpp"
 #include "console/text.hpp"
 #include "support/fake_platform.hpp"
-#include "support/scenario.hpp"
+#include "support/screen_text.hpp"
 
 namespace {
-
-int CountOf(std::string_view text, std::string_view glyph) {
-  int count = 0;
-  for (auto at = text.find(glyph); at != std::string_view::npos; at = text.find(glyph, at + 1)) {
-    ++count;
-  }
-  return count;
-}
 
 struct WindowFixture {
   FakePlatform fake;
@@ -150,7 +142,7 @@ TEST(DrawTextWindow, NoMarkerWhenTheDocumentEndsBelowTheWindow) {
   EXPECT_EQ(ScreenRow(fixture.console, 4).substr(0, 7), "line 3 ");
   EXPECT_EQ(ScreenRow(fixture.console, 22).substr(0, 8), "line 21 ");
   for (int row = 4; row <= 22; ++row) {
-    EXPECT_EQ(CountOf(ScreenRow(fixture.console, row), "End of File"), 0);
+    EXPECT_EQ(Count(ScreenRow(fixture.console, row), "End of File"), 0);
   }
 }
 

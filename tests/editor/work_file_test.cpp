@@ -12,6 +12,7 @@
 #include "editor/paragraph_marks.hpp"
 #include "support/fake_platform.hpp"
 #include "support/raised.hpp"
+#include "support/spoiled_records.hpp"
 
 using namespace std::string_literals;
 

@@ -6,10 +6,6 @@
 
 namespace {
 
-std::vector<std::string> StartScreen() {
-  return EditorScreen({""}, 1, {});
-}
-
 std::vector<std::string> QuitBoxOverStartScreen() {
   std::vector<std::string> rows = StartScreen();
   const char* box[] = {

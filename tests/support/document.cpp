@@ -194,7 +194,3 @@ Picture Draw(const std::vector<std::string>& lines, const ParagraphMarks& marks,
   }
   return picture;
 }
-
-Picture Shown(Scenario& scenario) {
-  return Draw(scenario.Lines(), scenario.marks, scenario.state);
-}

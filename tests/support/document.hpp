@@ -23,8 +23,9 @@
 #include "editor/paragraph_marks.hpp"
 #include "editor/work_file.hpp"
 #include "platform/keys.hpp"
+#include "support/editor_records.hpp"
 #include "support/fake_platform.hpp"
-#include "support/scenario.hpp"
+#include "support/screen_text.hpp"
 
 inline constexpr std::string_view cursorMark = "|";
 inline constexpr std::string_view pastEndMark = "·";
@@ -107,5 +108,6 @@ struct Document {
 // The drawing of a document held as `lines` with `marks`, shown with `state`'s cursor and window.
 Picture Draw(const std::vector<std::string>& lines, const ParagraphMarks& marks,
              const EditorState& state);
+struct Scenario;
 // The document of the whole editor as a scenario left it.
 Picture Shown(Scenario& scenario);

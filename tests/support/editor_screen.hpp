@@ -75,6 +75,11 @@ inline std::vector<std::string> EditorScreen(const std::vector<std::string>& lin
   return rows;
 }
 
+// The screen of an empty untitled document as the editor starts, on the day `date`.
+inline std::vector<std::string> StartScreen(const std::string& date = ExpectedStatus{}.date) {
+  return EditorScreen({""}, 1, {.date = date});
+}
+
 // Record `line` as the work file holds it: its text, or empty for a record that cannot be read.
 inline std::string StoredRecord(const std::string& fileBytes, int line) {
   const std::size_t start = std::min<std::size_t>(RecordOffset(line), fileBytes.size());

@@ -2,14 +2,13 @@
 // files and printer, the system calls over the real ones) keeps an armed failure for each kind of
 // call it can fail, and counts every call of that kind against it: the calls after `after` fail,
 // `times` of them. Each double then fails as its real counterpart would, with the code armed.
-// A work file spoiled on disk is the failure that comes from data instead of a call.
+// A work file spoiled on disk (support/spoiled_records.hpp) is the failure that comes from data
+// instead of a call.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
-#include "editor/work_file.hpp"
 #include "platform/error.hpp"
 
 template <typename Code>
@@ -57,12 +56,4 @@ bool HasFailed(const std::optional<Injected<Code>>& slot) {
 // Raises the code of the failure armed in `slot` when it is due.
 inline void RaiseIfFails(std::optional<InjectedFailure>& slot) {
   if (FailsThisCall(slot)) Raise(slot->code);
-}
-
-// Stores `length` as the length of `record` (from 1) in the bytes of a work file, as a file
-// damaged on disk would have it; the record may be cut short after its length.
-inline void SpoilRecordLength(std::string& workFileBytes, int record, std::uint16_t length) {
-  const std::size_t start = static_cast<std::size_t>(record - 1) * recordSize;
-  workFileBytes[start] = static_cast<char>(length & 0xff);
-  workFileBytes[start + 1] = static_cast<char>(length >> 8);
 }

@@ -58,18 +58,6 @@ void PrintTo(const Console& console, std::ostream* out) {
   *out << "\n";
 }
 
-void PrintTo(const ParagraphMarks& marks, std::ostream* out) {
-  *out << marks.entries.size() << " entries, set at";
-  bool any = false;
-  for (std::size_t line = 0; line < marks.entries.size(); ++line) {
-    if (marks.entries[line] == 0) continue;
-    *out << " " << line;
-    if (marks.entries[line] != 1) *out << "=" << marks.entries[line];
-    any = true;
-  }
-  if (!any) *out << " none";
-}
-
 void PrintTo(const CalendarDate& date, std::ostream* out) {
   *out << date.year << "-" << date.month << "-" << date.day;
 }
@@ -78,20 +66,16 @@ void PrintTo(const FileIdentity& identity, std::ostream* out) {
   *out << "{device " << identity.device << " inode " << identity.inode << "}";
 }
 
+void PrintTo(const FileSeen& seen, std::ostream* out) {
+  *out << "{identity ";
+  PrintTo(seen.identity, out);
+  *out << " size " << seen.size << " changed " << seen.changed
+       << (seen.othersOwn ? " another user's" : "") << "}";
+}
+
 void PrintTo(const CutShortSave& save, std::ostream* out) {
   *out << "{file " << testing::PrintToString(save.file) << " backup "
        << testing::PrintToString(save.backup) << "}";
-}
-
-void PrintTo(const TextFormat& format, std::ostream* out) {
-  *out << "{" << (format.lineEnds == TextFormat::LineEnds::Lf ? "LF" : "CR") << " line ends, "
-       << (format.encoding == TextFormat::Encoding::Utf8 ? "UTF-8" : "code page 437") << "}";
-}
-
-void PrintTo(const MarkedWork& work, std::ostream* out) {
-  *out << "{documentName " << testing::PrintToString(work.documentName) << " format ";
-  PrintTo(work.format, out);
-  *out << "}";
 }
 
 void PrintTo(const Utf8Decoded& decoded, std::ostream* out) {
@@ -107,4 +91,9 @@ void PrintTo(const Utf8Decoded& decoded, std::ostream* out) {
       break;
   }
   *out << ", length " << decoded.length << "}";
+}
+
+void PrintTo(const PrintJobSettings& settings, std::ostream* out) {
+  *out << "{title " << testing::PrintToString(settings.title) << " copies " << settings.copies
+       << "}";
 }

@@ -15,7 +15,9 @@
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
 #include "editor/work_file.hpp"
+#include "support/document_records.hpp"
 #include "support/fake_platform.hpp"
+#include "support/screen_text.hpp"
 
 // The editor's own pieces, which last across runs of a script, over whatever files and printer
 // the harness gives them.
@@ -112,6 +114,11 @@ struct HostScenario : ScenarioEditor {
   void Run(std::string_view script) { RunOn(platform, terminal, script); }
 };
 
+// Plants `bytes` as the file `name` for the editor to find.
+inline void PutFile(Scenario& scenario, const std::string& name, const std::string& bytes) {
+  scenario.fake.files.contents[name] = std::make_shared<std::string>(bytes);
+}
+
 // Keys that load `name` through the File menu, agreeing to lose the document, and that save the
 // document under `name`.
 inline std::string LoadFrom(std::string_view name) {
@@ -120,16 +127,3 @@ inline std::string LoadFrom(std::string_view name) {
 inline std::string SaveAs(std::string_view name) {
   return "<F1><Down><Enter>" + std::string(name) + "<Enter>";
 }
-
-// Columns `first` to `last` of a row as the UTF-8 of their glyphs.
-std::string ScreenText(const Console& console, int row, int first, int last);
-// One row of the console as UTF-8.
-std::string ScreenRow(const Console& console, int row);
-std::vector<std::string> ScreenRows(const Console& console);
-// Attribute bytes of one row, two hex digits a cell: "1F" is white on blue.
-std::string AttributeRow(const Console& console, int row);
-// `count` copies of `text`.
-std::string Repeat(std::string_view text, int count);
-
-// Compares all 25 rows; a failure lists each differing row with its number and first column.
-void ExpectScreen(const Console& console, const std::vector<std::string>& expected);

@@ -28,12 +28,6 @@ namespace {
 
 using namespace file_test;
 
-void Save(Files& files, const std::string& name, const std::string& bytes) {
-  auto sink = files.CreateTextFile(name);
-  sink->Write(bytes);
-  sink->Commit();
-}
-
 // More than one copy block, so that a backup killed in the middle has a part of it on the disk.
 std::string OldText() {
   std::string text;

@@ -31,44 +31,8 @@ namespace {
 
 using namespace file_test;
 
-struct Ids {
-  uid_t user;
-  gid_t group;
-  std::vector<gid_t> groups;
-};
-
 constexpr gid_t team = 2000;
 const Ids attacker{1001, 1001, {team}};
-
-void BecomeOrDie(const Ids& ids) {
-  if (setgroups(ids.groups.size(), ids.groups.data()) != 0 ||
-      setresgid(ids.group, ids.group, ids.group) != 0 ||
-      setresuid(ids.user, ids.user, ids.user) != 0) {
-    _exit(250);
-  }
-}
-
-// The exit status of a child: the code its step raised, 0 when it returned.
-std::optional<ErrorCode> CodeOf(pid_t child) {
-  int status = 0;
-  EXPECT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status)) << "a step ended by a signal";
-  const int code = WEXITSTATUS(status);
-  EXPECT_LT(code, 250) << "a step could not run";
-  if (code == 0) return std::nullopt;
-  return static_cast<ErrorCode>(code);
-}
-
-int ExitCodeFor(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const Error& error) {
-    return static_cast<int>(error.code);
-  } catch (...) {
-    return 251;
-  }
-  return 0;
-}
 
 // The victim's editor, in a process of its own with the victim's ids: `load` runs, then, once
 // `meanwhile` has run here, `save`, on the same files; the code that `save` raised. A load that
@@ -105,10 +69,6 @@ std::optional<ErrorCode> LoadMeanwhileSave(const Ids& victim,
   return CodeOf(child);
 }
 
-std::optional<ErrorCode> RaisedAs(const Ids& ids, const std::function<void()>& step) {
-  return file_test::RaisedAs(ids.user, ids.group, ids.groups, step);
-}
-
 bool IsLink(const std::string& path) {
   struct stat status {};
   return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
@@ -143,12 +103,6 @@ class Swapper {
  private:
   pid_t child_ = -1;
 };
-
-void Save(Files& files, const FilePlace& place, const std::string& bytes) {
-  auto sink = files.CreateTextFile(place);
-  sink->Write(bytes);
-  sink->Commit();
-}
 
 // The victim by the parameter's name, with a private directory, a directory of a group the
 // attacker shares, set-group-id as such directories are, a sticky directory open to all, and one

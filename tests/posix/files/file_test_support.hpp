@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -24,23 +23,31 @@
 #include <vector>
 
 #include "platform/error.hpp"
+#include "platform/platform.hpp"
 #include "posix/system/posix_system_calls.hpp"
+#include "support/disk_files.hpp"
 #include "support/raised.hpp"
 #include "support/records.hpp"
 #include "support/superuser.hpp"
+#include "support/temp_directory.hpp"
 
 namespace file_test {
 
 namespace fs = std::filesystem;
 
-inline std::string Contents(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
+using ::Contents;
+using ::WriteFile;
 
-inline void WriteFile(const fs::path& path, const std::string& bytes, mode_t mode = 0644) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-  chmod(path.c_str(), mode);
+// Saves `bytes` as a whole text file under `name`, or in the place a look found.
+inline void Save(Files& files, const std::string& name, const std::string& bytes) {
+  auto sink = files.CreateTextFile(name);
+  sink->Write(bytes);
+  sink->Commit();
+}
+inline void Save(Files& files, const FilePlace& place, const std::string& bytes) {
+  auto sink = files.CreateTextFile(place);
+  sink->Write(bytes);
+  sink->Commit();
 }
 
 // One directory entry as far as a user could tell it changed.
@@ -92,35 +99,57 @@ inline Snapshot TakeSnapshot(const fs::path& root, bool withInodes = true) {
   return snapshot;
 }
 
-// Runs `step` in a child process with the ids `user` and `group`, a member of `groups` besides;
-// returns the code it raised, or nothing when it returned. Only meaningful when the test runs as
-// the superuser.
-inline std::optional<ErrorCode> RaisedAs(uid_t user, gid_t group, const std::vector<gid_t>& groups,
-                                         const std::function<void()>& step) {
+// Who a step runs as in a child process: a user, its group, and the groups it is a member of
+// besides.
+struct Ids {
+  uid_t user;
+  gid_t group;
+  std::vector<gid_t> groups;
+};
+
+// Takes on `ids` in a child process, or ends it with 250.
+inline void BecomeOrDie(const Ids& ids) {
+  if (setgroups(ids.groups.size(), ids.groups.data()) != 0 ||
+      setresgid(ids.group, ids.group, ids.group) != 0 ||
+      setresuid(ids.user, ids.user, ids.user) != 0) {
+    _exit(250);
+  }
+}
+
+// The exit status for a child whose work was `step`: the code it raised, 0 when it returned.
+inline int ExitCodeFor(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const Error& error) {
+    return static_cast<int>(error.code);
+  } catch (...) {
+    return 251;
+  }
+  return 0;
+}
+
+// The exit status of a child: the code its step raised, nothing when it returned.
+inline std::optional<ErrorCode> CodeOf(pid_t child) {
+  int status = 0;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "a step ended by a signal";
+  const int code = WEXITSTATUS(status);
+  EXPECT_LT(code, 250) << "a step could not run";
+  if (code == 0) return std::nullopt;
+  return static_cast<ErrorCode>(code);
+}
+
+// Runs `step` in a child process with `ids`; returns the code it raised, or nothing when it
+// returned. Only meaningful when the test runs as the superuser.
+inline std::optional<ErrorCode> RaisedAs(const Ids& ids, const std::function<void()>& step) {
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
-    if (setgroups(groups.size(), groups.data()) != 0 || setresgid(group, group, group) != 0 ||
-        setresuid(user, user, user) != 0) {
-      _exit(250);
-    }
-    int status = 0;
-    try {
-      step();
-    } catch (const Error& error) {
-      status = static_cast<int>(error.code);
-    } catch (...) {
-      status = 251;
-    }
-    _exit(status);
+    BecomeOrDie(ids);
+    _exit(ExitCodeFor(step));
   }
-  int status = 0;
-  EXPECT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status)) << "the step as user " << user << " ended by a signal";
-  const int code = WEXITSTATUS(status);
-  EXPECT_LT(code, 250) << "the step as user " << user << " could not run";
-  if (code == 0) return std::nullopt;
-  return static_cast<ErrorCode>(code);
+  SCOPED_TRACE("the step as user " + std::to_string(ids.user));
+  return CodeOf(child);
 }
 
 inline constexpr uid_t nobody = 65534;
@@ -128,7 +157,7 @@ inline constexpr uid_t nobody = 65534;
 // `step` as an unprivileged user, a member of `groups` besides its own.
 inline std::optional<ErrorCode> RaisedAsNobody(const std::function<void()>& step,
                                                const std::vector<gid_t>& groups = {}) {
-  return RaisedAs(nobody, nobody, groups, step);
+  return RaisedAs({nobody, nobody, groups}, step);
 }
 
 // `step` with no more rights than an unprivileged user has: as nobody when the superuser runs the
@@ -198,28 +227,18 @@ class InterferedCalls : public PosixSystemCalls {
 class TempDirectoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quillnote_files.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    previous_ = fs::current_path();
-    fs::current_path(directory_);
+    current_.emplace("files");
+    directory_ = current_->Path();
   }
-  void TearDown() override {
-    if (directory_.empty()) return;
-    fs::current_path(previous_);
-    for (const auto& item : fs::recursive_directory_iterator(directory_)) {
-      if (item.symlink_status().type() == fs::file_type::directory)
-        chmod(item.path().c_str(), 0755);
-    }
-    chmod(directory_.c_str(), 0755);
-    fs::remove_all(directory_);
-  }
+  void TearDown() override { current_.reset(); }
 
   // Lets an unprivileged user create files here.
   void OpenToNobody() const { ASSERT_EQ(chown(directory_.c_str(), nobody, nobody), 0); }
 
   fs::path directory_;
-  fs::path previous_;
+
+ private:
+  std::optional<CurrentTempDirectory> current_;
 };
 
 }  // namespace file_test

@@ -26,20 +26,9 @@ namespace {
 
 using namespace file_test;
 
-struct Ids {
-  uid_t user;
-  gid_t group;
-  std::vector<gid_t> groups;
-};
-
 constexpr gid_t team = 2000;
 const Ids attacker{1001, 1001, {}};
 const Ids attackerInTeam{1001, 1001, {team}};
-
-// Runs `step` in a child process with `ids`; the code it raised, or nothing when it returned.
-std::optional<ErrorCode> RaisedAs(const Ids& ids, const std::function<void()>& step) {
-  return file_test::RaisedAs(ids.user, ids.group, ids.groups, step);
-}
 
 // What the attacker does, with his own ids: a file written, or a hard link made.
 void WriteAs(const Ids& ids, const std::string& path, const std::string& bytes, mode_t mode) {

@@ -33,12 +33,6 @@ std::string ReadAll(TextSource& source, std::size_t bufferSize) {
   return text;
 }
 
-void Save(Files& files, const std::string& name, const std::string& bytes) {
-  auto sink = files.CreateTextFile(name);
-  sink->Write(bytes);
-  sink->Commit();
-}
-
 // More than one write block, so that a part reaches the disk before Commit.
 std::string LargeText() {
   std::string text;

@@ -10,29 +10,24 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 
+#include "support/disk_files.hpp"
 #include "support/raised.hpp"
+#include "support/temp_directory.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Contents(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
-
 class LpPrinterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "lp_printer_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-    previousDirectory_ = fs::current_path();
-    fs::current_path(directory_);
+    current_.emplace("lp_printer");
+    directory_ = current_->Path();
     previousPath_ = std::getenv("PATH");
     // Only the stubs are on PATH; they name the tools they use in full.
     setenv("PATH", directory_.c_str(), 1);
@@ -41,8 +36,7 @@ class LpPrinterTest : public ::testing::Test {
   void TearDown() override {
     std::signal(SIGPIPE, previousPipe_);
     setenv("PATH", previousPath_.c_str(), 1);
-    fs::current_path(previousDirectory_);
-    fs::remove_all(directory_);
+    current_.reset();
   }
 
   void StubSpooler(const std::string& body) {
@@ -51,8 +45,8 @@ class LpPrinterTest : public ::testing::Test {
     fs::permissions(script, fs::perms::owner_all);
   }
 
+  std::optional<CurrentTempDirectory> current_;
   fs::path directory_;
-  fs::path previousDirectory_;
   std::string previousPath_;
   void (*previousPipe_)(int) = nullptr;
 };

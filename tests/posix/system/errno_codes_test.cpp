@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "posix/system/posix_system_calls.hpp"
+#include "support/temp_directory.hpp"
 
 TEST(ErrorCodeForErrno, MapsEachHostFailureToItsCode) {
   struct Case {
@@ -67,10 +68,8 @@ TEST(ErrorCodeForErrno, MapsEachHostFailureToItsCode) {
 }
 
 TEST(DirectoryPartMissing, TellsAMissingPathFromAMissingFile) {
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "errno_codes_test.XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const std::filesystem::path directory = pattern;
+  const TempDirectory temp("errno_codes");
+  const std::filesystem::path directory = temp.Path();
   std::filesystem::create_directories(directory / "sub");
   std::ofstream(directory / "plain") << "x";
   const std::string base = directory.string();
@@ -91,5 +90,4 @@ TEST(DirectoryPartMissing, TellsAMissingPathFromAMissingFile) {
     PosixSystemCalls calls;
     EXPECT_EQ(DirectoryPartMissing(calls, c.name), c.expected);
   }
-  std::filesystem::remove_all(directory);
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "support/screen_text.hpp"
 
 namespace {
 
@@ -40,13 +41,6 @@ double SecondsSince(SteadyClock::time_point start) {
 
 // How a full repaint clears the window; the restore at the end clears the alternate screen too.
 constexpr std::string_view repaint = "\x1b[0m\x1b[2J";
-
-int Count(const std::string& text, std::string_view part) {
-  int count = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++count;
-  return count;
-}
 
 // Long enough for any machine to pass bytes through a pseudo-terminal; only a fault waits it out.
 constexpr auto deadline = 5s;

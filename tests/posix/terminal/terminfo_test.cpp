@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+#include "support/temp_directory.hpp"
+
 namespace {
 
 void AppendShort(std::string& out, int value) {
@@ -93,9 +95,8 @@ int FoundColours(std::string_view term, const std::vector<std::string>& director
 
 TEST(FindTerminfo, FindsEntriesUnderLetterOrHexDirectories) {
   namespace fs = std::filesystem;
-  std::string pattern = (fs::temp_directory_path() / "terminfo_test.XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path root = pattern;
+  const TempDirectory directory("terminfo");
+  const fs::path root = directory.Path();
   fs::create_directories(root / "first" / "v");
   fs::create_directories(root / "second" / "76");
   std::ofstream(root / "first" / "v" / "vt-colour", std::ios::binary) << Entry(false, 256);
@@ -106,14 +107,12 @@ TEST(FindTerminfo, FindsEntriesUnderLetterOrHexDirectories) {
   EXPECT_EQ(FoundColours("vt-hex", directories), 88);
   EXPECT_EQ(FoundColours("vt-missing", directories), -1);
   EXPECT_EQ(FoundColours("../first/v/vt-colour", directories), -1);
-  fs::remove_all(root);
 }
 
 TEST(FindTerminfo, PassesOverWhatIsNoRegularFileWithoutWaiting) {
   namespace fs = std::filesystem;
-  std::string pattern = (fs::temp_directory_path() / "terminfo_test.XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path root = pattern;
+  const TempDirectory directory("terminfo");
+  const fs::path root = directory.Path();
   fs::create_directories(root / "odd" / "x");
   fs::create_directories(root / "odd" / "x" / "x-directory");
   ASSERT_EQ(mkfifo((root / "odd" / "x" / "x-fifo").c_str(), 0600), 0);
@@ -131,7 +130,6 @@ TEST(FindTerminfo, PassesOverWhatIsNoRegularFileWithoutWaiting) {
     EXPECT_EQ(FoundColours(name, directories), 256);
   }
   alarm(0);
-  fs::remove_all(root);
 }
 
 }  // namespace
