@@ -58,6 +58,30 @@ bool EndsInTheLastColumnsBlank(std::string_view line) {
   return Length(line) == textColumns && line.back() == ' ';
 }
 
+bool HasAWord(std::string_view line) {
+  return line.find_first_not_of(' ') != std::string_view::npos;
+}
+
+// A deletion that leaves a paragraph's last line without a word, below a line of the same
+// paragraph, takes that line out: the line above ends the paragraph in its place and the cursor
+// goes behind its text. Left in, the emptied line would be all that held the paragraph apart from
+// the next, and a Del behind the line above takes it out as an empty line between paragraphs.
+// Returns whether it took the line out.
+bool TakeOutEmptiedLastLine(EditorState& state, WorkFile& workFile, ParagraphMarks& marks,
+                            std::string_view before) {
+  const int line = state.cursorLine;
+  if (line == 1 || marks[line - 1] == 1) return false;
+  if (marks[line] != 1 && line != state.lineCount) return false;
+  if (!HasAWord(before) || HasAWord(ReadRecord(workFile, line))) return false;
+  // As the reflow takes a line out: the line above takes its mark, every line below moves up.
+  WriteRecord(workFile, line, {});
+  marks.Shift(line, state.lineCount + 1, -1);
+  MoveRecords(workFile, line + 1, state.lineCount + 1, MoveDirection::Up);
+  MoveLines(state, -1);
+  CursorEnd(state, workFile);
+  return true;
+}
+
 }  // namespace
 
 void PageUp(EditorState& state) {
@@ -186,14 +210,16 @@ void SwitchInsertMode(EditorState& state) {
 void DeleteLeft(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) {
   // At column 1 nothing is removed and the line is not joined to the one above; only the reflow
   // runs.
+  bool tookOut = false;
   if (state.cursorColumn > 1) {
     const std::string line = ReadDocumentRecord(workFile, state.cursorLine);
     const std::string shortened =
         Substring(line, 1, state.cursorColumn - 2) + From(line, state.cursorColumn);
     state.cursorColumn = Narrow(state.cursorColumn - 1);
     WriteRecord(workFile, state.cursorLine, shortened);
+    tookOut = TakeOutEmptiedLastLine(state, workFile, marks, line);
   }
-  ReflowUp(state, workFile, marks, DeletionKey::Backspace);
+  if (!tookOut) ReflowUp(state, workFile, marks, DeletionKey::Backspace);
   TrimTrailingEmpty(state, workFile);
 }
 
@@ -203,9 +229,10 @@ void DeleteUnder(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) 
               Substring(line, 1, state.cursorColumn - 1) + From(line, state.cursorColumn + 1));
   // Only a Del pressed behind the text acts on the line's end; one that takes the line's last
   // character keeps it.
-  ReflowUp(
-      state, workFile, marks,
-      Length(line) < state.cursorColumn ? DeletionKey::DeleteBehindTheText : DeletionKey::Delete);
+  if (!TakeOutEmptiedLastLine(state, workFile, marks, line))
+    ReflowUp(
+        state, workFile, marks,
+        Length(line) < state.cursorColumn ? DeletionKey::DeleteBehindTheText : DeletionKey::Delete);
   TrimTrailingEmpty(state, workFile);
 }
 

@@ -181,3 +181,52 @@ TEST(EditingScenario, RefusesCodesThatASaveAndALoadDoNotCarryBack) {
 }
 
 }  // namespace
+
+// A list item that the load broke into three lines, its last piece deleted letter by letter: the
+// line above becomes the item's last, and no deletion after that reaches the next item.
+TEST(EditingScenario, EmptyingAListItemsLastLineKeepsItApartFromTheNext) {
+  std::string item = "*";
+  for (int count = 0; count < 51; ++count)
+    item += " cc";
+  item += " ccc";
+  const std::string first = "*" + Repeat(" cc", 25) + " ";
+  const std::string second = Repeat("cc ", 26);
+  const std::string emptied =
+      "<Down><Down><Down><Home><Right><Right><Right>" + Keys("<Backspace>", 3);
+  // Del behind the line above, then deletions that make room in front of the item's last line.
+  const std::string after = "<Up><End><Del><Home><Del><Del><Del>";
+  const std::string deletedFirst = "c" + Repeat(" cc", 25) + " ";
+  const std::string deletedSecond = Repeat("cc ", 25);
+  const struct {
+    const char* name;
+    std::string script;
+    Picture want;
+    // What Quick Save then writes.
+    std::string bytes;
+  } cases[] = {
+      {"loaded",
+       "",
+       {"|## bbb¶", first, second, "ccc¶", "* ddd ddd¶"},
+       "## bbb\n" + first + "\n" + second + "\nccc\n* ddd ddd\n"},
+      {"emptied",
+       emptied,
+       {"## bbb¶", first, second + "|¶", "* ddd ddd¶"},
+       "## bbb\n" + first + "\n" + second + "\n* ddd ddd\n"},
+      {"deleted around it",
+       emptied + after,
+       {"## bbb¶", "|" + deletedFirst, deletedSecond + "¶", "* ddd ddd¶"},
+       "## bbb\n" + deletedFirst + "\n" + deletedSecond + "\n* ddd ddd\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario scenario;
+    scenario.startFile = "list.txt";
+    scenario.documentFiles.format = unixTextFormat;
+    scenario.fake.files.contents["list.txt"] =
+        std::make_shared<std::string>("## bbb\n" + item + "\n* ddd ddd\n");
+    scenario.Run(c.script + "<F3>");
+    EXPECT_EQ(Shown(scenario), c.want);
+    EXPECT_EQ(scenario.console.bells, 0u);
+    EXPECT_EQ(scenario.fake.files.Bytes("list.txt"), c.bytes);
+  }
+}

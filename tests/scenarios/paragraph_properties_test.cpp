@@ -3,7 +3,9 @@
 //
 // Each key is checked against a model of what the key itself does to the cursor's line, without
 // any wrap or reflow: the text typed or deleted, the split of Enter, the end that Delete behind
-// a paragraph's last line takes away and the empty line that the next Delete there takes out. A
+// a paragraph's last line takes away and the empty line that the next Delete there takes out, and
+// a paragraph's last line that a deletion leaves without a word going, the line above ending the
+// paragraph in its place. A
 // typed key replaces, in Overstrike, only the character the cursor stood on: typing that went on
 // behind the text into the next line goes on in front of what that line held, and after End on a
 // full line it goes behind the line's last blank. The editor's document after the key must then
@@ -69,6 +71,11 @@ bool IsBlank(char c) {
 
 bool BlanksOnly(const std::string& text) {
   return std::all_of(text.begin(), text.end(), IsBlank);
+}
+
+// A full line that ends in the blank it was broken at: typing after End goes behind it.
+bool EndsInTheLastColumnsBlank(const std::string& text) {
+  return text.size() == static_cast<std::size_t>(textColumns) && text.back() == ' ';
 }
 
 // Trailing empty lines are dropped below the cursor by the editor as it pleases.
@@ -171,11 +178,21 @@ Lines KeyAlone(Lines lines, const EditorState& state, const ConsoleKey& key, Typ
   const int column = state.cursorColumn;
   std::string& text = lines[at].text;
   const int length = static_cast<int>(text.size());
+  const auto removed = [&](std::size_t position) {
+    const bool hadAWord = !BlanksOnly(text);
+    text.erase(position, 1);
+    // A paragraph's last line left without a word goes, and the line above ends the paragraph.
+    const bool last = lines[at].mark == 1 || at + 1 == lines.size();
+    if (hadAWord && BlanksOnly(text) && last && at > 0 && lines[at - 1].mark != 1) {
+      lines[at - 1].mark = lines[at].mark;
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+  };
   if (key == CharacterKey(keyBackspace)) {
-    if (column > 1 && column - 1 <= length) text.erase(static_cast<std::size_t>(column - 2), 1);
+    if (column > 1 && column - 1 <= length) removed(static_cast<std::size_t>(column - 2));
   } else if (key == ExtendedKey(scanDelete)) {
     if (column <= length) {
-      text.erase(static_cast<std::size_t>(column - 1), 1);
+      removed(static_cast<std::size_t>(column - 1));
     } else if (state.cursorLine != state.lineCount && lines[at].mark == 1) {
       // Delete behind the text of a paragraph's last line joins it to the next paragraph.
       lines[at].mark = 0;
@@ -323,6 +340,14 @@ Outcome Replay(const Session& session) {
                                   ? typingAt.place
                                   : TypingPlace::AtTheCursor;
     const Lines model = KeyAlone(before, stateBefore, action.key, place);
+    // Whether the model took the key's line out: a deletion of one of its characters left fewer
+    // lines.
+    const int keyLineLength = static_cast<int>(keyLine.text.size());
+    const bool keyLineTakenOut =
+        model.size() < before.size() &&
+        ((action.key == CharacterKey(keyBackspace) && stateBefore.cursorColumn > 1 &&
+          stateBefore.cursorColumn - 1 <= keyLineLength) ||
+         (action.key == ExtendedKey(scanDelete) && stateBefore.cursorColumn <= keyLineLength));
     const bool typedBlankAtTheMargin =
         action.key == " " &&
         (stateBefore.cursorColumn == textColumns || place == TypingPlace::BehindTheLine);
@@ -336,8 +361,9 @@ Outcome Replay(const Session& session) {
       Lines after = Snapshot(doc);
       const bool deletion =
           action.key == CharacterKey(keyBackspace) || action.key == ExtendedKey(scanDelete);
-      outcome.failure = Compare(model, after, doc.state, stateBefore.cursorLine,
-                                typed && action.key[0] >= ' ', typedBlankAtTheMargin, deletion);
+      outcome.failure =
+          Compare(model, after, doc.state, stateBefore.cursorLine - (keyLineTakenOut ? 1 : 0),
+                  typed && action.key[0] >= ' ', typedBlankAtTheMargin, deletion);
       if (outcome.failure.empty()) {
         // Where the next key types. Typing behind the text that the wrap carries on into the next
         // line goes on in front of what that line held, as long as only typed keys follow.
@@ -352,9 +378,12 @@ Outcome Replay(const Session& session) {
         if (typed && ((cameDown && behindTheText && !held.empty()) ||
                       (!cameDown && place == TypingPlace::BehindCarriedText))) {
           typingAt = {TypingPlace::BehindCarriedText, doc.state.cursorLine, doc.state.cursorColumn};
-        } else if (action.key == ExtendedKey(scanEnd) &&
-                   keyLine.text.size() == static_cast<std::size_t>(textColumns) &&
-                   keyLine.text.back() == ' ') {
+        } else if (action.key == ExtendedKey(scanEnd) && EndsInTheLastColumnsBlank(keyLine.text)) {
+          typingAt = {TypingPlace::BehindTheLine, doc.state.cursorLine, doc.state.cursorColumn};
+        } else if (keyLineTakenOut &&
+                   EndsInTheLastColumnsBlank(
+                       model[static_cast<std::size_t>(stateBefore.cursorLine - 2)].text)) {
+          // The key's line went and the cursor behind the text of the line above, as after End.
           typingAt = {TypingPlace::BehindTheLine, doc.state.cursorLine, doc.state.cursorColumn};
         }
         before = std::move(after);

@@ -3,8 +3,8 @@
 //     again comes back line for line, byte for byte, and with the paragraph ends it had where
 //     its bytes tell them (the share restored is printed, with the kinds of those they do not);
 //   - a file that other programs wrapped by hand (paragraphs between empty lines, lists,
-//     headings, signatures, shopping lists) loads with an end behind each of its blocks, and no
-//     deletion puts words of two blocks on one line;
+//     headings, signatures, shopping lists) loads with an end behind each of its blocks, keeps
+//     it there through any deletion, and no deletion puts words of two blocks on one line;
 //   - keys that the dispatch table does not list, Ctrl+Left and Ctrl+Right, and control codes
 //     mixed into the typing: only a key that types a character changes the text, by that
 //     character, and a code that a save would not carry back is refused.
@@ -548,10 +548,14 @@ HandCase MakeHand(std::uint32_t seed) {
   Random random(seed);
   HandCase hand{.seed = seed, .unixFormat = random.OneIn(2)};
   hand.file = HandFileMaker(random, hand.unixFormat && random.OneIn(2), seed).Make();
+  // Now and then the deletions start behind a line's last character, where a writer corrects:
+  // drawn apart, so that each seed keeps its other keys.
+  Random ends(~seed);
   for (int count = random.Pick(10, 40); count > 0; --count) {
     hand.actions.push_back({.key = {},
                             .line = random.Pick(1, static_cast<int>(hand.file.lines.size())),
                             .column = random.Pick(1, textColumns)});
+    if (ends.OneIn(3)) hand.actions.push_back({.key = ExtendedKey(scanEnd)});
     const ConsoleKey key = random.OneIn(2) ? CharacterKey(keyBackspace) : ExtendedKey(scanDelete);
     for (int keys = random.Pick(1, 12); keys > 0; --keys)
       hand.actions.push_back({.key = key});
@@ -577,17 +581,24 @@ std::string ReplayHand(const HandCase& hand, const std::vector<Action>& actions)
     bytes += line + lineEnd;
   Fixture fixture;
   fixture.LoadBytes(bytes, hand.unixFormat ? unixTextFormat : TextFormat{});
-  // Each block's last line, as the load broke the file's lines, ends a paragraph.
-  const Lines loaded = fixture.Snapshot();
-  for (std::size_t at = 0; at + 1 < loaded.size(); ++at) {
-    const std::vector<char> here = LettersOf(loaded[at].text);
-    const std::vector<char> next = LettersOf(loaded[at + 1].text);
-    // A line without letters is a rule or a signature's mark, a block of its own.
-    const bool apart = here != next || (here.empty() && !loaded[at].text.empty()) ||
-                       (next.empty() && !loaded[at + 1].text.empty());
-    if (apart && !loaded[at].text.empty() && !loaded[at + 1].text.empty() && loaded[at].mark != 1)
-      return "line " + std::to_string(at + 1) + " runs on into another block:\n" + Drawn(loaded);
-  }
+  // Each block's last line, as the load broke the file's lines, ends a paragraph, and goes on
+  // ending it whatever the deletions: a line that runs on into another block is a merge that the
+  // next deletion with room behind it makes. In the file as loaded, a line without letters is a
+  // rule or a signature's mark, a block of its own; deletions leave such lines in any block.
+  const auto runsOn = [](const Lines& lines, bool asLoaded) -> std::string {
+    for (std::size_t at = 0; at + 1 < lines.size(); ++at) {
+      const std::vector<char> here = LettersOf(lines[at].text);
+      const std::vector<char> next = LettersOf(lines[at + 1].text);
+      const bool apart = asLoaded ? here != next || (here.empty() && !lines[at].text.empty()) ||
+                                        (next.empty() && !lines[at + 1].text.empty())
+                                  : !here.empty() && !next.empty() && here != next;
+      if (apart && !lines[at].text.empty() && !lines[at + 1].text.empty() && lines[at].mark != 1)
+        return "line " + std::to_string(at + 1) + " runs on into another block";
+    }
+    return {};
+  };
+  if (const std::string failure = runsOn(fixture.Snapshot(), true); !failure.empty())
+    return failure + ":\n" + Drawn(fixture.Snapshot());
   for (const Action& action : actions) {
     if (action.key.empty()) {
       Place(fixture, action);
@@ -606,6 +617,9 @@ std::string ReplayHand(const HandCase& hand, const std::vector<Action>& actions)
         return "a deletion put two blocks on one line\nbefore:\n" + Drawn(before) + "after:\n" +
                Drawn(fixture.Snapshot());
     }
+    if (const std::string failure = runsOn(fixture.Snapshot(), false); !failure.empty())
+      return "after a deletion " + failure + "\nbefore:\n" + Drawn(before) + "after:\n" +
+             Drawn(fixture.Snapshot());
   }
   return {};
 }

@@ -134,13 +134,14 @@ TEST(WrapScenario, InsertingIntoAFullLineWithoutABlankPushesItsLastLetterOn) {
 }
 
 TEST(WrapScenario, AWrapAboveTheEmptyLastLineKeepsIt) {
-  // Line 1 runs on into line 2, emptied by Backspace and the document's last, when it wraps again;
-  // Quick Save writes the empty lines at the end too.
+  // Line 1 runs on into line 2, the document's last, which is empty when line 1 wraps again: Del
+  // took out the blank that went down there from column 79. Quick Save writes the empty lines at
+  // the end too.
   Scenario scenario;
   scenario.startFile = "out.txt";
-  scenario.Run(line78 + "x<End>" + Repeat("<Backspace>", 7) + "<Up><End>bbbbbx<F3>");
-  EXPECT_EQ(scenario.Lines(), (std::vector<std::string>{a72 + " ", "bbbbbx ", ""}));
-  EXPECT_EQ(scenario.fake.files.Bytes("out.txt"), a72 + " \r\nbbbbbx \r\n\r\n");
+  scenario.Run(line78 + " <Del><Up><End>x<F3>");
+  EXPECT_EQ(scenario.Lines(), (std::vector<std::string>{line78 + " ", "x ", ""}));
+  EXPECT_EQ(scenario.fake.files.Bytes("out.txt"), line78 + " \r\nx \r\n\r\n");
 }
 
 TEST(WrapScenario, ACarriedTextLongerThanARecordWithTheLineBelowGoesThrough) {
