@@ -10,11 +10,6 @@
 
 namespace {
 
-const PosixFilePlace& Posix(const FilePlace& place) {
-  // Every place this host hands out is one of its own.
-  return dynamic_cast<const PosixFilePlace&>(place);
-}
-
 FileDescriptor SameDirectory(SystemCalls& calls, const SaveTarget& target) {
   FileDescriptor directory{calls, calls.Duplicate(target.directory.get())};
   if (!directory.IsOpen()) RaiseErrno(errno);
@@ -45,8 +40,13 @@ PosixFilePlace::PosixFilePlace(SaveTarget target, std::uint32_t user) : target_(
   }
 }
 
+const SaveTarget& TargetOf(const FilePlace& place) {
+  // Every place this host hands out is one of its own.
+  return dynamic_cast<const PosixFilePlace&>(place).target();
+}
+
 std::unique_ptr<PosixFilePlace> LookAgain(SystemCalls& calls, const FilePlace& place) {
-  const SaveTarget& found = Posix(place).target();
+  const SaveTarget& found = TargetOf(place);
   // A directory removed since can hold no file: its path, if anything has it, is another's now.
   FileStatus directory;
   if (calls.FStat(found.directory.get(), directory) != 0) RaiseErrno(errno);
@@ -75,7 +75,7 @@ std::unique_ptr<PosixFilePlace> LookAgain(SystemCalls& calls, const FilePlace& p
 }
 
 SaveTarget TargetNow(SystemCalls& calls, const FilePlace& place, Holds holds) {
-  const SaveTarget& found = Posix(place).target();
+  const SaveTarget& found = TargetOf(place);
   SaveTarget now{SameDirectory(calls, found), found.name, found.path,
                  StatusBeside(calls, found, found.name)};
   if (now.status.has_value() != found.status.has_value()) Raise(ErrorCode::PathFileAccessError);

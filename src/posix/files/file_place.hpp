@@ -25,6 +25,9 @@ class PosixFilePlace : public FilePlace {
   std::optional<FileSeen> seen_;
 };
 
+// The target a place of this host holds, as its look found it.
+const SaveTarget& TargetOf(const FilePlace& place);
+
 // The place's name looked up again in its directory, as Files::FindAgain says.
 std::unique_ptr<PosixFilePlace> LookAgain(SystemCalls& calls, const FilePlace& place);
 

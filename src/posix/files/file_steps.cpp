@@ -8,7 +8,6 @@
 #include <random>
 #include <vector>
 
-#include "posix/files/safe_files.hpp"
 #include "posix/system/errno_codes.hpp"
 
 namespace {
@@ -34,7 +33,8 @@ constexpr std::size_t asideExtra = asideMark.size() + 20 + 1 + randomLength;
 // number chosen at random, so that planted names cannot run the series out.
 constexpr std::uint64_t countedBackups = 1000;
 constexpr std::uint64_t largestBackupNumber = 999'999'999;
-// Names taken by others between the look and the rename before a backup gives up.
+// Names taken by others between the look and the create or rename before a sibling or a backup
+// gives up.
 constexpr int maxNameRaces = 100;
 
 // A hash of the whole name for a name cut short: FNV-1a, 64 bits, in 16 hexadecimal digits.
@@ -261,6 +261,13 @@ SaveTarget ResolveTarget(SystemCalls& calls, const std::string& name, LastLink l
   return {std::move(directory), ".", directoryPath.empty() ? "." : directoryPath, status};
 }
 
+FileDescriptor OpenFound(SystemCalls& calls, int directory, const std::string& name,
+                         OpenAccess access) {
+  return FileDescriptor{
+      calls,
+      calls.OpenAt(directory, name, {.access = access, .noFollow = true, .nonBlocking = true})};
+}
+
 int WriteAll(SystemCalls& calls, int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const long count = calls.Write(fd, bytes.data(), bytes.size());
@@ -361,7 +368,8 @@ std::pair<PendingFile, FileDescriptor> CreateSibling(SystemCalls& calls, const S
       return {PendingFile{calls, target.directory.get(), std::move(name)},
               FileDescriptor{calls, fd}};
     }
-    if (errno != EEXIST || attempt == 100) RaiseFileError(calls, errno, target.Beside(name));
+    if (errno != EEXIST || attempt == maxNameRaces)
+      RaiseFileError(calls, errno, target.Beside(name));
   }
 }
 
@@ -394,21 +402,27 @@ bool IsWorkingFileName(std::string_view name) {
   return IsTemporaryName(name) || IsAsideName(name);
 }
 
-std::string FreeBackupName(SystemCalls& calls, const SaveTarget& target) {
+FreeBackup FirstFreeBackup(SystemCalls& calls, const SaveTarget& target) {
   std::random_device entropy;
   std::uniform_int_distribution<std::uint64_t> pick(countedBackups, largestBackupNumber);
-  for (std::uint64_t tried = 0;; ++tried) {
-    // As many random numbers as counted ones before a directory is given up: it would have to
-    // hold nearly every one of the numbers.
-    if (tried >= 2 * countedBackups) Raise(ErrorCode::PathFileAccessError);
+  // As many random numbers as counted ones before a directory is given up: it would have to hold
+  // nearly every one of the numbers.
+  for (std::uint64_t tried = 0; tried < 2 * countedBackups; ++tried) {
     const std::uint64_t number = tried < countedBackups ? tried : pick(entropy);
     std::string candidate = BackupCandidate(target.name, number);
     FileStatus status;
-    if (calls.StatAt(target.directory.get(), candidate, status) != 0) {
-      if (errno == ENOENT) return candidate;
-      RaiseFileError(calls, errno, target.Beside(candidate));
-    }
+    if (calls.StatAt(target.directory.get(), candidate, status) == 0) continue;
+    if (errno == ENOENT) return {.name = std::move(candidate), .error = 0, .looked = {}};
+    return {.name = {}, .error = errno, .looked = std::move(candidate)};
   }
+  return {};
+}
+
+std::string FreeBackupName(SystemCalls& calls, const SaveTarget& target) {
+  FreeBackup free = FirstFreeBackup(calls, target);
+  if (!free.name.empty()) return std::move(free.name);
+  if (free.error != 0) RaiseFileError(calls, free.error, target.Beside(free.looked));
+  Raise(ErrorCode::PathFileAccessError);
 }
 
 std::string TakeBackupName(SystemCalls& calls, const SaveTarget& target, const std::string& from) {

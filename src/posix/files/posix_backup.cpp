@@ -1,4 +1,4 @@
-// The identity of a file by name, and the backup of a file kept before its first save.
+// The backup of a file kept before a save replaces it, and the name it takes.
 #include "posix/files/posix_files.hpp"
 
 #include <cerrno>
@@ -12,25 +12,15 @@
 #include "posix/files/safe_files.hpp"
 #include "posix/system/errno_codes.hpp"
 
-std::optional<FileIdentity> PosixFiles::IdentityOf(const std::string& name) {
-  FileStatus status;
-  if (name.empty()) return std::nullopt;
-  if (calls_.Stat(name, status) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    RaiseFileError(calls_, errno, name);
-  }
-  return FileIdentity{.device = status.device, .inode = status.inode};
-}
-
 std::string PosixFiles::KeepBackup(const std::string& name) {
   if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
-  // By the rules the save that follows walks the name by, so that a link it refuses gets no copy
-  // made through it either; the copy lies beside the file itself, as the save's own files do.
-  return KeepBackupAt(ResolveTarget(calls_, name));
-}
-
-std::string PosixFiles::KeepBackup(const FilePlace& place) {
-  return KeepBackupAt(TargetNow(calls_, place, Holds::Unchanged));
+  // By the rules a save walks the name by, so that a link it refuses gets no copy made through
+  // it either; the copy lies beside the file itself, as the save's own files do.
+  const SaveTarget target = ResolveTarget(calls_, name);
+  if (!target.status) RaiseFileError(calls_, ENOENT, target.path);
+  // What killed backups or saves of the file left beside it goes first.
+  TidyBeside(target);
+  return KeepBackupAt(target);
 }
 
 std::string PosixFiles::KeepBackupAt(const SaveTarget& target) {
@@ -39,8 +29,6 @@ std::string PosixFiles::KeepBackupAt(const SaveTarget& target) {
   const FileStatus& status = original.status;
   // The work file is no file to save over, nor to copy.
   if (IsOpenRecordFile(status)) Raise(ErrorCode::FileAlreadyOpen);
-  // What killed backups or saves of the file left beside it goes first.
-  TidyBeside(target);
 
   ReplacementFile copy{calls_, target, privatePermissions};
   const std::string backupPath = target.Beside(BackupCandidate(target.name, 0));
@@ -57,15 +45,11 @@ std::string PosixFiles::KeepBackupAt(const SaveTarget& target) {
   return target.Beside(backup);
 }
 
-std::string PosixFiles::NextBackupName(const std::string& name) {
-  // Only a help for the words of a notice: where the name cannot be walked, the backup itself
-  // says why.
-  try {
-    const SaveTarget target = ResolveTarget(calls_, name);
-    return target.Beside(FreeBackupName(calls_, target));
-  } catch (const Error&) {
-    return {};
-  }
+std::string PosixFiles::NextBackupName(const FilePlace& place) {
+  // In the directory the file was found in, never walked again.
+  const SaveTarget& target = TargetOf(place);
+  const FreeBackup free = FirstFreeBackup(calls_, target);
+  return free.name.empty() ? std::string{} : target.Beside(free.name);
 }
 
 bool PosixFiles::IsWorkingName(const std::string& name) {

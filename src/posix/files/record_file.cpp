@@ -21,6 +21,12 @@ namespace {
   Raise(ErrorCode::PermissionDenied);
 }
 
+// Raises PermissionDenied while another program holds the file's lock. A file system that keeps
+// no locks cannot have a holder either, so only a lock that someone else holds counts.
+void CheckNotHeld(SystemCalls& calls, int fd) {
+  if (calls.LockExclusive(fd) != 0 && errno == EWOULDBLOCK) Raise(ErrorCode::PermissionDenied);
+}
+
 }  // namespace
 
 class PosixRecordFile : public RecordFile {
@@ -85,11 +91,7 @@ std::unique_ptr<RecordFile> PosixFiles::CreateRecordFile(const std::string& name
           {.access = OpenAccess::ReadWrite, .create = true, .exclusive = true, .noFollow = true},
           privatePermissions)};
   if (!fd.IsOpen()) RaiseFileError(calls_, errno, name);
-  // A file system that keeps no locks cannot have a holder either, so only a lock that someone
-  // else holds counts.
-  if (calls_.LockExclusive(fd.get()) != 0 && errno == EWOULDBLOCK) {
-    Raise(ErrorCode::PermissionDenied);
-  }
+  CheckNotHeld(calls_, fd.get());
   // The document's text is the user's alone, whatever the umask would let others see.
   SetExactPermissions(calls_, fd.get(), privatePermissions);
   // Every key reads records it has just written; without this each such read would also write
@@ -115,9 +117,7 @@ void PosixFiles::DeleteIfExists(const std::string& name) {
       if (error == ENOENT) return;
       RaiseHeldByAnother(error);
     }
-    if (calls_.LockExclusive(fd.get()) != 0 && errno == EWOULDBLOCK) {
-      Raise(ErrorCode::PermissionDenied);
-    }
+    CheckNotHeld(calls_, fd.get());
     if ((status.permissions & anyWriteBit) == 0) Raise(ErrorCode::PathFileAccessError);
     if (calls_.AccessWrite(name) != 0) RaiseFileError(calls_, errno, name);
   }
@@ -130,8 +130,6 @@ std::unique_ptr<RecordFile> PosixFiles::OpenRecordFile(const std::string& name) 
   // Whoever keeps it from us may be using it, as for a deletion.
   OpenedFile opened = OpenTrustedFile(calls_, target, RaiseHeldByAnother);
   if (!opened.fd.IsOpen()) return nullptr;
-  if (calls_.LockExclusive(opened.fd.get()) != 0 && errno == EWOULDBLOCK) {
-    Raise(ErrorCode::PermissionDenied);
-  }
+  CheckNotHeld(calls_, opened.fd.get());
   return std::make_unique<PosixRecordFile>(*this, std::move(opened.fd), opened.status);
 }

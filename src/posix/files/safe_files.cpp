@@ -34,13 +34,6 @@ void SetExactPermissions(SystemCalls& calls, int fd, std::uint32_t permissions) 
   if (status.permissions != permissions && calls.FChmod(fd, permissions) != 0) RaiseErrno(errno);
 }
 
-FileDescriptor OpenFound(SystemCalls& calls, int directory, const std::string& name,
-                         OpenAccess access) {
-  return FileDescriptor{
-      calls,
-      calls.OpenAt(directory, name, {.access = access, .noFollow = true, .nonBlocking = true})};
-}
-
 OpenedFile OpenFoundRegularFile(SystemCalls& calls, const SaveTarget& target, OpenAccess access) {
   OpenedFile opened{OpenFound(calls, target.directory.get(), target.name, access), {}};
   if (!opened.fd.IsOpen()) {

@@ -26,12 +26,6 @@ void CheckMayWrite(SystemCalls& calls, const SaveTarget& target);
 // Gives a file just created exactly `permissions`, whatever the umask took from them.
 void SetExactPermissions(SystemCalls& calls, int fd, std::uint32_t permissions);
 
-// Opens `name` in `directory` as every file found by a name is opened: never through a symbolic
-// link that it is, and without blocking, so that a FIFO with no writer or a device that waits
-// cannot hold the editor. A descriptor that is not open, errno set, when that fails.
-FileDescriptor OpenFound(SystemCalls& calls, int directory, const std::string& name,
-                         OpenAccess access = OpenAccess::ReadOnly);
-
 // A file opened by the safe opens below, and what it is.
 struct OpenedFile {
   FileDescriptor fd;

@@ -27,7 +27,7 @@ namespace {
 
 using namespace file_test;
 
-void Save(Files& files, const std::string& name, const std::string& bytes) {
+void Save(PosixFiles& files, const std::string& name, const std::string& bytes) {
   auto sink = files.CreateTextFile(name);
   sink->Write(bytes);
   sink->Commit();
@@ -333,21 +333,6 @@ TEST_F(BackupTest, AFileWrittenInPlaceKeepsItsIdentityForTheNextSave) {
   ASSERT_EQ(stat("f.txt", &status), 0);
   EXPECT_EQ(status.st_ino, inode);
   EXPECT_EQ(scenario.farewell, "Kept the file as it was before the first save in f.txt~");
-}
-
-TEST_F(BackupTest, IdentityIsTheFileThroughAnyName) {
-  WriteFile("f", "text");
-  fs::create_hard_link("f", "hard");
-  fs::create_symlink("f", "soft");
-  WriteFile("g", "text");
-  const auto identity = files.IdentityOf("f");
-  ASSERT_TRUE(identity);
-  EXPECT_EQ(files.IdentityOf("hard"), identity);
-  EXPECT_EQ(files.IdentityOf("soft"), identity);
-  EXPECT_EQ(files.IdentityOf("./f"), identity);
-  EXPECT_NE(files.IdentityOf("g"), identity);
-  EXPECT_EQ(files.IdentityOf("missing"), std::nullopt);
-  EXPECT_EQ(files.IdentityOf("missing/f"), std::nullopt);
 }
 
 }  // namespace

@@ -144,10 +144,13 @@ class Swapper {
   pid_t child_ = -1;
 };
 
-void Save(Files& files, const FilePlace& place, const std::string& bytes) {
-  auto sink = files.CreateTextFile(place);
-  sink->Write(bytes);
-  sink->Commit();
+// Returns the backup's name, when one is kept first.
+std::string Save(Files& files, const FilePlace& place, const std::string& bytes,
+                 Files::BackupFirst backup = Files::BackupFirst::No) {
+  Files::SaveStart start = files.StartSave(place, backup);
+  start.sink->Write(bytes);
+  start.sink->Commit();
+  return start.backup;
 }
 
 // The victim by the parameter's name, with a private directory, a directory of a group the
@@ -279,9 +282,9 @@ TEST_P(SavedFileAttack, AnotherUsersFileIsToldAndItsBackupIsTheVictimsAlone) {
                        const std::unique_ptr<FilePlace> place = files.FindFile("shared/out.txt");
                        if (!place->Seen() || !place->Seen()->othersOwn)
                          Raise(ErrorCode::DeviceIoError);
-                       if (files.KeepBackup(*place) != "shared/out.txt~")
+                       if (Save(files, *place, "TOP SECRET\r\n", Files::BackupFirst::Yes) !=
+                           "shared/out.txt~")
                          Raise(ErrorCode::DeviceIoError);
-                       Save(files, *place, "TOP SECRET\r\n");
                      }),
             std::nullopt);
   struct stat status {};
@@ -397,7 +400,8 @@ TEST_F(FilePlaceTest, ALookAgainStaysInTheDirectoryFound) {
   ASSERT_EQ(unlink("docs/b.txt"), 0);
   WriteFile("docs/b.txt", "another\r\n");
   EXPECT_EQ(RaisedCode([&] { Save(files, *beside, "x\r\n"); }), ErrorCode::PathFileAccessError);
-  EXPECT_EQ(RaisedCode([&] { files.KeepBackup(*beside); }), ErrorCode::PathFileAccessError);
+  EXPECT_EQ(RaisedCode([&] { files.StartSave(*beside, Files::BackupFirst::Yes); }),
+            ErrorCode::PathFileAccessError);
   EXPECT_EQ(Contents("docs/b.txt"), "another\r\n");
 
   fs::remove_all("docs");

@@ -28,7 +28,7 @@ namespace {
 
 using namespace file_test;
 
-void Save(Files& files, const std::string& name, const std::string& bytes) {
+void Save(PosixFiles& files, const std::string& name, const std::string& bytes) {
   auto sink = files.CreateTextFile(name);
   for (std::size_t at = 0; at < bytes.size(); at += 4096)
     sink->Write(bytes.substr(at, 4096));

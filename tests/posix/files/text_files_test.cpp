@@ -33,7 +33,7 @@ std::string ReadAll(TextSource& source, std::size_t bufferSize) {
   return text;
 }
 
-void Save(Files& files, const std::string& name, const std::string& bytes) {
+void Save(PosixFiles& files, const std::string& name, const std::string& bytes) {
   auto sink = files.CreateTextFile(name);
   sink->Write(bytes);
   sink->Commit();
@@ -360,7 +360,7 @@ TEST_F(TextFilesTest, AnAbandonedSaveLeavesEverythingAsItWas) {
   const Snapshot before = TakeSnapshot(".");
   for (const char* name : {"one.txt", "two.txt", "absent.txt"}) {
     SCOPED_TRACE(name);
-    for (auto create : {&Files::CreateTextFile, &Files::CreateNewTextFile}) {
+    for (auto create : {&PosixFiles::CreateTextFile, &PosixFiles::CreateNewTextFile}) {
       auto sink = (files.*create)(name);
       if (!sink) continue;
       sink->Write(LargeText());
