@@ -172,7 +172,10 @@ FreeBackup FirstFreeBackup(SystemCalls& calls, const SaveTarget& target);
 std::string FreeBackupName(SystemCalls& calls, const SaveTarget& target);
 
 // Gives the file `from` of the target's directory the first free backup name without replacing
-// anything, choosing again when another takes a name meanwhile; returns that name.
+// anything, choosing again when another takes a name meanwhile; returns that name, or, empty, why
+// none was taken (as FirstFreeBackup says it). TakeBackupName raises that failure.
+FreeBackup TakeFreeBackupName(SystemCalls& calls, const SaveTarget& target,
+                              const std::string& from);
 std::string TakeBackupName(SystemCalls& calls, const SaveTarget& target, const std::string& from);
 
 // What killed saves of the target left beside it, as far as this user made it and no running

@@ -1,6 +1,5 @@
 // The backup kept before the first save over a file: its name beside the file, never over
-// anything, a whole copy with the file's mode whenever it is killed, and a
-// file's identity by name.
+// anything, and a whole copy with the file's mode whenever it is killed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -137,6 +136,13 @@ TEST_F(BackupTest, AFailedBackupLeavesNothingBehind) {
   const Snapshot before = TakeSnapshot(".");
   EXPECT_TRUE(RaisedAsNobody([&] { files.KeepBackup("locked/f"); }));
   EXPECT_EQ(TakeSnapshot("."), before);
+  // A save that cannot replace its file keeps no backup of it first either.
+  WriteFile("read-only", "as it was\n", 0444);
+  const Snapshot readOnly = TakeSnapshot(".");
+  EXPECT_EQ(
+      RaisedCode([&] { files.StartSave(*files.FindFile("read-only"), Files::BackupFirst::Yes); }),
+      ErrorCode::PathFileAccessError);
+  EXPECT_EQ(TakeSnapshot("."), readOnly);
 }
 
 // The first save over a file that did not load whole is a backup and then the save. Killed at any
