@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <utility>
 
-#include "posix/files/posix_files.hpp"
 #include "posix/files/safe_files.hpp"
 #include "posix/system/errno_codes.hpp"
 
@@ -90,20 +89,4 @@ SaveTarget TargetNow(SystemCalls& calls, const FilePlace& place, Holds holds) {
   }
   if (!same) Raise(ErrorCode::PathFileAccessError);
   return now;
-}
-
-std::unique_ptr<FilePlace> PosixFiles::FindFile(const std::string& name) {
-  if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
-  return RefuseRecordFile(
-      std::make_unique<PosixFilePlace>(ResolveTarget(calls_, name), calls_.EffectiveUser()));
-}
-
-std::unique_ptr<FilePlace> PosixFiles::FindAgain(const FilePlace& place) {
-  return RefuseRecordFile(LookAgain(calls_, place));
-}
-
-std::unique_ptr<FilePlace> PosixFiles::RefuseRecordFile(std::unique_ptr<PosixFilePlace> place) {
-  const std::optional<FileStatus>& status = place->target().status;
-  if (status && IsOpenRecordFile(*status)) Raise(ErrorCode::FileAlreadyOpen);
-  return place;
 }

@@ -1,5 +1,6 @@
-// The work file on the host's disk: a record file locked for as long as it is open, which no text
-// file may be, and deleted only when no other editor can be using it.
+// The work file on the host's disk, every call through the system-call seam.
+#include "posix/files/record_file.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <limits>
@@ -7,7 +8,6 @@
 #include <utility>
 
 #include "posix/files/file_steps.hpp"
-#include "posix/files/posix_files.hpp"
 #include "posix/files/safe_files.hpp"
 #include "posix/system/errno_codes.hpp"
 
@@ -27,27 +27,19 @@ void CheckNotHeld(SystemCalls& calls, int fd) {
   if (calls.LockExclusive(fd) != 0 && errno == EWOULDBLOCK) Raise(ErrorCode::PermissionDenied);
 }
 
-}  // namespace
-
 class PosixRecordFile : public RecordFile {
  public:
-  PosixRecordFile(PosixFiles& files, FileDescriptor fd, FileStatus identity)
-      : files_(files), fd_(std::move(fd)), identity_(identity) {
-    files_.recordFiles_.push_back(identity_);
+  PosixRecordFile(SystemCalls& calls, OpenRecordFiles& open, FileDescriptor fd, FileStatus identity)
+      : calls_(calls), open_(open), fd_(std::move(fd)), identity_(identity) {
+    open_.Add(identity_);
   }
-  ~PosixRecordFile() override {
-    auto& open = files_.recordFiles_;
-    const auto found = std::find_if(open.begin(), open.end(), [&](const FileStatus& status) {
-      return status.SameFileAs(identity_);
-    });
-    if (found != open.end()) open.erase(found);
-  }
+  ~PosixRecordFile() override { open_.Remove(identity_); }
 
   std::size_t ReadAt(std::uint64_t offset, std::span<char> buffer) override {
     CheckRange(offset, buffer.size());
     // A regular file gives fewer bytes than asked only at its end, so one read tells all.
     for (;;) {
-      const long count = files_.calls_.PRead(fd_.get(), buffer.data(), buffer.size(), offset);
+      const long count = calls_.PRead(fd_.get(), buffer.data(), buffer.size(), offset);
       if (count >= 0) return static_cast<std::size_t>(count);
       if (errno != EINTR) RaiseErrno(errno);
     }
@@ -55,13 +47,13 @@ class PosixRecordFile : public RecordFile {
 
   void WriteAt(std::uint64_t offset, std::string_view bytes) override {
     CheckRange(offset, bytes.size());
-    if (const int error = PWriteAll(files_.calls_, fd_.get(), bytes, offset); error != 0) {
+    if (const int error = PWriteAll(calls_, fd_.get(), bytes, offset); error != 0) {
       RaiseErrno(error);
     }
   }
 
   void Flush() override {
-    while (files_.calls_.DataSync(fd_.get()) != 0) {
+    while (calls_.DataSync(fd_.get()) != 0) {
       if (errno != EINTR) RaiseErrno(errno);
     }
   }
@@ -72,64 +64,79 @@ class PosixRecordFile : public RecordFile {
     if (offset > limit || length > limit - offset) Raise(ErrorCode::BadRecordNumber);
   }
 
-  PosixFiles& files_;
+  SystemCalls& calls_;
+  OpenRecordFiles& open_;
   // Holds the lock for as long as the file is open.
   FileDescriptor fd_;
   FileStatus identity_;
 };
 
-bool PosixFiles::IsOpenRecordFile(const FileStatus& status) const {
-  return std::any_of(recordFiles_.begin(), recordFiles_.end(),
+}  // namespace
+
+bool OpenRecordFiles::Holds(const FileStatus& status) const {
+  return std::any_of(open_.begin(), open_.end(),
                      [&](const FileStatus& open) { return open.SameFileAs(status); });
 }
 
-std::unique_ptr<RecordFile> PosixFiles::CreateRecordFile(const std::string& name) {
+void OpenRecordFiles::Refuse(const FileStatus& status) const {
+  if (Holds(status)) Raise(ErrorCode::FileAlreadyOpen);
+}
+
+void OpenRecordFiles::Remove(const FileStatus& status) {
+  const auto found = std::find_if(open_.begin(), open_.end(),
+                                  [&](const FileStatus& open) { return open.SameFileAs(status); });
+  if (found != open_.end()) open_.erase(found);
+}
+
+std::unique_ptr<RecordFile> CreateRecordFileAt(SystemCalls& calls, OpenRecordFiles& open,
+                                               const std::string& name) {
   FileDescriptor fd{
-      calls_,
-      calls_.Open(
+      calls,
+      calls.Open(
           name,
           {.access = OpenAccess::ReadWrite, .create = true, .exclusive = true, .noFollow = true},
           privatePermissions)};
-  if (!fd.IsOpen()) RaiseFileError(calls_, errno, name);
-  CheckNotHeld(calls_, fd.get());
+  if (!fd.IsOpen()) RaiseFileError(calls, errno, name);
+  CheckNotHeld(calls, fd.get());
   // The document's text is the user's alone, whatever the umask would let others see.
-  SetExactPermissions(calls_, fd.get(), privatePermissions);
+  SetExactPermissions(calls, fd.get(), privatePermissions);
   // Every key reads records it has just written; without this each such read would also write
   // the file's access time. A file system that refuses it only costs that time.
-  calls_.StopAccessTimes(fd.get());
+  calls.StopAccessTimes(fd.get());
   FileStatus identity;
-  if (calls_.FStat(fd.get(), identity) != 0) RaiseErrno(errno);
-  return std::make_unique<PosixRecordFile>(*this, std::move(fd), identity);
+  if (calls.FStat(fd.get(), identity) != 0) RaiseErrno(errno);
+  return std::make_unique<PosixRecordFile>(calls, open, std::move(fd), identity);
 }
 
-void PosixFiles::DeleteIfExists(const std::string& name) {
+void DeleteUnlessHeld(SystemCalls& calls, const std::string& name) {
   FileStatus status;
-  if (calls_.LStat(name, status) != 0) {
+  if (calls.LStat(name, status) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return;
-    RaiseFileError(calls_, errno, name);
+    RaiseFileError(calls, errno, name);
   }
   // Only a regular file can be another editor's work file; opening anything else (a device, a
   // pipe) could have effects of its own, and a link is removed, never followed.
   if (status.kind == FileKind::Regular) {
-    FileDescriptor fd{calls_, calls_.Open(name, {.noFollow = true, .nonBlocking = true})};
+    FileDescriptor fd{calls, calls.Open(name, {.noFollow = true, .nonBlocking = true})};
     if (!fd.IsOpen()) {
       const int error = errno;
       if (error == ENOENT) return;
       RaiseHeldByAnother(error);
     }
-    CheckNotHeld(calls_, fd.get());
+    CheckNotHeld(calls, fd.get());
     if ((status.permissions & anyWriteBit) == 0) Raise(ErrorCode::PathFileAccessError);
-    if (calls_.AccessWrite(name) != 0) RaiseFileError(calls_, errno, name);
+    if (calls.AccessWrite(name) != 0) RaiseFileError(calls, errno, name);
   }
-  if (calls_.Unlink(name) != 0) RaiseFileError(calls_, errno, name);
+  if (calls.Unlink(name) != 0) RaiseFileError(calls, errno, name);
 }
 
-std::unique_ptr<RecordFile> PosixFiles::OpenRecordFile(const std::string& name) {
-  const SaveTarget target = ResolveTarget(calls_, name, LastLink::TakenAsItIs);
+std::unique_ptr<RecordFile> OpenRecordFileAt(SystemCalls& calls, OpenRecordFiles& open,
+                                             const std::string& name) {
+  const SaveTarget target = ResolveTarget(calls, name, LastLink::TakenAsItIs);
   if (!target.status) return nullptr;
   // Whoever keeps it from us may be using it, as for a deletion.
-  OpenedFile opened = OpenTrustedFile(calls_, target, RaiseHeldByAnother);
+  OpenedFile opened = OpenTrustedFile(calls, target, RaiseHeldByAnother);
   if (!opened.fd.IsOpen()) return nullptr;
-  CheckNotHeld(calls_, opened.fd.get());
-  return std::make_unique<PosixRecordFile>(*this, std::move(opened.fd), opened.status);
+  CheckNotHeld(calls, opened.fd.get());
+  return std::make_unique<PosixRecordFile>(calls, open, std::move(opened.fd), opened.status);
 }

@@ -1,5 +1,6 @@
-// Text files on the host's disk: read without blocking, and saved without ever destroying the file
-// they replace, even when the program dies in the middle.
+// Text files on the host's disk, every call through the system-call seam.
+#include "posix/files/text_files.hpp"
+
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -7,7 +8,6 @@
 
 #include "posix/files/file_place.hpp"
 #include "posix/files/file_steps.hpp"
-#include "posix/files/posix_files.hpp"
 #include "posix/files/safe_files.hpp"
 #include "posix/system/errno_codes.hpp"
 
@@ -224,97 +224,45 @@ class InPlaceSink : public BufferedSink {
 
 }  // namespace
 
-std::unique_ptr<TextSource> PosixFiles::OpenTextFile(const std::string& name) {
-  if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
-  return OpenTextAt(ResolveTarget(calls_, name));
-}
-
-std::unique_ptr<TextSource> PosixFiles::OpenTextFile(const FilePlace& place) {
-  return OpenTextAt(TargetNow(calls_, place, Holds::SameFile));
-}
-
-// By the walk a save makes, so that a load reads only what a save of it would write.
-std::unique_ptr<TextSource> PosixFiles::OpenTextAt(SaveTarget target) {
-  if (!target.status) RaiseFileError(calls_, ENOENT, target.path);
+void CheckReadable(SystemCalls& calls, const OpenRecordFiles& records, const SaveTarget& target) {
+  if (!target.status) RaiseFileError(calls, ENOENT, target.path);
   // Nothing but a regular file is opened: a device is never touched.
   if (target.status->kind != FileKind::Regular) Raise(ErrorCode::PathFileAccessError);
-  if (IsOpenRecordFile(*target.status)) Raise(ErrorCode::FileAlreadyOpen);
-  // What killed saves of the file left beside it, before it is read.
-  TidyBeside(target);
+  records.Refuse(*target.status);
+}
+
+std::unique_ptr<TextSource> OpenTextSource(SystemCalls& calls, const OpenRecordFiles& records,
+                                           const SaveTarget& target) {
   // Without blocking, so that a file swapped for a FIFO with no writer or a device that waits
   // cannot hold the editor.
-  OpenedFile opened = OpenFoundRegularFile(calls_, target, OpenAccess::ReadOnly);
-  if (IsOpenRecordFile(opened.status)) Raise(ErrorCode::FileAlreadyOpen);
-  if (calls_.ClearNonBlocking(opened.fd.get()) != 0) RaiseErrno(errno);
-  return std::make_unique<PosixTextSource>(calls_, std::move(opened.fd),
-                                           SeenOf(opened.status, calls_.EffectiveUser()));
+  OpenedFile opened = OpenFoundRegularFile(calls, target, OpenAccess::ReadOnly);
+  records.Refuse(opened.status);
+  if (calls.ClearNonBlocking(opened.fd.get()) != 0) RaiseErrno(errno);
+  return std::make_unique<PosixTextSource>(calls, std::move(opened.fd),
+                                           SeenOf(opened.status, calls.EffectiveUser()));
 }
 
-std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const std::string& name) {
-  if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
-  SaveTarget target = ResolveTarget(calls_, name);
-  CheckReplaceable(target);
-  TidyBeside(target);
-  return CreateTextAt(std::move(target));
-}
-
-Files::SaveStart PosixFiles::StartSave(const FilePlace& place, BackupFirst backup) {
-  // Looked at once for all the steps, and the directory scanned once.
-  SaveTarget target = TargetNow(calls_, place, Holds::Unchanged);
-  CheckReplaceable(target);
-  TidyBeside(target);
-  SaveStart start;
-  if (backup == BackupFirst::Yes && target.status) start.backup = KeepBackupAt(target);
-  start.sink = CreateTextAt(std::move(target));
-  start.cutShort = TakeCutShortSaves();
-  return start;
-}
-
-void PosixFiles::CheckReplaceable(const SaveTarget& target) {
+void CheckReplaceable(SystemCalls& calls, const OpenRecordFiles& records,
+                      const SaveTarget& target) {
   if (!target.status) return;
   if (target.status->kind != FileKind::Regular) Raise(ErrorCode::PathFileAccessError);
-  if (IsOpenRecordFile(*target.status)) Raise(ErrorCode::FileAlreadyOpen);
-  CheckMayWrite(calls_, target);
+  records.Refuse(*target.status);
+  CheckMayWrite(calls, target);
 }
 
-std::unique_ptr<TextSink> PosixFiles::CreateTextAt(SaveTarget target) {
-  if (!target.status) {
-    ReplacementFile file{calls_, target, privatePermissions};
-    return std::make_unique<RenameOverSink>(calls_, std::move(target), std::move(file),
-                                            0666 & ~calls_.CreationMask(), Naming::OverTarget);
-  }
-  const FileStatus old = *target.status;
-  if (old.linkCount == 1) {
-    ReplacementFile file{calls_, target, privatePermissions};
-    FileStatus created;
-    if (calls_.FStat(file.fd(), created) != 0) RaiseErrno(errno);
-    bool ownerKept = true;
-    if (created.owner != old.owner || created.group != old.group) {
-      if (calls_.FChown(file.fd(), old.owner, old.group) != 0) {
-        if (errno != EPERM) RaiseErrno(errno);
-        ownerKept = false;
-      }
-    }
-    // The mode at Commit, after the owner, which would clear set-id bits given before it.
-    if (ownerKept) {
-      return std::make_unique<RenameOverSink>(calls_, std::move(target), std::move(file),
-                                              old.permissions, Naming::OverTarget);
-    }
-  }
-  return CreateInPlace(std::move(target));
-}
+namespace {
 
 // Written in place, so that every link and the owner stay. The old text goes first to a copy aside
 // that is whole on the disk, under a name that says what it holds, before the target's first
 // byte changes: a save killed at any point leaves it there for the next one to keep.
-std::unique_ptr<TextSink> PosixFiles::CreateInPlace(SaveTarget target) {
-  OpenedFile opened = OpenFoundRegularFile(calls_, target, OpenAccess::ReadWrite);
-  if (calls_.ClearNonBlocking(opened.fd.get()) != 0) RaiseErrno(errno);
+std::unique_ptr<TextSink> CreateInPlace(SystemCalls& calls, SaveTarget target) {
+  OpenedFile opened = OpenFoundRegularFile(calls, target, OpenAccess::ReadWrite);
+  if (calls.ClearNonBlocking(opened.fd.get()) != 0) RaiseErrno(errno);
   // The user's alone, as a file the next save can trust: readable by no more people than the
   // target either way.
-  ReplacementFile copy{calls_, target, privatePermissions};
+  ReplacementFile copy{calls, target, privatePermissions};
   std::uint64_t copied = 0;
-  if (const int error = CopyContents(calls_, opened.fd.get(), copy.fd(), copied); error != 0) {
+  if (const int error = CopyContents(calls, opened.fd.get(), copy.fd(), copied); error != 0) {
     RaiseErrno(error);
   }
   // Only a whole copy has the name that a later save keeps.
@@ -323,18 +271,43 @@ std::unique_ptr<TextSink> PosixFiles::CreateInPlace(SaveTarget target) {
       [](int error, ReplaceStep) { RaiseErrno(error); },
       AsideName(target.name, target.status->inode));
   FileDescriptor asideFd = copy.TakeDescriptor();
-  return std::make_unique<InPlaceSink>(calls_, std::move(target), std::move(opened.fd), aside,
+  return std::make_unique<InPlaceSink>(calls, std::move(target), std::move(opened.fd), aside,
                                        std::move(asideFd));
 }
 
-std::unique_ptr<TextSink> PosixFiles::CreateNewTextFile(const std::string& name) {
-  if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
-  SaveTarget target = ResolveTarget(calls_, name, LastLink::TakenAsItIs);
-  if (target.status) return nullptr;
-  TidyBeside(target);
+}  // namespace
+
+std::unique_ptr<TextSink> CreateTextSink(SystemCalls& calls, SaveTarget target) {
+  if (!target.status) {
+    ReplacementFile file{calls, target, privatePermissions};
+    return std::make_unique<RenameOverSink>(calls, std::move(target), std::move(file),
+                                            0666 & ~calls.CreationMask(), Naming::OverTarget);
+  }
+  const FileStatus old = *target.status;
+  if (old.linkCount == 1) {
+    ReplacementFile file{calls, target, privatePermissions};
+    FileStatus created;
+    if (calls.FStat(file.fd(), created) != 0) RaiseErrno(errno);
+    bool ownerKept = true;
+    if (created.owner != old.owner || created.group != old.group) {
+      if (calls.FChown(file.fd(), old.owner, old.group) != 0) {
+        if (errno != EPERM) RaiseErrno(errno);
+        ownerKept = false;
+      }
+    }
+    // The mode at Commit, after the owner, which would clear set-id bits given before it.
+    if (ownerKept) {
+      return std::make_unique<RenameOverSink>(calls, std::move(target), std::move(file),
+                                              old.permissions, Naming::OverTarget);
+    }
+  }
+  return CreateInPlace(calls, std::move(target));
+}
+
+std::unique_ptr<TextSink> CreateNewTextSink(SystemCalls& calls, SaveTarget target) {
   // Written whole under a temporary name first, so that a copy under its own name is complete.
-  ReplacementFile file{calls_, target, privatePermissions};
-  SetExactPermissions(calls_, file.fd(), privatePermissions);
-  return std::make_unique<RenameOverSink>(calls_, std::move(target), std::move(file),
+  ReplacementFile file{calls, target, privatePermissions};
+  SetExactPermissions(calls, file.fd(), privatePermissions);
+  return std::make_unique<RenameOverSink>(calls, std::move(target), std::move(file),
                                           privatePermissions, Naming::TargetIfFree);
 }
