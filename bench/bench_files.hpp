@@ -43,9 +43,6 @@ class MemoryFiles : public Files {
     return std::make_unique<MemoryRecordFile>(bytes);
   }
   void DeleteIfExists(const std::string& name) override { contents_.erase(name); }
-  std::unique_ptr<TextSource> OpenTextFile(const std::string&) override {
-    Raise(ErrorCode::FileNotFound);
-  }
   std::unique_ptr<TextSink> CreateNewTextFile(const std::string&) override {
     Raise(ErrorCode::PathFileAccessError);
   }

@@ -144,10 +144,6 @@ class Files {
   // Deletes `name` when it exists. Raises PermissionDenied when another program holds it locked
   // or it cannot be opened to check that, PathFileAccessError when it may not be written.
   virtual void DeleteIfExists(const std::string& name) = 0;
-  // Opens a regular file for reading without ever blocking on it. Raises FileNotFound,
-  // PathNotFound (directory part missing), PathFileAccessError (a directory, a FIFO, a device,
-  // no read permission), FileAlreadyOpen (the work file itself, by any name), and the like.
-  virtual std::unique_ptr<TextSource> OpenTextFile(const std::string& name) = 0;
   // Looks `name` up once, following a symbolic link to the file it names as the host's own rules
   // let it: raises for a walk that fails (PathNotFound, ...), PermissionDenied for a link that
   // may not be followed, FileAlreadyOpen for the work file. Anything else that is no regular file
@@ -158,8 +154,11 @@ class Files {
   // the walk's rule lets it, PermissionDenied otherwise; PathNotFound once the directory itself
   // was removed.
   virtual std::unique_ptr<FilePlace> FindAgain(const FilePlace& place) = 0;
-  // The file at `place` opened to read, in its directory. Raises PathFileAccessError when the
-  // name no longer holds the file the look found, so that no step takes one file for another.
+  // The regular file at `place` opened to read, in its directory, without ever blocking on it.
+  // Raises FileNotFound, PathFileAccessError (a directory, a FIFO, a device, no read
+  // permission), FileAlreadyOpen (the work file itself, by any name), and the like; and
+  // PathFileAccessError when the name no longer holds the file the look found, so that no step
+  // takes one file for another.
   virtual std::unique_ptr<TextSource> OpenTextFile(const FilePlace& place) = 0;
   // Everything a save asks of the host before its first byte, in one step at `place`: the name
   // looked at once more in its directory, which must still hold the file the look found, not

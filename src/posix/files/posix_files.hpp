@@ -31,17 +31,14 @@ class PosixFiles : public Files {
   // Never deletes a file it cannot open (70), one locked elsewhere (70) or one that may not be
   // written (75): each may be another running editor's work.
   void DeleteIfExists(const std::string& name) override;
-  // The copy of a file's old text that a save killed while writing it in place left beside it is
-  // kept as the file's next free backup, never put back (the file may have changed since), and
-  // the temporary files of killed saves of it go: each only when this user made it. The name is
-  // walked as FindFile walks it, by the same rule for links.
-  std::unique_ptr<TextSource> OpenTextFile(const std::string& name) override;
   // A symbolic link in a sticky directory that everyone may write is followed only when the
   // saver or the directory's owner made it, as the kernel's protection of such links has it;
   // every step after the walk names the file in the directory it found.
   std::unique_ptr<FilePlace> FindFile(const std::string& name) override;
   std::unique_ptr<FilePlace> FindAgain(const FilePlace& place) override;
-  // The same steps at a place found before.
+  // The copy of a file's old text that a save killed while writing it in place left beside it is
+  // kept as the file's next free backup, never put back (the file may have changed since), and
+  // the temporary files of killed saves of it go: each only when this user made it.
   std::unique_ptr<TextSource> OpenTextFile(const FilePlace& place) override;
   // Tidies as OpenTextFile does; the sink is CreateTextSink's, the backup CopyToBackup's.
   SaveStart StartSave(const FilePlace& place, BackupFirst backup) override;
@@ -54,8 +51,10 @@ class PosixFiles : public Files {
   bool IsWorkingName(const std::string& name) override;
   std::vector<CutShortSave> TakeCutShortSaves() override;
 
-  // The steps of a save and of a backup by a name walked now, as FindFile walks it, for callers
-  // that hold no place. Before either, what killed saves of the file left beside it is tidied.
+  // The steps of a load, a save and a backup by a name walked now, as FindFile walks it, for
+  // callers that hold no place. Before each, what killed saves of the file left beside it is
+  // tidied.
+  std::unique_ptr<TextSource> OpenTextFile(const std::string& name);
   std::unique_ptr<TextSink> CreateTextFile(const std::string& name);
   std::string KeepBackup(const std::string& name);
 
