@@ -1,5 +1,5 @@
-// The Files seam of the host: each call the steps of the file beside it, at the target its walk
-// or its place gives.
+// The Files seam of the host for text files and backups: each call the steps of the file beside
+// it, at the target its walk or its place gives.
 #include "posix/files/posix_files.hpp"
 
 #include <cerrno>
@@ -8,21 +8,8 @@
 #include "posix/files/backups.hpp"
 #include "posix/files/file_place.hpp"
 #include "posix/files/file_steps.hpp"
-#include "posix/files/markers.hpp"
 #include "posix/files/text_files.hpp"
 #include "posix/system/errno_codes.hpp"
-
-std::unique_ptr<RecordFile> PosixFiles::CreateRecordFile(const std::string& name) {
-  return CreateRecordFileAt(calls_, records_, name);
-}
-
-std::unique_ptr<RecordFile> PosixFiles::OpenRecordFile(const std::string& name) {
-  return OpenRecordFileAt(calls_, records_, name);
-}
-
-void PosixFiles::DeleteIfExists(const std::string& name) {
-  DeleteUnlessHeld(calls_, name);
-}
 
 std::unique_ptr<FilePlace> PosixFiles::FindFile(const std::string& name) {
   if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
@@ -96,19 +83,6 @@ std::unique_ptr<TextSink> PosixFiles::CreateNewTextFile(const std::string& name)
   if (target.status) return nullptr;
   TidyBeside(target);
   return CreateNewTextSink(calls_, std::move(target));
-}
-
-bool PosixFiles::WriteMarker(const std::string& name, std::string_view contents,
-                             MarkerPlace place) {
-  return WriteMarkerFile(calls_, name, contents, place);
-}
-
-std::optional<std::string> PosixFiles::ReadMarker(const std::string& name, std::size_t limit) {
-  return ReadMarkerFile(calls_, name, limit);
-}
-
-void PosixFiles::RemoveMarker(const std::string& name) noexcept {
-  calls_.Unlink(name);
 }
 
 std::string PosixFiles::NextBackupName(const FilePlace& place) {

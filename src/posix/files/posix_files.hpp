@@ -1,8 +1,8 @@
 // Files on the host's disk: the locked record file, deletion that respects another's lock, text
 // files read without blocking and saved without ever destroying the file they replace, even when
-// the program dies in the middle, markers, and backups. This is the Files seam over the steps of
-// record_file, text_files, backups, markers and file_place, and what the host's files keep
-// between calls: the record files open and the saves cut short that the tidying found.
+// the program dies in the middle, markers, and backups. The text files' and backups' calls are
+// in posix_files.cpp, over the steps of text_files, backups and file_place; the record file's in
+// record_file.cpp, the markers' in markers.cpp.
 #pragma once
 
 #include <cstddef>
@@ -26,14 +26,15 @@ class PosixFiles : public Files {
   PosixFiles(const PosixFiles&) = delete;
   PosixFiles& operator=(const PosixFiles&) = delete;
 
+  // In record_file.cpp.
   std::unique_ptr<RecordFile> CreateRecordFile(const std::string& name) override;
   std::unique_ptr<RecordFile> OpenRecordFile(const std::string& name) override;
   // Never deletes a file it cannot open (70), one locked elsewhere (70) or one that may not be
   // written (75): each may be another running editor's work.
   void DeleteIfExists(const std::string& name) override;
-  // A symbolic link in a sticky directory that everyone may write is followed only when the
-  // saver or the directory's owner made it, as the kernel's protection of such links has it;
-  // every step after the walk names the file in the directory it found.
+  // In posix_files.cpp. A symbolic link in a sticky directory that everyone may write is followed
+  // only when the saver or the directory's owner made it, as the kernel's protection of such links
+  // has it; every step after the walk names the file in the directory it found.
   std::unique_ptr<FilePlace> FindFile(const std::string& name) override;
   std::unique_ptr<FilePlace> FindAgain(const FilePlace& place) override;
   // The copy of a file's old text that a save killed while writing it in place left beside it is
@@ -44,9 +45,6 @@ class PosixFiles : public Files {
   SaveStart StartSave(const FilePlace& place, BackupFirst backup) override;
   // Written under a temporary name and given `name` at Commit without replacing anything.
   std::unique_ptr<TextSink> CreateNewTextFile(const std::string& name) override;
-  bool WriteMarker(const std::string& name, std::string_view contents, MarkerPlace place) override;
-  std::optional<std::string> ReadMarker(const std::string& name, std::size_t limit) override;
-  void RemoveMarker(const std::string& name) noexcept override;
   std::string NextBackupName(const FilePlace& place) override;
   bool IsWorkingName(const std::string& name) override;
   std::vector<CutShortSave> TakeCutShortSaves() override;
@@ -58,7 +56,17 @@ class PosixFiles : public Files {
   std::unique_ptr<TextSink> CreateTextFile(const std::string& name);
   std::string KeepBackup(const std::string& name);
 
+  // In markers.cpp. Written under a temporary name and renamed into place, so that a marker is
+  // whole or absent.
+  bool WriteMarker(const std::string& name, std::string_view contents, MarkerPlace place) override;
+  // Tidies first the temporaries a killed write of the marker left, as far as this user made
+  // them and no running write holds them.
+  std::optional<std::string> ReadMarker(const std::string& name, std::size_t limit) override;
+  void RemoveMarker(const std::string& name) noexcept override;
+
  private:
+  friend class PosixRecordFile;
+
   // Tidies what killed saves of `target` left beside it (TidyAfterKilledSaves), and keeps the
   // backups it made of saves cut short, to be said.
   void TidyBeside(const SaveTarget& target);
