@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -99,3 +100,7 @@ class ReplacementFile {
   PendingFile file_;
   FileDescriptor fd_;
 };
+
+// Flushes the file to the disk, then closes it: how every file written ends before it is put in
+// place. The step that failed, errno set, or empty when both went.
+std::optional<ReplaceStep> FlushAndClose(SystemCalls& calls, FileDescriptor& fd);

@@ -84,16 +84,6 @@ class BufferedSink : public TextSink {
     Raise(*failure_);
   }
 
-  // The file's status once written, flushed to the disk and closed. An interrupted close has
-  // released the descriptor all the same, and the bytes are on the disk since the flush.
-  FileStatus FlushAndClose(FileDescriptor& fd) {
-    FileStatus written;
-    if (calls_.FStat(fd.get(), written) != 0) Fail(errno);
-    if (FlushToDisk(calls_, fd.get()) != 0) Fail(errno);
-    if (fd.Close() != 0 && errno != EINTR) Fail(errno);
-    return written;
-  }
-
   std::uint64_t written() const { return written_; }
 
   SystemCalls& calls_;
@@ -181,7 +171,9 @@ class InPlaceSink : public BufferedSink {
     // Written over the old text, the target is cut to the new length only now that all of it
     // is there.
     if (calls_.FTruncate(inPlace_.get(), written()) != 0) Fail(errno);
-    const FileStatus placed = FlushAndClose(inPlace_);
+    FileStatus placed;
+    if (calls_.FStat(inPlace_.get(), placed) != 0) Fail(errno);
+    if (FlushAndClose(calls_, inPlace_)) Fail(errno);
     // The old text is no longer needed once the new one is on the disk.
     aside_.Remove();
     SyncDirectory(calls_, target_);
