@@ -163,11 +163,11 @@ class Files {
   // Everything a save asks of the host before its first byte, in one step at `place`: the name
   // looked at once more in its directory, which must still hold the file the look found, not
   // changed in any way since (or nothing, when it found nothing), PathFileAccessError otherwise;
-  // what killed saves left beside it tidied; with `BackupFirst::Yes` a whole copy of the file
-  // kept as its next free backup (see NextBackupName), on the disk before the sink is made; and
-  // the sink that replaces the file (see TextSink). A regular file that may not be written,
-  // anything but a regular file, or the work file raise as the save would, before anything is
-  // written; a backup that fails fails the save.
+  // what killed saves left beside it tidied; the sink that replaces the file (see TextSink); and
+  // with `BackupFirst::Yes` a whole copy of the file kept as its next free backup (see
+  // NextBackupName), on the disk before the sink takes a byte. A regular file that may not be
+  // written, anything but a regular file, or the work file raise as the save would, before anything
+  // is written; a backup that fails fails the save.
   enum class BackupFirst { No, Yes };
   struct SaveStart {
     // The backup's name, as the host names it; empty when none was kept.

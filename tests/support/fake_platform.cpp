@@ -351,12 +351,9 @@ std::unique_ptr<TextSource> FakeFiles::OpenTextFile(const FilePlace& place) {
 
 Files::SaveStart FakeFiles::StartSave(const FilePlace& place, BackupFirst backup) {
   const std::string name = NameAt(place);
-  RaiseIfFails(openTextFailure);
-  RefuseToOpenAsText(name);
-  if (readOnly.contains(Canonical(name))) Raise(ErrorCode::PathFileAccessError);
   SaveStart start;
-  if (backup == BackupFirst::Yes && place.Seen()) start.backup = KeepBackup(name);
   start.sink = CreateTextFile(name);
+  if (backup == BackupFirst::Yes && place.Seen()) start.backup = KeepBackup(name);
   start.cutShort = std::exchange(cutShort, {});
   return start;
 }

@@ -122,8 +122,8 @@ class FakeFiles : public Files {
   std::unique_ptr<FilePlace> FindFile(const std::string& name) override;
   std::unique_ptr<FilePlace> FindAgain(const FilePlace& place) override;
   std::unique_ptr<TextSource> OpenTextFile(const FilePlace& place) override;
-  // The save's checks first, then the backup and the sink: as the host's, nothing is written,
-  // backup included, for a file that the save cannot replace.
+  // The sink first, then the backup: as the host's, nothing is written, backup included, for a
+  // file that the save cannot replace.
   SaveStart StartSave(const FilePlace& place, BackupFirst backup) override;
   // The file by that name as a look finds it: its identity, its size, a change time that any
   // change of its bytes moves, and its owner.

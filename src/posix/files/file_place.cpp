@@ -26,6 +26,10 @@ std::optional<FileStatus> StatusBeside(SystemCalls& calls, const SaveTarget& tar
 
 }  // namespace
 
+SaveTarget SameTarget(SystemCalls& calls, const SaveTarget& target) {
+  return {SameDirectory(calls, target), target.name, target.path, target.status};
+}
+
 FileSeen SeenOf(const FileStatus& status, std::uint32_t user) {
   return {.identity = {.device = status.device, .inode = status.inode},
           .size = status.size,

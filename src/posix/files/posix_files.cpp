@@ -50,10 +50,12 @@ Files::SaveStart PosixFiles::StartSave(const FilePlace& place, BackupFirst backu
   CheckReplaceable(calls_, records_, target);
   TidyBeside(target);
   SaveStart start;
+  // The sink first, which changes nothing under the name before its first byte: a sink that
+  // cannot be made then leaves no backup unsaid, and a backup that fails takes the sink with it.
+  start.sink = CreateTextSink(calls_, SameTarget(calls_, target));
   if (backup == BackupFirst::Yes && target.status) {
     start.backup = CopyToBackup(calls_, records_, target);
   }
-  start.sink = CreateTextSink(calls_, std::move(target));
   start.cutShort = TakeCutShortSaves();
   return start;
 }

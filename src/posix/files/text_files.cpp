@@ -53,6 +53,7 @@ class BufferedSink : public TextSink {
   void Commit() override {
     CheckUsable();
     Drain();
+    started_ = true;
     placed_ = SeenOf(PutInPlace(), calls_.EffectiveUser());
     committed_ = true;
   }
@@ -85,6 +86,8 @@ class BufferedSink : public TextSink {
   }
 
   std::uint64_t written() const { return written_; }
+  // Whether a byte may have gone to the file, or Commit began.
+  bool started() const { return started_; }
 
   SystemCalls& calls_;
   // First, so that its directory outlives the files named in it.
@@ -104,6 +107,7 @@ class BufferedSink : public TextSink {
   }
 
   void Put(std::string_view bytes) {
+    started_ = true;
     if (const int error = WriteAll(calls_, fd_, bytes); error != 0) Fail(error);
     written_ += bytes.size();
   }
@@ -114,6 +118,7 @@ class BufferedSink : public TextSink {
   std::uint64_t written_ = 0;
   std::optional<ErrorCode> failure_;
   std::optional<FileSeen> placed_;
+  bool started_ = false;
   bool committed_ = false;
   bool abandoned_ = false;
 };
@@ -185,6 +190,11 @@ class InPlaceSink : public BufferedSink {
   // name, so that the name the user knows keeps the old text, though the other links no longer
   // share it.
   void Undo() noexcept override {
+    // Nothing to put back into a target not yet touched.
+    if (!started()) {
+      aside_.Remove();
+      return;
+    }
     const int directory = target_.directory.get();
     if (!inPlace_.IsOpen()) {
       inPlace_ = OpenFound(calls_, directory, target_.name, OpenAccess::WriteOnly);
