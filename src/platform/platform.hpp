@@ -211,8 +211,8 @@ class Files {
   // while saving it or keeping its backup: its temporaries and the copies aside of a save, which
   // a later save removes or renames. Never a name for the user's own file.
   virtual bool IsWorkingName(const std::string& name) = 0;
-  // The saves cut short that the loads since the last call found, oldest first; each is said
-  // once.
+  // The saves cut short that the steps since the last call found (a load's above all) and no
+  // StartSave told, oldest first; each is said once.
   virtual std::vector<CutShortSave> TakeCutShortSaves() { return {}; }
 };
 
