@@ -44,12 +44,6 @@ class MemoryFiles : public Files {
     return std::make_unique<MemoryRecordFile>(bytes);
   }
   void DeleteIfExists(const std::string& name) override { contents_.erase(name); }
-  std::unique_ptr<TextSource> OpenTextFile(const std::string&) override {
-    Raise(ErrorCode::FileNotFound);
-  }
-  std::unique_ptr<TextSink> CreateTextFile(const std::string&) override {
-    Raise(ErrorCode::PathFileAccessError);
-  }
   std::unique_ptr<TextSink> CreateNewTextFile(const std::string&) override {
     Raise(ErrorCode::PathFileAccessError);
   }
@@ -59,8 +53,6 @@ class MemoryFiles : public Files {
   bool WriteMarker(const std::string&, std::string_view, MarkerPlace) override { return true; }
   Found<std::string> ReadMarker(const std::string&, std::size_t) override { return Absent{}; }
   void RemoveMarker(const std::string&) noexcept override {}
-  std::optional<FileIdentity> IdentityOf(const std::string&) override { return std::nullopt; }
-  std::string KeepBackup(const std::string&) override { Raise(ErrorCode::PathFileAccessError); }
   std::unique_ptr<FilePlace> FindFile(const std::string&) override {
     Raise(ErrorCode::FileNotFound);
   }
@@ -70,11 +62,10 @@ class MemoryFiles : public Files {
   std::unique_ptr<TextSource> OpenTextFile(const FilePlace&) override {
     Raise(ErrorCode::FileNotFound);
   }
-  std::unique_ptr<TextSink> CreateTextFile(const FilePlace&) override {
+  SaveStart StartSave(const FilePlace&, BackupFirst) override {
     Raise(ErrorCode::PathFileAccessError);
   }
-  std::string KeepBackup(const FilePlace&) override { Raise(ErrorCode::PathFileAccessError); }
-  std::string NextBackupName(const std::string&) override { return {}; }
+  std::string NextBackupName(const FilePlace&) override { return {}; }
   bool IsWorkingName(const std::string&) override { return false; }
 
  private:

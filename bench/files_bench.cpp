@@ -24,7 +24,7 @@ std::vector<std::string> DocumentLines() {
   return lines;
 }
 
-void Save(Files& files, const std::string& name, const std::vector<std::string>& lines) {
+void Save(PosixFiles& files, const std::string& name, const std::vector<std::string>& lines) {
   auto sink = files.CreateTextFile(name);
   for (const std::string& line : lines)
     sink->Write(line);

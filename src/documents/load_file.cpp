@@ -134,17 +134,6 @@ class StoringSource : public TextSource {
   std::vector<std::int16_t> pendingMarks_;
 };
 
-// The backup the first save keeps, as the notice names it: the host's next free backup name.
-std::string NextBackupName(Files& files, const std::string& hostName) {
-  std::string backup;
-  try {
-    backup = files.NextBackupName(hostName);
-  } catch (const Error&) {
-    // Only the notice's wording depends on it.
-  }
-  return backup.empty() ? backup : ShownFileName(backup);
-}
-
 // A load fills a fresh work file with lines that are the file's, no one's unsaved work.
 class LoadInProgress {
  public:
@@ -182,7 +171,7 @@ void LoadNamedFile(Editor& editor, const std::string& name) {
   const int lines = size.lines;
   if (lines > maxLines) Raise(ErrorCode::OutOfMemory);
   const std::unique_ptr<TextSource> source = files.OpenTextFile(*place);
-  TellCutShortSaves(editor);
+  TellCutShortSaves(editor, files.TakeCutShortSaves());
 
   EditorState& state = editor.state;
   // Not whole until the whole of it is read: a load cut short by a failure leaves less than the
@@ -207,7 +196,9 @@ void LoadNamedFile(Editor& editor, const std::string& name) {
   NothingUnsaved(editor.workFile);
   editor.documentFiles.loaded.whole = size.report.Whole();
   if (!size.report.Whole()) {
+    // The backup the first save keeps, as the host would name it now.
+    const std::string backup = files.NextBackupName(*place);
     LeaveNotice(editor,
-                LoadNotice(size.report, format, NextBackupName(editor.platform.files, hostName)));
+                LoadNotice(size.report, format, backup.empty() ? backup : ShownFileName(backup)));
   }
 }

@@ -68,9 +68,11 @@ struct SaveOver {
   std::optional<Question> question;
 };
 
-// `there`, what the name holds, against the document's own file as last seen; `underOwnName`
-// when the name is the document's own.
-SaveOver Judge(const LoadedFile& own, const std::optional<FileSeen>& there, bool underOwnName) {
+// Whether a save goes under the document's own name, looked for where its file was found.
+enum class Naming { Typed, DocumentsOwn };
+
+// `there`, what the name holds, against the document's own file as last seen.
+SaveOver Judge(const LoadedFile& own, const std::optional<FileSeen>& there, Naming naming) {
   if (!there) return {};
   const std::optional<FileSeen>& last = own.seen;
   // An owner that changed, as when a new file got the old one's inode, tells another file.
@@ -79,7 +81,7 @@ SaveOver Judge(const LoadedFile& own, const std::optional<FileSeen>& there, bool
     return {.documentsOwn = true,
             .question = unchanged ? std::nullopt : std::optional<Question>(changedOnDisk)};
   }
-  if (underOwnName && last) {
+  if (naming == Naming::DocumentsOwn && last) {
     return {.question = there->othersOwn ? Question(takenByAnotherUser) : Question(replacedOnDisk)};
   }
   return {.question = there->othersOwn ? Question(anotherUsersFileExists) : Question(fileExists)};
@@ -97,29 +99,31 @@ bool WriteNamed(Editor& editor, std::string_view name) {
   CheckNotOwnName(editor, hostName);
   DocumentFiles& documentFiles = editor.documentFiles;
   LoadedFile& own = documentFiles.loaded;
-  const bool underOwnName = own.place && name == editor.state.fileName;
+  const Naming naming =
+      own.place && name == editor.state.fileName ? Naming::DocumentsOwn : Naming::Typed;
   const auto look = [&] {
-    return underOwnName ? files.FindAgain(*own.place) : files.FindFile(hostName);
+    return naming == Naming::DocumentsOwn ? files.FindAgain(*own.place) : files.FindFile(hostName);
   };
   std::unique_ptr<FilePlace> place = look();
-  SaveOver over = Judge(own, place->Seen(), underOwnName);
+  SaveOver over = Judge(own, place->Seen(), naming);
   while (over.question) {
     if (!WarningBox(editor.console, editor.platform, WarningTitle(), *over.question)) return false;
     // What the answer was given for, unless the file changed again while the box waited.
     std::unique_ptr<FilePlace> again = look();
     if (again->Seen() == place->Seen()) break;
     place = std::move(again);
-    over = Judge(own, place->Seen(), underOwnName);
+    over = Judge(own, place->Seen(), naming);
   }
   // A file the document did not come from, or one that is not as the document left it, is kept
   // as it was: so is the document's own, at the first save over it, when the load did not take
   // all of it.
   const bool firstSaveOverPart = over.documentsOwn && !own.saved && !own.whole;
-  if (place->Seen() && (!over.documentsOwn || firstSaveOverPart)) {
-    NoteBackup(documentFiles, files.KeepBackup(*place));
-  }
-  const std::unique_ptr<TextSink> sink = files.CreateTextFile(*place);
-  TellCutShortSaves(editor);
+  const bool backup = place->Seen() && (!over.documentsOwn || firstSaveOverPart);
+  Files::SaveStart start =
+      files.StartSave(*place, backup ? Files::BackupFirst::Yes : Files::BackupFirst::No);
+  if (!start.backup.empty()) NoteBackup(documentFiles, start.backup);
+  TellCutShortSaves(editor, std::move(start.cutShort));
+  const std::unique_ptr<TextSink> sink = std::move(start.sink);
   WriteDocument(*sink, editor.workFile, editor.state.lineCount, documentFiles.format);
   // The document's own file from now on, as this save left it.
   own = {.place = std::move(place), .seen = sink->Placed(), .whole = true, .saved = true};
@@ -149,14 +153,11 @@ void WriteDocument(TextSink& sink, WorkFile& workFile, std::int16_t lineCount,
   sink.Commit();
 }
 
-void TellCutShortSaves(Editor& editor) {
+void TellCutShortSaves(Editor& editor, std::vector<CutShortSave> found) {
   constexpr std::string_view lead = "A save was cut short: the text from before it is in ";
-  std::vector<CutShortSave>& told = editor.documentFiles.cutShort;
-  const std::size_t first = told.size();
-  NoteCutShortSaves(editor.documentFiles, editor.platform.files);
-  for (std::size_t at = first; at < told.size(); ++at) {
-    const std::string& backup = told[at].backup;
-    LeaveNotice(editor, NoticeNaming(lead, ShownFileName(backup)));
+  for (CutShortSave& save : found) {
+    LeaveNotice(editor, NoticeNaming(lead, ShownFileName(save.backup)));
+    editor.documentFiles.cutShort.push_back(std::move(save));
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "documents/editor.hpp"
 #include "documents/text_format.hpp"
@@ -24,9 +25,9 @@ void WriteDocument(TextSink& sink, WorkFile& workFile, std::int16_t lineCount,
 // all of it; a backup that fails fails the save.
 void SaveTextFile(Editor& editor);
 
-// Takes what the file layer found of saves cut short since it was last asked: each is said at
-// once on the notice line and again at the end.
-void TellCutShortSaves(Editor& editor);
+// Says each of the saves cut short that the file layer found at once on the notice line, and keeps
+// it to be said again at the end.
+void TellCutShortSaves(Editor& editor, std::vector<CutShortSave> found);
 
 // F3: writes the document under its own name, looked for where the document's own file was found,
 // without a word unless the file there is no longer as the document left it (see SaveTextFile);

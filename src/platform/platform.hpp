@@ -159,31 +159,40 @@ class Files {
   // Deletes `name` when it exists. Raises PermissionDenied when another program holds it locked
   // or it cannot be opened to check that, PathFileAccessError when it may not be written.
   virtual void DeleteIfExists(const std::string& name) = 0;
-  // Opens a regular file for reading without ever blocking on it. Raises FileNotFound,
-  // PathNotFound (directory part missing), PathFileAccessError (a directory, a FIFO, a device,
-  // no read permission), FileAlreadyOpen (the work file itself, by any name), and the like.
-  virtual std::unique_ptr<TextSource> OpenTextFile(const std::string& name) = 0;
-  // Looks `name` up once, walking it as CreateTextFile does and raising as it does for a walk
-  // that fails or a link that may not be followed, and FileAlreadyOpen for the work file.
-  // Anything else that is no regular file is refused only by the step that would use it.
+  // Looks `name` up once, following a symbolic link to the file it names as the host's own rules
+  // let it: raises for a walk that fails (PathNotFound, ...), PermissionDenied for a link that
+  // may not be followed, FileAlreadyOpen for the work file. Anything else that is no regular file
+  // is refused only by the step that would use it.
   virtual std::unique_ptr<FilePlace> FindFile(const std::string& name) = 0;
   // The name of `place` looked up again in the directory it was found in, never walked from the
   // start: a symbolic link there now is followed only to a name in that same directory and as
   // the walk's rule lets it, PermissionDenied otherwise; PathNotFound once the directory itself
   // was removed.
   virtual std::unique_ptr<FilePlace> FindAgain(const FilePlace& place) = 0;
-  // OpenTextFile, CreateTextFile and KeepBackup of the name at `place`, in its directory. They
-  // raise PathFileAccessError when the name no longer holds the file the look found (or holds
-  // one when it found none), so that no step takes one file for another; CreateTextFile and
-  // KeepBackup also when that file changed in any way since.
+  // The regular file at `place` opened to read, in its directory, without ever blocking on it.
+  // Raises FileNotFound, PathFileAccessError (a directory, a FIFO, a device, no read
+  // permission), FileAlreadyOpen (the work file itself, by any name), and the like; and
+  // PathFileAccessError when the name no longer holds the file the look found, so that no step
+  // takes one file for another.
   virtual std::unique_ptr<TextSource> OpenTextFile(const FilePlace& place) = 0;
-  virtual std::unique_ptr<TextSink> CreateTextFile(const FilePlace& place) = 0;
-  virtual std::string KeepBackup(const FilePlace& place) = 0;
-  // Prepares to create or replace `name`, following a symbolic link to the file it names as the
-  // host's own rules let it. Raises before anything is written: PathFileAccessError for a target
-  // that may not be written or is not a regular file, PermissionDenied for a link that may not be
-  // followed, FileAlreadyOpen for the work file, PathNotFound, ...
-  virtual std::unique_ptr<TextSink> CreateTextFile(const std::string& name) = 0;
+  // Everything a save asks of the host before its first byte, in one step at `place`: the name
+  // looked at once more in its directory, which must still hold the file the look found, not
+  // changed in any way since (or nothing, when it found nothing), PathFileAccessError otherwise;
+  // what killed saves left beside it tidied; the sink that replaces the file (see TextSink); and
+  // with `BackupFirst::Yes` a whole copy of the file kept as its next free backup (see
+  // NextBackupName), on the disk before the sink takes a byte. A regular file that may not be
+  // written, anything but a regular file, or the work file raise as the save would, before anything
+  // is written; a backup that fails fails the save.
+  enum class BackupFirst { No, Yes };
+  struct SaveStart {
+    // The backup's name, as the host names it; empty when none was kept.
+    std::string backup;
+    std::unique_ptr<TextSink> sink;
+    // The saves cut short that this step and the loads before it found, oldest first; each is
+    // said once, here or by TakeCutShortSaves.
+    std::vector<CutShortSave> cutShort;
+  };
+  virtual SaveStart StartSave(const FilePlace& place, BackupFirst backup) = 0;
   // Creates `name` only if nothing by that name exists; empty when something does. For the
   // emergency copy of unsaved work: readable by its owner alone, and under its name only once
   // whole. Commit raises PermissionDenied when something took the name meanwhile, and leaves it.
@@ -208,26 +217,18 @@ class Files {
   // Removes it if it is there. Never raises: a marker left behind costs no work. Callers remove
   // only a marker they made or read as one of theirs.
   virtual void RemoveMarker(const std::string& name) noexcept = 0;
-  // The identity of the file `name` leads to, following symbolic links; empty when there is
-  // none. Raises when it cannot be looked at, so that a file is never taken for another.
-  virtual std::optional<FileIdentity> IdentityOf(const std::string& name) = 0;
-  // Keeps a whole copy of the regular file `name` leads to beside that file, under the first of
-  // `file~`, `file.~1~`, ... `file.~999~` that nothing holds, then of numbers chosen at random:
-  // nothing by these names, an older backup included, is ever replaced. Links are followed as
-  // CreateTextFile follows them, raising as it does for one it may not follow. The copy is complete
-  // and on the disk before this returns, or it is not there at all and the failure is raised.
-  // Returns the copy's name.
-  virtual std::string KeepBackup(const std::string& name) = 0;
-  // The name KeepBackup would give the copy of `name` now, as the host names it; empty when that
-  // cannot be told. A name too long to take the backup's ending whole gives a shorter one that
-  // still begins like it.
-  virtual std::string NextBackupName(const std::string& name) = 0;
+  // The name the next backup of the file at `place` would take now, as the host names it: the
+  // first of `file~`, `file.~1~`, ... `file.~999~` that nothing holds, then of numbers chosen at
+  // random, so that no backup ever replaces another. A name too long to take the ending whole
+  // gives a shorter one that still begins like it. Empty when that cannot be told: it never
+  // raises, as only the words of a notice depend on it.
+  virtual std::string NextBackupName(const FilePlace& place) = 0;
   // Whether the last component of `name` is one the host gives the files it makes beside a file
   // while saving it or keeping its backup: its temporaries and the copies aside of a save, which
   // a later save removes or renames. Never a name for the user's own file.
   virtual bool IsWorkingName(const std::string& name) = 0;
-  // The saves cut short that the loads, saves and backups since the last call found, oldest
-  // first; each is said once.
+  // The saves cut short that the steps since the last call found (a load's above all) and no
+  // StartSave told, oldest first; each is said once.
   virtual std::vector<CutShortSave> TakeCutShortSaves() { return {}; }
 };
 

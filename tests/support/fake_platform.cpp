@@ -350,12 +350,17 @@ std::unique_ptr<TextSource> FakeFiles::OpenTextFile(const FilePlace& place) {
   return OpenTextFile(NameAt(place));
 }
 
-std::unique_ptr<TextSink> FakeFiles::CreateTextFile(const FilePlace& place) {
-  return CreateTextFile(NameAt(place));
+Files::SaveStart FakeFiles::StartSave(const FilePlace& place, BackupFirst backup) {
+  const std::string name = NameAt(place);
+  SaveStart start;
+  start.sink = CreateTextFile(name);
+  if (backup == BackupFirst::Yes && place.Seen()) start.backup = KeepBackup(name);
+  start.cutShort = std::exchange(cutShort, {});
+  return start;
 }
 
-std::string FakeFiles::KeepBackup(const FilePlace& place) {
-  return KeepBackup(NameAt(place));
+std::string FakeFiles::NextBackupName(const FilePlace& place) {
+  return NextBackupName(dynamic_cast<const FakeFilePlace&>(place).name);
 }
 
 std::string FakeFiles::KeepBackup(const std::string& name) {

@@ -108,28 +108,29 @@ class FakeFiles : public Files {
 
   std::unique_ptr<RecordFile> CreateRecordFile(const std::string& name) override;
   void DeleteIfExists(const std::string& name) override;
-  std::unique_ptr<TextSource> OpenTextFile(const std::string& name) override;
-  std::unique_ptr<TextSink> CreateTextFile(const std::string& name) override;
+  // A load by name, as OpenTextFile(place) makes it.
+  std::unique_ptr<TextSource> OpenTextFile(const std::string& name);
+  // A save by name, as StartSave makes it without a backup.
+  std::unique_ptr<TextSink> CreateTextFile(const std::string& name);
   std::unique_ptr<TextSink> CreateNewTextFile(const std::string& name) override;
   Found<std::unique_ptr<RecordFile>> OpenRecordFile(const std::string& name) override;
   bool WriteMarker(const std::string& name, std::string_view bytes, MarkerPlace place) override;
   Found<std::string> ReadMarker(const std::string& name, std::size_t limit) override;
   void RemoveMarker(const std::string& name) noexcept override;
-  // A file's identity is where its bytes are: another name for the same bytes is a link.
-  std::optional<FileIdentity> IdentityOf(const std::string& name) override;
-  // The first free of `name~`, `name.~1~`, ...
-  std::string KeepBackup(const std::string& name) override;
   // A place is its name: the same name looked up again, each step checking that it still holds
   // the file found.
   std::unique_ptr<FilePlace> FindFile(const std::string& name) override;
   std::unique_ptr<FilePlace> FindAgain(const FilePlace& place) override;
   std::unique_ptr<TextSource> OpenTextFile(const FilePlace& place) override;
-  std::unique_ptr<TextSink> CreateTextFile(const FilePlace& place) override;
-  std::string KeepBackup(const FilePlace& place) override;
+  // The sink first, then the backup: as the host's, nothing is written, backup included, for a
+  // file that the save cannot replace.
+  SaveStart StartSave(const FilePlace& place, BackupFirst backup) override;
   // The file by that name as a look finds it: its identity, its size, a change time that any
   // change of its bytes moves, and its owner.
   std::optional<FileSeen> Seen(const std::string& name);
-  std::string NextBackupName(const std::string& name) override;
+  // A simpler rule than the host's, which also fits names too long for the ending: the first
+  // free of `name~`, `name.~1~`, `name.~2~`, ...
+  std::string NextBackupName(const FilePlace& place) override;
   // As the host's: a temporary ".<name>.<12 letters or digits>.tmp" or a copy aside
   // "<name>.before-save.<inode>.<12 letters or digits>".
   bool IsWorkingName(const std::string& name) override;
@@ -147,6 +148,11 @@ class FakeFiles : public Files {
 
  private:
   void RefuseToOpenAsText(const std::string& name);
+  // A file's identity is where its bytes are: another name for the same bytes is a link.
+  std::optional<FileIdentity> IdentityOf(const std::string& name);
+  // A copy under NextBackupName(name).
+  std::string KeepBackup(const std::string& name);
+  std::string NextBackupName(const std::string& name);
   // The name of a place, raising as the real layer does when it holds another file now.
   std::string NameAt(const FilePlace& place);
 

@@ -4,16 +4,10 @@
 #include <cerrno>
 #include <utility>
 
-#include "posix/files/posix_files.hpp"
 #include "posix/files/safe_files.hpp"
 #include "posix/system/errno_codes.hpp"
 
 namespace {
-
-const PosixFilePlace& Posix(const FilePlace& place) {
-  // Every place this host hands out is one of its own.
-  return dynamic_cast<const PosixFilePlace&>(place);
-}
 
 FileDescriptor SameDirectory(SystemCalls& calls, const SaveTarget& target) {
   FileDescriptor directory{calls, calls.Duplicate(target.directory.get())};
@@ -32,6 +26,10 @@ std::optional<FileStatus> StatusBeside(SystemCalls& calls, const SaveTarget& tar
 
 }  // namespace
 
+SaveTarget SameTarget(SystemCalls& calls, const SaveTarget& target) {
+  return {SameDirectory(calls, target), target.name, target.path, target.status};
+}
+
 FileSeen SeenOf(const FileStatus& status, std::uint32_t user) {
   return {.identity = {.device = status.device, .inode = status.inode},
           .size = status.size,
@@ -45,8 +43,13 @@ PosixFilePlace::PosixFilePlace(SaveTarget target, std::uint32_t user) : target_(
   }
 }
 
+const SaveTarget& TargetOf(const FilePlace& place) {
+  // Every place this host hands out is one of its own.
+  return dynamic_cast<const PosixFilePlace&>(place).target();
+}
+
 std::unique_ptr<PosixFilePlace> LookAgain(SystemCalls& calls, const FilePlace& place) {
-  const SaveTarget& found = Posix(place).target();
+  const SaveTarget& found = TargetOf(place);
   // A directory removed since can hold no file: its path, if anything has it, is another's now.
   FileStatus directory;
   if (calls.FStat(found.directory.get(), directory) != 0) RaiseErrno(errno);
@@ -75,7 +78,7 @@ std::unique_ptr<PosixFilePlace> LookAgain(SystemCalls& calls, const FilePlace& p
 }
 
 SaveTarget TargetNow(SystemCalls& calls, const FilePlace& place, Holds holds) {
-  const SaveTarget& found = Posix(place).target();
+  const SaveTarget& found = TargetOf(place);
   SaveTarget now{SameDirectory(calls, found), found.name, found.path,
                  StatusBeside(calls, found, found.name)};
   if (now.status.has_value() != found.status.has_value()) Raise(ErrorCode::PathFileAccessError);
@@ -90,20 +93,4 @@ SaveTarget TargetNow(SystemCalls& calls, const FilePlace& place, Holds holds) {
   }
   if (!same) Raise(ErrorCode::PathFileAccessError);
   return now;
-}
-
-std::unique_ptr<FilePlace> PosixFiles::FindFile(const std::string& name) {
-  if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
-  return RefuseRecordFile(
-      std::make_unique<PosixFilePlace>(ResolveTarget(calls_, name), calls_.EffectiveUser()));
-}
-
-std::unique_ptr<FilePlace> PosixFiles::FindAgain(const FilePlace& place) {
-  return RefuseRecordFile(LookAgain(calls_, place));
-}
-
-std::unique_ptr<FilePlace> PosixFiles::RefuseRecordFile(std::unique_ptr<PosixFilePlace> place) {
-  const std::optional<FileStatus>& status = place->target().status;
-  if (status && IsOpenRecordFile(*status)) Raise(ErrorCode::FileAlreadyOpen);
-  return place;
 }

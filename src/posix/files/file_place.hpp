@@ -25,6 +25,12 @@ class PosixFilePlace : public FilePlace {
   std::optional<FileSeen> seen_;
 };
 
+// The target a place of this host holds, as its look found it.
+const SaveTarget& TargetOf(const FilePlace& place);
+
+// Another target for the same name in the same directory, its directory held anew.
+SaveTarget SameTarget(SystemCalls& calls, const SaveTarget& target);
+
 // The place's name looked up again in its directory, as Files::FindAgain says.
 std::unique_ptr<PosixFilePlace> LookAgain(SystemCalls& calls, const FilePlace& place);
 

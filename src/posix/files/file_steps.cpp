@@ -8,7 +8,6 @@
 #include <random>
 #include <vector>
 
-#include "posix/files/safe_files.hpp"
 #include "posix/system/errno_codes.hpp"
 
 namespace {
@@ -34,7 +33,8 @@ constexpr std::size_t asideExtra = asideMark.size() + 20 + 1 + randomLength;
 // number chosen at random, so that planted names cannot run the series out.
 constexpr std::uint64_t countedBackups = 1000;
 constexpr std::uint64_t largestBackupNumber = 999'999'999;
-// Names taken by others between the look and the rename before a backup gives up.
+// Names taken by others between the look and the create or rename before a sibling or a backup
+// gives up.
 constexpr int maxNameRaces = 100;
 
 // A hash of the whole name for a name cut short: FNV-1a, 64 bits, in 16 hexadecimal digits.
@@ -188,12 +188,19 @@ std::string SaveTarget::Beside(const std::string& sibling) const {
   return DirectoryPrefix(path) + sibling;
 }
 
-// One component at a time, so that every link on the way, not only the last, meets the rule, and
-// each directory is the one looked at.
-SaveTarget ResolveTarget(SystemCalls& calls, const std::string& name, LastLink lastLink) {
-  // The components still to walk, the next one last.
+namespace {
+
+// The walk of a name: the directory reached so far, and the components still to walk, the next
+// one last.
+struct Walk {
+  FileDescriptor directory;
+  // Real directories only, so that ".." after it means what the kernel takes it to mean.
+  std::string directoryPath;
   std::vector<std::string> pending;
-  const auto push = [&pending](const std::string& path) {
+  int hops = 0;
+
+  // The components of `path` to walk next.
+  void Push(const std::string& path) {
     std::vector<std::string> parts;
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -202,63 +209,87 @@ SaveTarget ResolveTarget(SystemCalls& calls, const std::string& name, LastLink l
       start = slash + 1;
     }
     pending.insert(pending.end(), parts.rbegin(), parts.rend());
-  };
-  push(name);
+  }
+};
+
+// Walks on to where the link `component` of the walk's directory leads, as the walk's rule lets
+// it.
+void FollowLink(SystemCalls& calls, Walk& walk, const std::string& component,
+                const std::string& path, const FileStatus& status) {
+  if (++walk.hops > maxLinkHops) Raise(ErrorCodeForErrno(ELOOP));
+  CheckMayFollow(calls, walk.directory.get(), walk.directoryPath, status);
+  std::string link;
+  if (calls.ReadLinkAt(walk.directory.get(), component, link) != 0) {
+    RaiseFileError(calls, errno, path);
+  }
+  if (link.empty()) Raise(ErrorCodeForErrno(ENOENT));
+  if (link.front() == '/') {
+    // Not `= "/"`, which GCC 12 inlined here takes for an overlapping copy (-Wrestrict).
+    walk.directoryPath.assign(1, '/');
+    walk.directory = OpenDirectory(calls, -1, "/", walk.directoryPath);
+  }
+  walk.Push(link);
+}
+
+// Into the directory `component` that was looked at as `status`, and no other: a link swapped in
+// meanwhile is refused.
+void EnterDirectory(SystemCalls& calls, Walk& walk, const std::string& component, std::string path,
+                    const FileStatus& status) {
+  FileDescriptor inner = OpenDirectory(calls, walk.directory.get(), component, path);
+  FileStatus opened;
+  if (calls.FStat(inner.get(), opened) != 0) RaiseFileError(calls, errno, path);
+  if (!opened.SameFileAs(status)) Raise(ErrorCode::PathFileAccessError);
+  walk.directory = std::move(inner);
+  walk.directoryPath = std::move(path);
+}
+
+}  // namespace
+
+// One component at a time, so that every link on the way, not only the last, meets the rule, and
+// each directory is the one looked at.
+SaveTarget ResolveTarget(SystemCalls& calls, const std::string& name, LastLink lastLink) {
+  const bool absolute = name.starts_with('/');
+  Walk walk{.directory = OpenDirectory(calls, -1, absolute ? "/" : ".", absolute ? "/" : ""),
+            .directoryPath = absolute ? "/" : "",
+            .pending = {},
+            .hops = 0};
+  walk.Push(name);
   // "name/" can only be a directory, which a save refuses: never the file "name".
   const bool directoryOnly = name.size() > 1 && name.ends_with('/');
-  // Real directories only, so that ".." after it means what the kernel takes it to mean.
-  std::string directoryPath = name.starts_with('/') ? "/" : "";
-  FileDescriptor directory =
-      OpenDirectory(calls, -1, name.starts_with('/') ? "/" : ".", directoryPath);
-  int hops = 0;
-  while (!pending.empty()) {
-    std::string component = std::move(pending.back());
-    pending.pop_back();
-    std::string path = Joined(directoryPath, component);
+  while (!walk.pending.empty()) {
+    std::string component = std::move(walk.pending.back());
+    walk.pending.pop_back();
+    std::string path = Joined(walk.directoryPath, component);
+    const bool inside = !walk.pending.empty() || directoryOnly;
     FileStatus status;
-    if (calls.StatAt(directory.get(), component, status) != 0) {
+    if (calls.StatAt(walk.directory.get(), component, status) != 0) {
       const int error = errno;
-      if (error == ENOENT && (!pending.empty() || directoryOnly)) Raise(ErrorCode::PathNotFound);
+      if (error == ENOENT && inside) Raise(ErrorCode::PathNotFound);
       if (error != ENOENT) RaiseFileError(calls, error, path);
-      return {std::move(directory), std::move(component), std::move(path), std::nullopt};
+      return {std::move(walk.directory), std::move(component), std::move(path), std::nullopt};
     }
-    const bool last = pending.empty() && !directoryOnly;
-    if (status.kind == FileKind::SymbolicLink && !(last && lastLink == LastLink::TakenAsItIs)) {
-      if (++hops > maxLinkHops) Raise(ErrorCodeForErrno(ELOOP));
-      CheckMayFollow(calls, directory.get(), directoryPath, status);
-      std::string link;
-      if (calls.ReadLinkAt(directory.get(), component, link) != 0) {
-        RaiseFileError(calls, errno, path);
-      }
-      if (link.empty()) Raise(ErrorCodeForErrno(ENOENT));
-      if (link.front() == '/') {
-        // Not `= "/"`, which GCC 12 inlined here takes for an overlapping copy (-Wrestrict).
-        directoryPath.assign(1, '/');
-        directory = OpenDirectory(calls, -1, "/", directoryPath);
-      }
-      push(link);
+    if (status.kind == FileKind::SymbolicLink && (inside || lastLink == LastLink::Followed)) {
+      FollowLink(calls, walk, component, path, status);
       continue;
     }
-    if (status.kind != FileKind::Directory && (!pending.empty() || directoryOnly)) {
-      Raise(ErrorCode::PathNotFound);
-    }
-    if (pending.empty()) {
-      if (!directoryOnly) {
-        return {std::move(directory), std::move(component), std::move(path), status};
-      }
-    }
-    // Into the directory looked at, and no other: a link swapped in meanwhile is refused.
-    FileDescriptor inner = OpenDirectory(calls, directory.get(), component, path);
-    FileStatus opened;
-    if (calls.FStat(inner.get(), opened) != 0) RaiseFileError(calls, errno, path);
-    if (!opened.SameFileAs(status)) Raise(ErrorCode::PathFileAccessError);
-    directory = std::move(inner);
-    directoryPath = std::move(path);
+    if (status.kind != FileKind::Directory && inside) Raise(ErrorCode::PathNotFound);
+    if (!inside) return {std::move(walk.directory), std::move(component), std::move(path), status};
+    EnterDirectory(calls, walk, component, std::move(path), status);
   }
   // Nothing but slashes, a link to "/", or "name/": the directory itself.
   FileStatus status;
-  if (calls.FStat(directory.get(), status) != 0) RaiseFileError(calls, errno, directoryPath);
-  return {std::move(directory), ".", directoryPath.empty() ? "." : directoryPath, status};
+  if (calls.FStat(walk.directory.get(), status) != 0) {
+    RaiseFileError(calls, errno, walk.directoryPath);
+  }
+  const std::string path = walk.directoryPath.empty() ? "." : walk.directoryPath;
+  return {std::move(walk.directory), ".", path, status};
+}
+
+FileDescriptor OpenFound(SystemCalls& calls, int directory, const std::string& name,
+                         OpenAccess access) {
+  return FileDescriptor{
+      calls,
+      calls.OpenAt(directory, name, {.access = access, .noFollow = true, .nonBlocking = true})};
 }
 
 int WriteAll(SystemCalls& calls, int fd, std::string_view bytes) {
@@ -361,7 +392,8 @@ std::pair<PendingFile, FileDescriptor> CreateSibling(SystemCalls& calls, const S
       return {PendingFile{calls, target.directory.get(), std::move(name)},
               FileDescriptor{calls, fd}};
     }
-    if (errno != EEXIST || attempt == 100) RaiseFileError(calls, errno, target.Beside(name));
+    if (errno != EEXIST || attempt == maxNameRaces)
+      RaiseFileError(calls, errno, target.Beside(name));
   }
 }
 
@@ -394,34 +426,55 @@ bool IsWorkingFileName(std::string_view name) {
   return IsTemporaryName(name) || IsAsideName(name);
 }
 
-std::string FreeBackupName(SystemCalls& calls, const SaveTarget& target) {
+FreeBackup FirstFreeBackup(SystemCalls& calls, const SaveTarget& target) {
   std::random_device entropy;
   std::uniform_int_distribution<std::uint64_t> pick(countedBackups, largestBackupNumber);
-  for (std::uint64_t tried = 0;; ++tried) {
-    // As many random numbers as counted ones before a directory is given up: it would have to
-    // hold nearly every one of the numbers.
-    if (tried >= 2 * countedBackups) Raise(ErrorCode::PathFileAccessError);
+  // As many random numbers as counted ones before a directory is given up: it would have to hold
+  // nearly every one of the numbers.
+  for (std::uint64_t tried = 0; tried < 2 * countedBackups; ++tried) {
     const std::uint64_t number = tried < countedBackups ? tried : pick(entropy);
     std::string candidate = BackupCandidate(target.name, number);
     FileStatus status;
-    if (calls.StatAt(target.directory.get(), candidate, status) != 0) {
-      if (errno == ENOENT) return candidate;
-      RaiseFileError(calls, errno, target.Beside(candidate));
+    if (calls.StatAt(target.directory.get(), candidate, status) == 0) continue;
+    if (errno == ENOENT) return {.name = std::move(candidate), .error = 0, .looked = {}};
+    return {.name = {}, .error = errno, .looked = std::move(candidate)};
+  }
+  return {};
+}
+
+namespace {
+
+// The name found, or the failure raised: PathFileAccessError when every number tried was taken.
+std::string NamedOrRaised(SystemCalls& calls, const SaveTarget& target, FreeBackup found) {
+  if (!found.name.empty()) return std::move(found.name);
+  if (found.error != 0) RaiseFileError(calls, found.error, target.Beside(found.looked));
+  Raise(ErrorCode::PathFileAccessError);
+}
+
+}  // namespace
+
+std::string FreeBackupName(SystemCalls& calls, const SaveTarget& target) {
+  return NamedOrRaised(calls, target, FirstFreeBackup(calls, target));
+}
+
+FreeBackup TakeFreeBackupName(SystemCalls& calls, const SaveTarget& target,
+                              const std::string& from) {
+  for (int attempt = 0;; ++attempt) {
+    FreeBackup free = FirstFreeBackup(calls, target);
+    if (free.name.empty()) return free;
+    const int directory = target.directory.get();
+    if (calls.RenameAt(directory, from, directory, free.name, RenameMode::NoReplace) == 0) {
+      return free;
+    }
+    // Something took the free name since it was looked at: the next free one is chosen.
+    if (errno != EEXIST || attempt == maxNameRaces) {
+      return {.name = {}, .error = errno, .looked = std::move(free.name)};
     }
   }
 }
 
 std::string TakeBackupName(SystemCalls& calls, const SaveTarget& target, const std::string& from) {
-  for (int attempt = 0;; ++attempt) {
-    std::string backup = FreeBackupName(calls, target);
-    const int directory = target.directory.get();
-    if (calls.RenameAt(directory, from, directory, backup, RenameMode::NoReplace) == 0)
-      return backup;
-    // Something took the free name since it was looked at: the next free one is chosen.
-    if (errno != EEXIST || attempt == maxNameRaces) {
-      RaiseFileError(calls, errno, target.Beside(backup));
-    }
-  }
+  return NamedOrRaised(calls, target, TakeFreeBackupName(calls, target, from));
 }
 
 std::vector<std::string> TidyAfterKilledSaves(SystemCalls& calls, const SaveTarget& target) {
@@ -448,10 +501,9 @@ std::vector<std::string> TidyAfterKilledSaves(SystemCalls& calls, const SaveTarg
         target.status->inode == *aside) {
       CarryToCopy(calls, fd.get(), *target.status);
     }
-    try {
-      kept.push_back(target.Beside(TakeBackupName(calls, target, name)));
-    } catch (const Error&) {
-    }
+    // A copy that cannot be given a backup's name stays under its own, which says what it holds.
+    const FreeBackup taken = TakeFreeBackupName(calls, target, name);
+    if (!taken.name.empty()) kept.push_back(target.Beside(taken.name));
   }
   if (!kept.empty()) SyncDirectory(calls, target);
   return kept;

@@ -89,6 +89,12 @@ class PendingFile {
   std::string name_;
 };
 
+// Opens `name` in `directory` as every file found by a name is opened: never through a symbolic
+// link that it is, and without blocking, so that a FIFO with no writer or a device that waits
+// cannot hold the editor. A descriptor that is not open, errno set, when that fails.
+FileDescriptor OpenFound(SystemCalls& calls, int directory, const std::string& name,
+                         OpenAccess access = OpenAccess::ReadOnly);
+
 // Writes all of `bytes` at the descriptor's offset, retrying short writes; the errno of the
 // failure, or 0 when every byte went.
 int WriteAll(SystemCalls& calls, int fd, std::string_view bytes);
@@ -154,11 +160,22 @@ std::string BackupCandidate(const std::string& name, std::uint64_t number);
 bool IsWorkingFileName(std::string_view name);
 
 // The first of backup numbers 0 to 999 beside the target that nothing holds; past those, numbers
-// chosen at random until a free one comes.
+// chosen at random until a free one comes. Empty when none came: `error` is then the errno of the
+// look at the name `looked` that failed, or 0 when every number tried was taken.
+struct FreeBackup {
+  std::string name;
+  int error = 0;
+  std::string looked;
+};
+FreeBackup FirstFreeBackup(SystemCalls& calls, const SaveTarget& target);
+// The same name, or the failure raised: PathFileAccessError when every number tried was taken.
 std::string FreeBackupName(SystemCalls& calls, const SaveTarget& target);
 
 // Gives the file `from` of the target's directory the first free backup name without replacing
-// anything, choosing again when another takes a name meanwhile; returns that name.
+// anything, choosing again when another takes a name meanwhile; returns that name, or, empty, why
+// none was taken (as FirstFreeBackup says it). TakeBackupName raises that failure.
+FreeBackup TakeFreeBackupName(SystemCalls& calls, const SaveTarget& target,
+                              const std::string& from);
 std::string TakeBackupName(SystemCalls& calls, const SaveTarget& target, const std::string& from);
 
 // What killed saves of the target left beside it, as far as this user made it and no running

@@ -1,5 +1,6 @@
-// The work file on the host's disk: a record file locked for as long as it is open, which no text
-// file may be, and deleted only when no other editor can be using it.
+// The work file on the host's disk, and the record files open now.
+#include "posix/files/record_file.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <limits>
@@ -26,21 +27,21 @@ ErrorCode HeldByAnother(int error) {
   Raise(HeldByAnother(error));
 }
 
+// Takes the file's lock; true while another program holds it. A file system that keeps no locks
+// cannot have a holder either, so only a lock that someone else holds counts.
+bool LockedElsewhere(SystemCalls& calls, int fd) {
+  return calls.LockExclusive(fd) != 0 && errno == EWOULDBLOCK;
+}
+
 }  // namespace
 
 class PosixRecordFile : public RecordFile {
  public:
   PosixRecordFile(PosixFiles& files, FileDescriptor fd, FileStatus identity)
       : files_(files), fd_(std::move(fd)), identity_(identity) {
-    files_.recordFiles_.push_back(identity_);
+    files_.records_.Add(identity_);
   }
-  ~PosixRecordFile() override {
-    auto& open = files_.recordFiles_;
-    const auto found = std::find_if(open.begin(), open.end(), [&](const FileStatus& status) {
-      return status.SameFileAs(identity_);
-    });
-    if (found != open.end()) open.erase(found);
-  }
+  ~PosixRecordFile() override { files_.records_.Remove(identity_); }
 
   std::variant<std::size_t, Unreadable> Read(std::uint64_t offset,
                                              std::span<char> buffer) override {
@@ -81,9 +82,19 @@ class PosixRecordFile : public RecordFile {
   FileStatus identity_;
 };
 
-bool PosixFiles::IsOpenRecordFile(const FileStatus& status) const {
-  return std::any_of(recordFiles_.begin(), recordFiles_.end(),
+bool OpenRecordFiles::Holds(const FileStatus& status) const {
+  return std::any_of(open_.begin(), open_.end(),
                      [&](const FileStatus& open) { return open.SameFileAs(status); });
+}
+
+void OpenRecordFiles::Refuse(const FileStatus& status) const {
+  if (Holds(status)) Raise(ErrorCode::FileAlreadyOpen);
+}
+
+void OpenRecordFiles::Remove(const FileStatus& status) {
+  const auto found = std::find_if(open_.begin(), open_.end(),
+                                  [&](const FileStatus& open) { return open.SameFileAs(status); });
+  if (found != open_.end()) open_.erase(found);
 }
 
 std::unique_ptr<RecordFile> PosixFiles::CreateRecordFile(const std::string& name) {
@@ -94,11 +105,7 @@ std::unique_ptr<RecordFile> PosixFiles::CreateRecordFile(const std::string& name
           {.access = OpenAccess::ReadWrite, .create = true, .exclusive = true, .noFollow = true},
           privatePermissions)};
   if (!fd.IsOpen()) RaiseFileError(calls_, errno, name);
-  // A file system that keeps no locks cannot have a holder either, so only a lock that someone
-  // else holds counts.
-  if (calls_.LockExclusive(fd.get()) != 0 && errno == EWOULDBLOCK) {
-    Raise(ErrorCode::PermissionDenied);
-  }
+  if (LockedElsewhere(calls_, fd.get())) Raise(ErrorCode::PermissionDenied);
   // The document's text is the user's alone, whatever the umask would let others see.
   SetExactPermissions(calls_, fd.get(), privatePermissions);
   // Every key reads records it has just written; without this each such read would also write
@@ -124,9 +131,7 @@ void PosixFiles::DeleteIfExists(const std::string& name) {
       if (error == ENOENT) return;
       RaiseHeldByAnother(error);
     }
-    if (calls_.LockExclusive(fd.get()) != 0 && errno == EWOULDBLOCK) {
-      Raise(ErrorCode::PermissionDenied);
-    }
+    if (LockedElsewhere(calls_, fd.get())) Raise(ErrorCode::PermissionDenied);
     if ((status.permissions & anyWriteBit) == 0) Raise(ErrorCode::PathFileAccessError);
     if (calls_.AccessWrite(name) != 0) RaiseFileError(calls_, errno, name);
   }
@@ -142,9 +147,7 @@ Found<std::unique_ptr<RecordFile>> PosixFiles::OpenRecordFile(const std::string&
     Found<OpenedFile> found = OpenTrustedFile(calls_, target, HeldByAnother);
     auto* opened = std::get_if<OpenedFile>(&found);
     if (opened == nullptr) return NotOpened<Opened>(found);
-    if (calls_.LockExclusive(opened->fd.get()) != 0 && errno == EWOULDBLOCK) {
-      return Unreadable{ErrorCode::PermissionDenied};
-    }
+    if (LockedElsewhere(calls_, opened->fd.get())) return Unreadable{ErrorCode::PermissionDenied};
     return std::make_unique<PosixRecordFile>(*this, std::move(opened->fd), opened->status);
   });
 }

@@ -34,13 +34,6 @@ void SetExactPermissions(SystemCalls& calls, int fd, std::uint32_t permissions) 
   if (status.permissions != permissions && calls.FChmod(fd, permissions) != 0) RaiseErrno(errno);
 }
 
-FileDescriptor OpenFound(SystemCalls& calls, int directory, const std::string& name,
-                         OpenAccess access) {
-  return FileDescriptor{
-      calls,
-      calls.OpenAt(directory, name, {.access = access, .noFollow = true, .nonBlocking = true})};
-}
-
 OpenedFile OpenFoundRegularFile(SystemCalls& calls, const SaveTarget& target, OpenAccess access) {
   OpenedFile opened{OpenFound(calls, target.directory.get(), target.name, access), {}};
   if (!opened.fd.IsOpen()) {
@@ -89,14 +82,13 @@ std::string ReplacementFile::PutInPlace(const SaveTarget& target, Naming naming,
     RaiseErrno(error);
   };
   SystemCalls& calls = *calls_;
-  if (FlushToDisk(calls, fd_.get()) != 0) fail(errno, ReplaceStep::Flush);
   // Without a second descriptor the lock ends at the close.
   FileDescriptor heldLock;
   if (lock == Lock::UntilNamed) heldLock = FileDescriptor{calls, calls.Duplicate(fd_.get())};
-  // An interrupted close has released the descriptor all the same, and the bytes are on the
-  // disk since the flush.
-  if (lock != Lock::WhileHeld && fd_.Close() != 0 && errno != EINTR) {
-    fail(errno, ReplaceStep::Close);
+  if (lock == Lock::WhileHeld) {
+    if (FlushToDisk(calls, fd_.get()) != 0) fail(errno, ReplaceStep::Flush);
+  } else if (const std::optional<ReplaceStep> failed = FlushAndClose(calls, fd_)) {
+    fail(errno, *failed);
   }
   const int directory = target.directory.get();
   std::string name;
@@ -118,6 +110,14 @@ std::string ReplacementFile::PutInPlace(const SaveTarget& target, Naming naming,
   file_.Keep();
   SyncDirectory(calls, target);
   return name;
+}
+
+std::optional<ReplaceStep> FlushAndClose(SystemCalls& calls, FileDescriptor& fd) {
+  if (FlushToDisk(calls, fd.get()) != 0) return ReplaceStep::Flush;
+  // An interrupted close has released the descriptor all the same, and the bytes are on the
+  // disk since the flush.
+  if (fd.Close() != 0 && errno != EINTR) return ReplaceStep::Close;
+  return std::nullopt;
 }
 
 void ReplacementFile::Discard() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -26,12 +27,6 @@ void CheckMayWrite(SystemCalls& calls, const SaveTarget& target);
 
 // Gives a file just created exactly `permissions`, whatever the umask took from them.
 void SetExactPermissions(SystemCalls& calls, int fd, std::uint32_t permissions);
-
-// Opens `name` in `directory` as every file found by a name is opened: never through a symbolic
-// link that it is, and without blocking, so that a FIFO with no writer or a device that waits
-// cannot hold the editor. A descriptor that is not open, errno set, when that fails.
-FileDescriptor OpenFound(SystemCalls& calls, int directory, const std::string& name,
-                         OpenAccess access = OpenAccess::ReadOnly);
 
 // A file opened by the safe opens below, and what it is.
 struct OpenedFile {
@@ -124,3 +119,7 @@ class ReplacementFile {
   PendingFile file_;
   FileDescriptor fd_;
 };
+
+// Flushes the file to the disk, then closes it: how every file written ends before it is put in
+// place. The step that failed, errno set, or empty when both went.
+std::optional<ReplaceStep> FlushAndClose(SystemCalls& calls, FileDescriptor& fd);

@@ -1,5 +1,6 @@
-// Text files on the host's disk: read without blocking, and saved without ever destroying the file
-// they replace, even when the program dies in the middle.
+// Text files on the host's disk, every call through the system-call seam.
+#include "posix/files/text_files.hpp"
+
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -7,7 +8,6 @@
 
 #include "posix/files/file_place.hpp"
 #include "posix/files/file_steps.hpp"
-#include "posix/files/posix_files.hpp"
 #include "posix/files/safe_files.hpp"
 #include "posix/system/errno_codes.hpp"
 
@@ -34,47 +34,11 @@ class PosixTextSource : public TextSource {
   FileSeen opened_;
 };
 
-// How a sink puts its bytes in place.
-enum class Placement {
-  // Into a new file beside the target that Commit renames over it.
-  RenameOver,
-  // Into the target itself, over its old text, which waits in a copy aside until Commit.
-  WriteInPlace,
-  // Into a new file that Commit gives the target's name only if nothing has it yet.
-  RenameIfFree,
-};
-
-class PosixTextSink : public TextSink {
+// What both kinds of sink share: the buffer that gathers writes into blocks, and a failure that
+// every later call raises again, so that a file missing a block is never put in place.
+class BufferedSink : public TextSink {
  public:
-  // Renamed into place at Commit: `written` is the new file, given `permissions` once whole.
-  PosixTextSink(SystemCalls& calls, Placement placement, SaveTarget target, ReplacementFile written,
-                std::uint32_t permissions)
-      : calls_(calls),
-        placement_(placement),
-        target_(std::move(target)),
-        fd_(written.fd()),
-        permissions_(permissions),
-        replacement_(std::make_unique<ReplacementFile>(std::move(written))) {
-    buffer_.reserve(writeBlock);
-  }
-  // Written into the target, open as `target`, with the copy of its old text `aside`, open as
-  // `asideFd`, both named in the target's directory.
-  PosixTextSink(SystemCalls& calls, SaveTarget target, FileDescriptor written,
-                const std::string& aside, FileDescriptor asideFd)
-      : calls_(calls),
-        placement_(Placement::WriteInPlace),
-        target_(std::move(target)),
-        inPlace_(std::move(written)),
-        fd_(inPlace_.get()),
-        permissions_(0),
-        aside_(std::make_unique<PendingFile>(calls_, target_.directory.get(), aside)),
-        asideFd_(std::move(asideFd)) {
-    buffer_.reserve(writeBlock);
-  }
-
-  ~PosixTextSink() override {
-    if (!committed_) Abandon();
-  }
+  ~BufferedSink() override = default;
 
   void Write(std::string_view bytes) override {
     CheckUsable();
@@ -89,58 +53,51 @@ class PosixTextSink : public TextSink {
   void Commit() override {
     CheckUsable();
     Drain();
-    if (placement_ == Placement::WriteInPlace) {
-      CommitInPlace();
-    } else {
-      // Private while it is written, so that a killed save's file is one the next may trust; the
-      // mode it is to have only now.
-      if (calls_.FChmod(fd_, permissions_) != 0) Fail(errno);
-      FileStatus written;
-      if (calls_.FStat(fd_, written) != 0) Fail(errno);
-      replacement_->PutInPlace(
-          target_,
-          placement_ == Placement::RenameIfFree ? Naming::TargetIfFree : Naming::OverTarget,
-          Lock::UntilNamed, [this](int error, ReplaceStep) { Fail(error); });
-      committed_ = true;
-      // As the rename left it, which the host counts as a change; should another file have
-      // taken the name since, the next save finds it is not this one.
-      FileStatus named;
-      const bool ours = calls_.StatAt(target_.directory.get(), target_.name, named) == 0 &&
-                        named.SameFileAs(written);
-      placed_ = SeenOf(ours ? named : written, calls_.EffectiveUser());
-    }
+    started_ = true;
+    placed_ = SeenOf(PutInPlace(), calls_.EffectiveUser());
+    committed_ = true;
   }
 
   std::optional<FileSeen> Placed() const override { return placed_; }
 
- private:
-  void CommitInPlace() {
-    // Written over the old text, the target is cut to the new length only now that all of it
-    // is there.
-    if (calls_.FTruncate(fd_, written_) != 0) Fail(errno);
-    if (FlushToDisk(calls_, fd_) != 0) Fail(errno);
-    FileStatus written;
-    if (calls_.FStat(fd_, written) != 0) Fail(errno);
-    // An interrupted close has released the descriptor all the same, and the bytes are on the
-    // disk since the flush.
-    if (inPlace_.Close() != 0 && errno != EINTR) Fail(errno);
-    committed_ = true;
-    placed_ = SeenOf(written, calls_.EffectiveUser());
-    // The old text is no longer needed once the new one is on the disk.
-    aside_->Remove();
-    SyncDirectory(calls_, target_);
+ protected:
+  BufferedSink(SystemCalls& calls, SaveTarget target, int fd)
+      : calls_(calls), target_(std::move(target)), fd_(fd) {
+    buffer_.reserve(writeBlock);
   }
 
-  void CheckUsable() {
-    // A sink that lost bytes must never put a file with a hole in place.
-    if (failure_) Raise(*failure_);
-    if (committed_) Raise(ErrorCode::BadFileNameOrNumber);
+  // Puts the whole text under the target's name; returns the file as it is there now.
+  virtual FileStatus PutInPlace() = 0;
+  // Leaves the disk as it was before the sink was made. Never throws: it runs on the way to the
+  // error handler.
+  virtual void Undo() noexcept = 0;
+
+  // The end of every sink not committed; each kind's destructor calls it, while it is whole.
+  void Abandon() noexcept {
+    if (committed_ || abandoned_) return;
+    abandoned_ = true;
+    Undo();
   }
 
   [[noreturn]] void Fail(int error) {
     failure_ = ErrorCodeForErrno(error);
     Abandon();
     Raise(*failure_);
+  }
+
+  std::uint64_t written() const { return written_; }
+  // Whether a byte may have gone to the file, or Commit began.
+  bool started() const { return started_; }
+
+  SystemCalls& calls_;
+  // First, so that its directory outlives the files named in it.
+  SaveTarget target_;
+
+ private:
+  void CheckUsable() {
+    // A sink that lost bytes must never put a file with a hole in place.
+    if (failure_) Raise(*failure_);
+    if (committed_) Raise(ErrorCode::BadFileNameOrNumber);
   }
 
   void Drain() {
@@ -150,27 +107,94 @@ class PosixTextSink : public TextSink {
   }
 
   void Put(std::string_view bytes) {
+    started_ = true;
     if (const int error = WriteAll(calls_, fd_, bytes); error != 0) Fail(error);
     written_ += bytes.size();
   }
 
-  // Leaves the disk as it was before the sink was made. Never throws: it runs on the way to the
-  // error handler.
-  void Abandon() {
-    if (abandoned_) return;
-    abandoned_ = true;
-    if (placement_ == Placement::WriteInPlace) {
-      Restore();
-      return;
-    }
-    replacement_->Discard();
+  // Where the bytes go.
+  int fd_;
+  std::string buffer_;
+  std::uint64_t written_ = 0;
+  std::optional<ErrorCode> failure_;
+  std::optional<FileSeen> placed_;
+  bool started_ = false;
+  bool committed_ = false;
+  bool abandoned_ = false;
+};
+
+// Into a new file beside the target, renamed over it at Commit (or given its name only if nothing
+// has it yet, as `naming` says) and given `permissions` once whole.
+class RenameOverSink : public BufferedSink {
+ public:
+  RenameOverSink(SystemCalls& calls, SaveTarget target, ReplacementFile written,
+                 std::uint32_t permissions, Naming naming)
+      : BufferedSink(calls, std::move(target), written.fd()),
+        written_(std::move(written)),
+        permissions_(permissions),
+        naming_(naming) {}
+  ~RenameOverSink() override { Abandon(); }
+
+ private:
+  FileStatus PutInPlace() override {
+    // Private while it is written, so that a killed save's file is one the next may trust; the
+    // mode it is to have only now.
+    if (calls_.FChmod(written_.fd(), permissions_) != 0) Fail(errno);
+    FileStatus written;
+    if (calls_.FStat(written_.fd(), written) != 0) Fail(errno);
+    written_.PutInPlace(target_, naming_, Lock::UntilNamed,
+                        [this](int error, ReplaceStep) { Fail(error); });
+    // As the rename left it, which the host counts as a change; should another file have taken
+    // the name since, the next save finds it is not this one.
+    FileStatus named;
+    const bool ours = calls_.StatAt(target_.directory.get(), target_.name, named) == 0 &&
+                      named.SameFileAs(written);
+    return ours ? named : written;
+  }
+
+  void Undo() noexcept override { written_.Discard(); }
+
+  ReplacementFile written_;
+  std::uint32_t permissions_;
+  Naming naming_;
+};
+
+// Into the target itself, open as `target`, over its old text, which waits in the copy `aside`,
+// open as `asideFd`, until Commit: both named in the target's directory.
+class InPlaceSink : public BufferedSink {
+ public:
+  InPlaceSink(SystemCalls& calls, SaveTarget target, FileDescriptor written,
+              const std::string& aside, FileDescriptor asideFd)
+      : BufferedSink(calls, std::move(target), written.get()),
+        inPlace_(std::move(written)),
+        aside_(calls_, target_.directory.get(), aside),
+        asideFd_(std::move(asideFd)) {}
+  ~InPlaceSink() override { Abandon(); }
+
+ private:
+  FileStatus PutInPlace() override {
+    // Written over the old text, the target is cut to the new length only now that all of it
+    // is there.
+    if (calls_.FTruncate(inPlace_.get(), written()) != 0) Fail(errno);
+    FileStatus placed;
+    if (calls_.FStat(inPlace_.get(), placed) != 0) Fail(errno);
+    if (FlushAndClose(calls_, inPlace_)) Fail(errno);
+    // The old text is no longer needed once the new one is on the disk.
+    aside_.Remove();
+    SyncDirectory(calls_, target_);
+    return placed;
   }
 
   // Puts the old text back into the target from the copy, which this run made and holds. When
   // that cannot be done (a disk that takes nothing more), the copy itself takes the target's
   // name, so that the name the user knows keeps the old text, though the other links no longer
   // share it.
-  void Restore() {
+  void Undo() noexcept override {
+    // Nothing to put back into a target not yet touched.
+    if (!started()) {
+      aside_.Remove();
+      return;
+    }
     const int directory = target_.directory.get();
     if (!inPlace_.IsOpen()) {
       inPlace_ = OpenFound(calls_, directory, target_.name, OpenAccess::WriteOnly);
@@ -178,7 +202,7 @@ class PosixTextSink : public TextSink {
     const bool restored = inPlace_.IsOpen() && PutBack(calls_, asideFd_.get(), inPlace_.get());
     if (inPlace_.IsOpen()) inPlace_.Close();
     if (restored) {
-      aside_->Remove();
+      aside_.Remove();
       return;
     }
     // Owner and mode as far as they can be given back, set-id bits included; failing the rename
@@ -186,131 +210,106 @@ class PosixTextSink : public TextSink {
     // the target keeps it as a backup.
     const FileStatus& old = *target_.status;
     CarryOwnership(calls_, asideFd_.get(), old, old.permissions);
-    if (calls_.RenameAt(directory, aside_->name(), directory, target_.name, RenameMode::Replace) ==
+    if (calls_.RenameAt(directory, aside_.name(), directory, target_.name, RenameMode::Replace) ==
         0) {
       SyncDirectory(calls_, target_);
     }
-    aside_->Keep();
+    aside_.Keep();
   }
 
-  SystemCalls& calls_;
-  Placement placement_;
-  // First, so that its directory outlives the files named in it.
-  SaveTarget target_;
-  // The target itself, when written in place.
+  // The target itself.
   FileDescriptor inPlace_;
-  // Where the bytes go: the target or the replacement.
-  int fd_;
-  std::uint32_t permissions_;
-  std::unique_ptr<ReplacementFile> replacement_;
-  std::unique_ptr<PendingFile> aside_;
+  PendingFile aside_;
   // Holds the copy's lock until the save is over.
   FileDescriptor asideFd_;
-  std::string buffer_;
-  std::uint64_t written_ = 0;
-  std::optional<ErrorCode> failure_;
-  std::optional<FileSeen> placed_;
-  bool committed_ = false;
-  bool abandoned_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<TextSource> PosixFiles::OpenTextFile(const std::string& name) {
-  if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
-  return OpenTextAt(ResolveTarget(calls_, name));
-}
-
-std::unique_ptr<TextSource> PosixFiles::OpenTextFile(const FilePlace& place) {
-  return OpenTextAt(TargetNow(calls_, place, Holds::SameFile));
-}
-
-// By the walk a save makes, so that a load reads only what a save of it would write.
-std::unique_ptr<TextSource> PosixFiles::OpenTextAt(SaveTarget target) {
-  if (!target.status) RaiseFileError(calls_, ENOENT, target.path);
+void CheckReadable(SystemCalls& calls, const OpenRecordFiles& records, const SaveTarget& target) {
+  if (!target.status) RaiseFileError(calls, ENOENT, target.path);
   // Nothing but a regular file is opened: a device is never touched.
   if (target.status->kind != FileKind::Regular) Raise(ErrorCode::PathFileAccessError);
-  if (IsOpenRecordFile(*target.status)) Raise(ErrorCode::FileAlreadyOpen);
-  // What killed saves of the file left beside it, before it is read.
-  TidyBeside(target);
+  records.Refuse(*target.status);
+}
+
+std::unique_ptr<TextSource> OpenTextSource(SystemCalls& calls, const OpenRecordFiles& records,
+                                           const SaveTarget& target) {
   // Without blocking, so that a file swapped for a FIFO with no writer or a device that waits
   // cannot hold the editor.
-  OpenedFile opened = OpenFoundRegularFile(calls_, target, OpenAccess::ReadOnly);
-  if (IsOpenRecordFile(opened.status)) Raise(ErrorCode::FileAlreadyOpen);
-  if (calls_.ClearNonBlocking(opened.fd.get()) != 0) RaiseErrno(errno);
-  return std::make_unique<PosixTextSource>(calls_, std::move(opened.fd),
-                                           SeenOf(opened.status, calls_.EffectiveUser()));
+  OpenedFile opened = OpenFoundRegularFile(calls, target, OpenAccess::ReadOnly);
+  records.Refuse(opened.status);
+  if (calls.ClearNonBlocking(opened.fd.get()) != 0) RaiseErrno(errno);
+  return std::make_unique<PosixTextSource>(calls, std::move(opened.fd),
+                                           SeenOf(opened.status, calls.EffectiveUser()));
 }
 
-std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const std::string& name) {
-  if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
-  return CreateTextAt(ResolveTarget(calls_, name));
+void CheckReplaceable(SystemCalls& calls, const OpenRecordFiles& records,
+                      const SaveTarget& target) {
+  if (!target.status) return;
+  if (target.status->kind != FileKind::Regular) Raise(ErrorCode::PathFileAccessError);
+  records.Refuse(*target.status);
+  CheckMayWrite(calls, target);
 }
 
-std::unique_ptr<TextSink> PosixFiles::CreateTextFile(const FilePlace& place) {
-  return CreateTextAt(TargetNow(calls_, place, Holds::Unchanged));
+namespace {
+
+// Written in place, so that every link and the owner stay. The old text goes first to a copy aside
+// that is whole on the disk, under a name that says what it holds, before the target's first
+// byte changes: a save killed at any point leaves it there for the next one to keep.
+std::unique_ptr<TextSink> CreateInPlace(SystemCalls& calls, SaveTarget target) {
+  OpenedFile opened = OpenFoundRegularFile(calls, target, OpenAccess::ReadWrite);
+  if (calls.ClearNonBlocking(opened.fd.get()) != 0) RaiseErrno(errno);
+  // The user's alone, as a file the next save can trust: readable by no more people than the
+  // target either way.
+  ReplacementFile copy{calls, target, privatePermissions};
+  std::uint64_t copied = 0;
+  if (const int error = CopyContents(calls, opened.fd.get(), copy.fd(), copied); error != 0) {
+    RaiseErrno(error);
+  }
+  // Only a whole copy has the name that a later save keeps.
+  const std::string aside = copy.PutInPlace(
+      target, Naming::GivenIfFree, Lock::WhileHeld,
+      [](int error, ReplaceStep) { RaiseErrno(error); },
+      AsideName(target.name, target.status->inode));
+  FileDescriptor asideFd = copy.TakeDescriptor();
+  return std::make_unique<InPlaceSink>(calls, std::move(target), std::move(opened.fd), aside,
+                                       std::move(asideFd));
 }
 
-std::unique_ptr<TextSink> PosixFiles::CreateTextAt(SaveTarget target) {
+}  // namespace
+
+std::unique_ptr<TextSink> CreateTextSink(SystemCalls& calls, SaveTarget target) {
   if (!target.status) {
-    TidyBeside(target);
-    ReplacementFile file{calls_, target, privatePermissions};
-    return std::make_unique<PosixTextSink>(calls_, Placement::RenameOver, std::move(target),
-                                           std::move(file), 0666 & ~calls_.CreationMask());
+    ReplacementFile file{calls, target, privatePermissions};
+    return std::make_unique<RenameOverSink>(calls, std::move(target), std::move(file),
+                                            0666 & ~calls.CreationMask(), Naming::OverTarget);
   }
   const FileStatus old = *target.status;
-  if (old.kind != FileKind::Regular) Raise(ErrorCode::PathFileAccessError);
-  if (IsOpenRecordFile(old)) Raise(ErrorCode::FileAlreadyOpen);
-  CheckMayWrite(calls_, target);
-  TidyBeside(target);
-
   if (old.linkCount == 1) {
-    ReplacementFile file{calls_, target, privatePermissions};
+    ReplacementFile file{calls, target, privatePermissions};
     FileStatus created;
-    if (calls_.FStat(file.fd(), created) != 0) RaiseErrno(errno);
+    if (calls.FStat(file.fd(), created) != 0) RaiseErrno(errno);
     bool ownerKept = true;
     if (created.owner != old.owner || created.group != old.group) {
-      if (calls_.FChown(file.fd(), old.owner, old.group) != 0) {
+      if (calls.FChown(file.fd(), old.owner, old.group) != 0) {
         if (errno != EPERM) RaiseErrno(errno);
         ownerKept = false;
       }
     }
     // The mode at Commit, after the owner, which would clear set-id bits given before it.
     if (ownerKept) {
-      return std::make_unique<PosixTextSink>(calls_, Placement::RenameOver, std::move(target),
-                                             std::move(file), old.permissions);
+      return std::make_unique<RenameOverSink>(calls, std::move(target), std::move(file),
+                                              old.permissions, Naming::OverTarget);
     }
   }
-
-  // Written in place, so that every link and the owner stay. The old text goes first to a copy
-  // aside that is whole on the disk, under a name that says what it holds, before the target's
-  // first byte changes: a save killed at any point leaves it there for the next one to keep.
-  OpenedFile opened = OpenFoundRegularFile(calls_, target, OpenAccess::ReadWrite);
-  if (calls_.ClearNonBlocking(opened.fd.get()) != 0) RaiseErrno(errno);
-  // The user's alone, as a file the next save can trust: readable by no more people than the
-  // target either way.
-  ReplacementFile copy{calls_, target, privatePermissions};
-  std::uint64_t copied = 0;
-  if (const int error = CopyContents(calls_, opened.fd.get(), copy.fd(), copied); error != 0) {
-    RaiseErrno(error);
-  }
-  // Only a whole copy has the name that a later save keeps.
-  const std::string aside = copy.PutInPlace(
-      target, Naming::GivenIfFree, Lock::WhileHeld,
-      [](int error, ReplaceStep) { RaiseErrno(error); }, AsideName(target.name, old.inode));
-  FileDescriptor asideFd = copy.TakeDescriptor();
-  return std::make_unique<PosixTextSink>(calls_, std::move(target), std::move(opened.fd), aside,
-                                         std::move(asideFd));
+  return CreateInPlace(calls, std::move(target));
 }
 
-std::unique_ptr<TextSink> PosixFiles::CreateNewTextFile(const std::string& name) {
-  if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
-  SaveTarget target = ResolveTarget(calls_, name, LastLink::TakenAsItIs);
-  if (target.status) return nullptr;
-  TidyBeside(target);
+std::unique_ptr<TextSink> CreateNewTextSink(SystemCalls& calls, SaveTarget target) {
   // Written whole under a temporary name first, so that a copy under its own name is complete.
-  ReplacementFile file{calls_, target, privatePermissions};
-  SetExactPermissions(calls_, file.fd(), privatePermissions);
-  return std::make_unique<PosixTextSink>(calls_, Placement::RenameIfFree, std::move(target),
-                                         std::move(file), privatePermissions);
+  ReplacementFile file{calls, target, privatePermissions};
+  SetExactPermissions(calls, file.fd(), privatePermissions);
+  return std::make_unique<RenameOverSink>(calls, std::move(target), std::move(file),
+                                          privatePermissions, Naming::TargetIfFree);
 }

@@ -1,6 +1,5 @@
 // The backup kept before the first save over a file: its name beside the file, never over
-// anything, a whole copy with the file's mode whenever it is killed, and a
-// file's identity by name.
+// anything, and a whole copy with the file's mode whenever it is killed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -138,6 +137,13 @@ TEST_F(BackupTest, AFailedBackupLeavesNothingBehind) {
   EXPECT_EQ(RaisedUnprivileged([&] { files.KeepBackup("locked/f"); }),
             ErrorCode::PathFileAccessError);
   EXPECT_EQ(TakeSnapshot("."), before);
+  // A save that cannot replace its file keeps no backup of it first either.
+  WriteFile("read-only", "as it was\n", 0444);
+  const Snapshot readOnly = TakeSnapshot(".");
+  EXPECT_EQ(
+      RaisedCode([&] { files.StartSave(*files.FindFile("read-only"), Files::BackupFirst::Yes); }),
+      ErrorCode::PathFileAccessError);
+  EXPECT_EQ(TakeSnapshot("."), readOnly);
 }
 
 // The first save over a file that did not load whole is a backup and then the save. Killed at any
@@ -334,21 +340,6 @@ TEST_F(BackupTest, AFileWrittenInPlaceKeepsItsIdentityForTheNextSave) {
   ASSERT_EQ(stat("f.txt", &status), 0);
   EXPECT_EQ(status.st_ino, inode);
   EXPECT_EQ(scenario.farewell, "Kept the file as it was before the first save in f.txt~");
-}
-
-TEST_F(BackupTest, IdentityIsTheFileThroughAnyName) {
-  WriteFile("f", "text");
-  fs::create_hard_link("f", "hard");
-  fs::create_symlink("f", "soft");
-  WriteFile("g", "text");
-  const auto identity = files.IdentityOf("f");
-  ASSERT_TRUE(identity);
-  EXPECT_EQ(files.IdentityOf("hard"), identity);
-  EXPECT_EQ(files.IdentityOf("soft"), identity);
-  EXPECT_EQ(files.IdentityOf("./f"), identity);
-  EXPECT_NE(files.IdentityOf("g"), identity);
-  EXPECT_EQ(files.IdentityOf("missing"), std::nullopt);
-  EXPECT_EQ(files.IdentityOf("missing/f"), std::nullopt);
 }
 
 }  // namespace

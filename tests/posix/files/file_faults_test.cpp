@@ -81,12 +81,12 @@ class FileFaultsTest : public TempDirectoryTest {
 struct Operation {
   const char* name;
   std::function<void()> setUp;
-  std::function<void(Files&)> run;
+  std::function<void(PosixFiles&)> run;
   // The snapshot (without inodes) after a completed run, from the one before it.
   std::function<void(Snapshot&)> complete;
 };
 
-void SaveNewText(Files& files, const std::string& name) {
+void SaveNewText(PosixFiles& files, const std::string& name) {
   auto sink = files.CreateTextFile(name);
   const std::string text = NewText();
   // Several calls, as a save writes line by line.
@@ -97,7 +97,7 @@ void SaveNewText(Files& files, const std::string& name) {
 
 std::vector<Operation> Operations() {
   return {
-      {"save a new file", [] {}, [](Files& files) { SaveNewText(files, "doc.txt"); },
+      {"save a new file", [] {}, [](PosixFiles& files) { SaveNewText(files, "doc.txt"); },
        [](Snapshot& disk) {
          const mode_t mask = umask(0);
          umask(mask);
@@ -105,7 +105,7 @@ std::vector<Operation> Operations() {
              Entry{.kind = 'f', .permissions = 0666u & ~mask, .links = 1, .data = NewText()};
        }},
       {"replace a file", [] { WriteFile("doc.txt", oldText, 0640); },
-       [](Files& files) { SaveNewText(files, "doc.txt"); },
+       [](PosixFiles& files) { SaveNewText(files, "doc.txt"); },
        [](Snapshot& disk) { disk["doc.txt"].data = NewText(); }},
       {"replace through a link",
        [] {
@@ -113,20 +113,20 @@ std::vector<Operation> Operations() {
          WriteFile("real/doc.txt", oldText, 0600);
          fs::create_symlink("real/doc.txt", "doc.txt");
        },
-       [](Files& files) { SaveNewText(files, "doc.txt"); },
+       [](PosixFiles& files) { SaveNewText(files, "doc.txt"); },
        [](Snapshot& disk) { disk["real/doc.txt"].data = NewText(); }},
       {"write a file of two links in place",
        [] {
          WriteFile("doc.txt", oldText, 0640);
          fs::create_hard_link("doc.txt", "alias.txt");
        },
-       [](Files& files) { SaveNewText(files, "doc.txt"); },
+       [](PosixFiles& files) { SaveNewText(files, "doc.txt"); },
        [](Snapshot& disk) {
          disk["doc.txt"].data = NewText();
          disk["alias.txt"].data = NewText();
        }},
       {"write the emergency file", [] { WriteFile("doc.txt.save", oldText); },
-       [](Files& files) {
+       [](PosixFiles& files) {
          auto sink = files.CreateNewTextFile("doc.txt.save.1");
          sink->Write(NewText());
          sink->Commit();
@@ -136,7 +136,7 @@ std::vector<Operation> Operations() {
              Entry{.kind = 'f', .permissions = 0600, .links = 1, .data = NewText()};
        }},
       {"read a file", [] { WriteFile("doc.txt", NewText()); },
-       [](Files& files) {
+       [](PosixFiles& files) {
          auto source = files.OpenTextFile("doc.txt");
          std::string text;
          std::string buffer(4096, '\0');
@@ -364,7 +364,7 @@ TEST_F(FileFaultsTest, EachFailingCallRaisesItsCode) {
   struct Case {
     const char* name;
     std::function<void()> setUp;
-    std::function<void(Files&)> run;
+    std::function<void(PosixFiles&)> run;
     CallKind kind;
     int nth;
     int error;
@@ -373,8 +373,8 @@ TEST_F(FileFaultsTest, EachFailingCallRaisesItsCode) {
     // The work file's own creation may leave the new, empty work file behind.
     bool diskUnchanged = true;
   };
-  const auto save = [](Files& files) { SaveNewText(files, "doc.txt"); };
-  const auto load = [](Files& files) {
+  const auto save = [](PosixFiles& files) { SaveNewText(files, "doc.txt"); };
+  const auto load = [](PosixFiles& files) {
     auto source = files.OpenTextFile("doc.txt");
     std::array<char, 64> buffer{};
     while (source->Read(buffer) != 0) {
@@ -386,11 +386,11 @@ TEST_F(FileFaultsTest, EachFailingCallRaisesItsCode) {
     fs::create_hard_link("doc.txt", "alias.txt");
   };
   const auto workFile = [] { WriteFile("document.dat", std::string("\x01\x00x", 3)); };
-  const auto reset = [](Files& files) {
+  const auto reset = [](PosixFiles& files) {
     files.DeleteIfExists("document.dat");
     files.CreateRecordFile("document.dat");
   };
-  const auto records = [](Files& files) {
+  const auto records = [](PosixFiles& files) {
     auto file = files.CreateRecordFile("document.dat");
     file->WriteAt(0, std::string("\x01\x00x", 3));
     std::array<char, 128> record{};

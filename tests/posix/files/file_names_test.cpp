@@ -98,7 +98,7 @@ TEST_F(FileNamesTest, TheLongestNameIsSavedAndBackedUpUnderNamesThatFit) {
   WriteFile(name, "the first text");
   std::vector<std::string> backups;
   for (int copy = 0; copy < 3; ++copy) {
-    const std::string next = files.NextBackupName(name);
+    const std::string next = files.NextBackupName(*files.FindFile(name));
     backups.push_back(files.KeepBackup(name));
     EXPECT_EQ(backups.back(), next);
     EXPECT_LE(backups.back().size(), longestName);
@@ -110,7 +110,9 @@ TEST_F(FileNamesTest, TheLongestNameIsSavedAndBackedUpUnderNamesThatFit) {
   EXPECT_TRUE(backups[2].ends_with(".~2~"));
   // A name one byte shorter has a backup of another name.
   const std::string shorter = name.substr(1);
-  EXPECT_NE(files.NextBackupName(shorter).substr(1), backups[0].substr(1));
+  WriteFile(shorter, "a shorter name");
+  EXPECT_NE(files.NextBackupName(*files.FindFile(shorter)).substr(1), backups[0].substr(1));
+  fs::remove(shorter);
 
   // Written over through a copy aside, as a file of two links is.
   fs::create_hard_link(name, "alias.txt");

@@ -233,9 +233,9 @@ TEST_P(SavedFileAttack, AnotherUsersFileIsToldAndItsBackupIsTheVictimsAlone) {
                        const std::unique_ptr<FilePlace> place = files.FindFile("shared/out.txt");
                        if (!place->Seen() || !place->Seen()->othersOwn)
                          Raise(ErrorCode::DeviceIoError);
-                       if (files.KeepBackup(*place) != "shared/out.txt~")
+                       if (Save(files, *place, "TOP SECRET\r\n", Files::BackupFirst::Yes) !=
+                           "shared/out.txt~")
                          Raise(ErrorCode::DeviceIoError);
-                       Save(files, *place, "TOP SECRET\r\n");
                      }),
             std::nullopt);
   struct stat status {};
@@ -351,7 +351,8 @@ TEST_F(FilePlaceTest, ALookAgainStaysInTheDirectoryFound) {
   ASSERT_EQ(unlink("docs/b.txt"), 0);
   WriteFile("docs/b.txt", "another\r\n");
   EXPECT_EQ(RaisedCode([&] { Save(files, *beside, "x\r\n"); }), ErrorCode::PathFileAccessError);
-  EXPECT_EQ(RaisedCode([&] { files.KeepBackup(*beside); }), ErrorCode::PathFileAccessError);
+  EXPECT_EQ(RaisedCode([&] { files.StartSave(*beside, Files::BackupFirst::Yes); }),
+            ErrorCode::PathFileAccessError);
   EXPECT_EQ(Contents("docs/b.txt"), "another\r\n");
 
   fs::remove_all("docs");
@@ -387,6 +388,57 @@ TEST_F(FilePlaceTest, SavesUnderTheDocumentsNameGoWhereTheLoadFoundTheFile) {
   EXPECT_EQ(Contents("old/f.txt"), "xqaded\r\n");
   EXPECT_EQ(Contents("sub/f.txt"), "xqzded\r\n");
   EXPECT_EQ(Contents("sub/f.txt~"), "a new directory's\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The real system calls, counting the looks at one name in a directory and the listings of one.
+class CountingCalls : public PosixSystemCalls {
+ public:
+  int StatAt(int directory, const std::string& name, FileStatus& status) override {
+    if (name == watched) ++looks;
+    return PosixSystemCalls::StatAt(directory, name, status);
+  }
+  int ListDirectoryAt(int directory, std::vector<std::string>& names) override {
+    ++listings;
+    return PosixSystemCalls::ListDirectoryAt(directory, names);
+  }
+
+  std::string watched;
+  int looks = 0;
+  int listings = 0;
+};
+
+// F3 over a file that did not load whole, which keeps its backup first: the save lists the
+// directory once for the tidying, backup and sink alike, and looks at the name only before the
+// question, in its one step, and as the rename left it.
+class QuickSaveCalls : public TempDirectoryTest {};
+
+TEST_F(QuickSaveCalls, ASaveWithItsBackupListsTheDirectoryOnce) {
+  WriteFile("f.txt", std::string(100, 'w') + "\r\n");
+  CountingCalls calls;
+  calls.watched = "f.txt";
+  PosixFiles files{calls};
+  FakePrinter printer;
+  HostScenario scenario{files, printer};
+  scenario.startFile = "f.txt";
+  const ConsoleKey f3 = std::get<ConsoleKey>(ParseKeyScript("<F3>").front());
+  std::optional<std::pair<int, int>> counted;
+  scenario.terminal.beforeKey = [&](const ConsoleKey& key) {
+    if (key == f3) {
+      calls.looks = calls.listings = 0;
+    } else if (!counted) {
+      counted = {calls.looks, calls.listings};
+    }
+  };
+  scenario.Run("<F3><F5>");
+  ASSERT_TRUE(counted);
+  EXPECT_EQ(counted->second, 1) << "listings";
+  EXPECT_EQ(counted->first, 3) << "looks at the name";
+  EXPECT_EQ(Contents("f.txt~"), std::string(100, 'w') + "\r\n");
+  EXPECT_EQ(Contents("f.txt"), std::string(79, 'w') + "\r\n");
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 
 #include "platform/error.hpp"
 #include "platform/platform.hpp"
+#include "posix/files/posix_files.hpp"
 #include "posix/system/posix_system_calls.hpp"
 #include "support/disk_files.hpp"
 #include "support/raised.hpp"
@@ -38,16 +39,20 @@ namespace fs = std::filesystem;
 using ::Contents;
 using ::WriteFile;
 
-// Saves `bytes` as a whole text file under `name`, or in the place a look found.
-inline void Save(Files& files, const std::string& name, const std::string& bytes) {
+// Saves `bytes` as a whole text file under `name`.
+inline void Save(PosixFiles& files, const std::string& name, const std::string& bytes) {
   auto sink = files.CreateTextFile(name);
   sink->Write(bytes);
   sink->Commit();
 }
-inline void Save(Files& files, const FilePlace& place, const std::string& bytes) {
-  auto sink = files.CreateTextFile(place);
-  sink->Write(bytes);
-  sink->Commit();
+// Saves `bytes` in the place a look found, as a save does; returns the backup's name, when one is
+// kept first.
+inline std::string Save(Files& files, const FilePlace& place, const std::string& bytes,
+                        Files::BackupFirst backup = Files::BackupFirst::No) {
+  Files::SaveStart start = files.StartSave(place, backup);
+  start.sink->Write(bytes);
+  start.sink->Commit();
+  return start.backup;
 }
 
 // One directory entry as far as a user could tell it changed.

@@ -354,7 +354,7 @@ TEST_F(TextFilesTest, AnAbandonedSaveLeavesEverythingAsItWas) {
   const Snapshot before = TakeSnapshot(".");
   for (const char* name : {"one.txt", "two.txt", "absent.txt"}) {
     SCOPED_TRACE(name);
-    for (auto create : {&Files::CreateTextFile, &Files::CreateNewTextFile}) {
+    for (auto create : {&PosixFiles::CreateTextFile, &PosixFiles::CreateNewTextFile}) {
       auto sink = (files.*create)(name);
       if (!sink) continue;
       sink->Write(LargeText());
