@@ -8,9 +8,9 @@
 
 #include "bench_files.hpp"
 #include "console/console.hpp"
-#include "documents/editor.hpp"
 #include "documents/load_file.hpp"
 #include "documents/save_file.hpp"
+#include "documents/workspace.hpp"
 #include "editor/document_start.hpp"
 #include "editor/paragraph_marks.hpp"
 
@@ -61,7 +61,7 @@ struct Session {
   EditorState state;
   ParagraphMarks marks;
   WorkFile workFile{files, files.Path()};
-  Editor editor{platform, console, state, marks, workFile};
+  Workspace editor{platform, console, state, marks, workFile};
   std::string textPath = files.Path() + ".txt";
 
   // In the default format, or as an ordinary Linux file with a few accented letters per line.

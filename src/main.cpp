@@ -77,7 +77,7 @@ int RunOnTerminal(const CommandLine& commandLine, const EarlierWork& earlier, Co
   EditorState state;
   ParagraphMarks marks;
   WorkFile workFile{files};
-  Editor editor{platform, console, state, marks, workFile};
+  Workspace editor{platform, console, state, marks, workFile};
   editor.startFile = commandLine.startFile;
   editor.documentFiles.format = commandLine.textFormat;
   // First, while the frame that may look wrong is new.

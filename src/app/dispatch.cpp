@@ -15,20 +15,20 @@
 namespace {
 
 // The function keys that have no command yet are read and dropped.
-void IgnoreKey(Editor&) {}
+void IgnoreKey(Workspace&) {}
 
-void Print(Editor& e) {
+void Print(Workspace& e) {
   Concerning("printing", {}, [&] {
     PrintDocument(e.console, e.platform, e.state, e.workFile, e.documentFiles.format);
   });
 }
 
-void ChooseOptions(Editor& e) {
+void ChooseOptions(Workspace& e) {
   Concerning("setting the colours", {},
              [&] { OptionsMenu(e.console, e.platform, e.state.lineSpacing); });
 }
 
-void Quit(Editor& e) {
+void Quit(Workspace& e) {
   QuitWarning(e.console, e.platform);
 }
 

@@ -2,14 +2,14 @@
 // one place.
 #pragma once
 
-#include "documents/editor.hpp"
+#include "documents/workspace.hpp"
 #include "platform/keys.hpp"
 
 // Where the main loop goes on after a key: back to the full redraw, or on in the editing cycle.
 enum class After { FullRedraw, EditingCycle };
 
 // A command works on the whole editor and may open dialogs.
-using Command = void (*)(Editor&);
+using Command = void (*)(Workspace&);
 // An editing key changes the document or the cursor and draws nothing. False when it refused the
 // key before writing anything (the document would outgrow its limits); the caller then beeps.
 using EditingHandler = bool (*)(EditorState&, WorkFile&, ParagraphMarks&, const ConsoleKey&);

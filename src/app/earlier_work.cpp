@@ -9,9 +9,9 @@
 #include <variant>
 #include <vector>
 
-#include "documents/editor.hpp"
 #include "documents/emergency_save.hpp"
 #include "documents/work_markers.hpp"
+#include "documents/workspace.hpp"
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
 #include "editor/record_format.hpp"

@@ -27,7 +27,7 @@ namespace {
 
 constexpr double idleSeconds = 120;
 
-void DrawCycle(Editor& editor) {
+void DrawCycle(Workspace& editor) {
   DrawStatusLine(editor.console, editor.state, editor.platform);
   Concerning("reading the work file ", editor.workFile.name,
              [&] { DrawTextWindow(editor.console, editor.state, editor.workFile); });
@@ -39,7 +39,7 @@ void DrawCycle(Editor& editor) {
 enum class Screen { UpToDate, Behind };
 
 // A dialog opens over the screen as it would have been after the last key.
-After Dispatch(Editor& editor, const ConsoleKey& key, Screen screen) {
+After Dispatch(Workspace& editor, const ConsoleKey& key, Screen screen) {
   const DispatchRow& row = RowFor(key);
   if (row.command != nullptr) {
     if (screen == Screen::Behind && row.after == After::FullRedraw) DrawCycle(editor);
@@ -62,7 +62,7 @@ After Dispatch(Editor& editor, const ConsoleKey& key, Screen screen) {
   return row.after;
 }
 
-void StartUp(Editor& editor) {
+void StartUp(Workspace& editor) {
   Concerning("setting the colours", {}, [&] { ApplyColourScheme(editor.console, defaultScheme); });
   CreateParagraphMarks(editor.marks);
   StartMarkingUnsavedWork(editor);
@@ -72,7 +72,7 @@ void StartUp(Editor& editor) {
 // The file named at start is loaded as Load File loads it, with no question since nothing could be
 // lost yet; a name that does not exist yet starts an empty document under it for F3 to create.
 // Drawn first, so that a failure shows its box over the start screen.
-void LoadStartFile(Editor& editor, const std::string& hostName) {
+void LoadStartFile(Workspace& editor, const std::string& hostName) {
   DrawFrame(editor.console, editor.state, noticeText);
   DrawStatusLine(editor.console, editor.state, editor.platform);
   DrawTextWindow(editor.console, editor.state, editor.workFile);
@@ -91,7 +91,7 @@ void LoadStartFile(Editor& editor, const std::string& hostName) {
 // midnight, and a key that arrives in the very pass that sees the time-out is dropped.
 // Changes that wait to be flushed to the disk are flushed when their time comes, also while no
 // key comes.
-std::optional<ConsoleKey> WaitForEditorKey(Editor& editor) {
+std::optional<ConsoleKey> WaitForEditorKey(Workspace& editor) {
   const float start = ClockSeconds(editor.platform);
   for (;;) {
     ConsoleKey key = ReadKey(editor.platform);
@@ -120,7 +120,7 @@ void CheckWindow(const EditorState& state) {
 // The main loop, resuming at the top after every error, until the program ends.
 class MainLoop {
  public:
-  explicit MainLoop(Editor& editor) : editor_(editor) {}
+  explicit MainLoop(Workspace& editor) : editor_(editor) {}
 
   [[noreturn]] void Run() {
     for (;;) {
@@ -152,7 +152,7 @@ class MainLoop {
 
   // One pass from the full redraw until a command that returns to it.
   void RunFromTop() {
-    Editor& editor = editor_;
+    Workspace& editor = editor_;
     if (editor.notices.empty()) {
       DrawFrame(editor.console, editor.state, noticeText);
     } else {
@@ -200,7 +200,7 @@ class MainLoop {
     }
   }
 
-  Editor& editor_;
+  Workspace& editor_;
   bool startedUp_ = false;
   // Whether the editor got as far as a key since it last resumed. Cleared at each resumption: an
   // error before the next key means the redraw itself fails, and showing its box again and again
@@ -226,7 +226,7 @@ void AddBackupsToFarewell(DocumentFiles& documentFiles, Files& files, std::strin
 
 }  // namespace
 
-void RunEditor(Editor& editor) {
+void RunEditor(Workspace& editor) {
   try {
     MainLoop{editor}.Run();
   } catch (ProgramEnd& end) {

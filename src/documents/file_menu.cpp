@@ -18,7 +18,7 @@ enum FileMenuItem : std::int16_t { LoadItem = 1, SaveItem, NewItem, ExitItem };
 
 }  // namespace
 
-void FileMenu(Editor& editor) {
+void FileMenu(Workspace& editor) {
   constexpr std::string_view items[] = {"Load File", "Save File", "New File", "Exit"};
   const MenuBoxShape shape{.titleLine = "║       File Menu      ║"_cp, .interiorRows = 4};
   std::int16_t selection = LoadItem;
@@ -39,7 +39,7 @@ void FileMenu(Editor& editor) {
   }
 }
 
-void NewUntitledDocument(Editor& editor) {
+void NewUntitledDocument(Workspace& editor) {
   NameDocument(editor, untitledName);
   // No file is the new document's own.
   editor.documentFiles.loaded = {};

@@ -81,7 +81,7 @@ TextSize MeasureText(TextSource& source, const TextFormat& format) {
 // marks that agree with the records.
 class StoringSource : public TextSource {
  public:
-  StoringSource(TextSource& source, Editor& editor, SoftEnds softEnds)
+  StoringSource(TextSource& source, Workspace& editor, SoftEnds softEnds)
       : source_(source), editor_(editor), writer_(editor.workFile, 1), softEnds_(softEnds) {}
 
   std::size_t Read(std::span<char> buffer) override {
@@ -121,7 +121,7 @@ class StoringSource : public TextSource {
 
  private:
   TextSource& source_;
-  Editor& editor_;
+  Workspace& editor_;
   RecordWriter writer_;
   // Lines gathered, the last of them that holds text, and the last line whose mark is set.
   int gathered_ = 0;
@@ -148,7 +148,7 @@ class LoadInProgress {
 
 }  // namespace
 
-void LoadTextFile(Editor& editor) {
+void LoadTextFile(Workspace& editor) {
   const std::string name = FileNameBar(editor.console, editor.platform, LoadBarTitle());
   if (name.empty()) return;
   if (!WarningBox(editor.console, editor.platform, WarningTitle())) return;
@@ -156,7 +156,7 @@ void LoadTextFile(Editor& editor) {
   Concerning("reading ", name, [&] { LoadNamedFile(editor, name); });
 }
 
-void LoadNamedFile(Editor& editor, const std::string& name) {
+void LoadNamedFile(Workspace& editor, const std::string& name) {
   CheckFileName(name);
   Files& files = editor.platform.files;
   const std::string hostName = HostFileName(name);

@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "documents/editor.hpp"
 #include "documents/paragraph_guess.hpp"
+#include "documents/workspace.hpp"
 
 // The "Load File" item: asks for a name and, once the user agreed to lose the document, loads the
 // file as LoadNamedFile does.
-void LoadTextFile(Editor& editor);
+void LoadTextFile(Workspace& editor);
 
 // Replaces the document by the lines of the file `name` (code page 437, as typed), read in the
 // editor's text format, with no question and no box. The name is looked up once, by the rule
@@ -21,4 +21,4 @@ void LoadTextFile(Editor& editor);
 // file too long for the document is refused, before anything changes; should reading fail later,
 // what was read stays as an untitled document, so that nothing can be saved over the file under its
 // name by mistake.
-void LoadNamedFile(Editor& editor, const std::string& name);
+void LoadNamedFile(Workspace& editor, const std::string& name);

@@ -91,7 +91,7 @@ SaveOver Judge(const LoadedFile& own, const std::optional<FileSeen>& there, Nami
 // nothing is written and this returns false. The name is looked up once, where the document's own
 // file was found when it is the document's name, and the backup and the save both go to the file
 // that look found: a name that holds another file by the time they run fails them.
-bool WriteNamed(Editor& editor, std::string_view name) {
+bool WriteNamed(Workspace& editor, std::string_view name) {
   if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
   CheckFileName(name);
   Files& files = editor.platform.files;
@@ -153,7 +153,7 @@ void WriteDocument(TextSink& sink, WorkFile& workFile, std::int16_t lineCount,
   sink.Commit();
 }
 
-void TellCutShortSaves(Editor& editor, std::vector<CutShortSave> found) {
+void TellCutShortSaves(Workspace& editor, std::vector<CutShortSave> found) {
   constexpr std::string_view lead = "A save was cut short: the text from before it is in ";
   for (CutShortSave& save : found) {
     LeaveNotice(editor, NoticeNaming(lead, ShownFileName(save.backup)));
@@ -161,7 +161,7 @@ void TellCutShortSaves(Editor& editor, std::vector<CutShortSave> found) {
   }
 }
 
-void SaveTextFile(Editor& editor) {
+void SaveTextFile(Workspace& editor) {
   TrimTrailingEmpty(editor.state, editor.workFile);
   const std::string name = FileNameBar(editor.console, editor.platform, SaveBarTitle());
   DrawBoxLines(editor.console, fileNameBarRow, savingNotice);
@@ -170,7 +170,7 @@ void SaveTextFile(Editor& editor) {
   NothingUnsaved(editor.workFile);
 }
 
-void QuickSave(Editor& editor) {
+void QuickSave(Workspace& editor) {
   if (editor.state.fileName == untitledName) return;
   if (!Concerning("writing ", editor.state.fileName,
                   [&] { return WriteNamed(editor, editor.state.fileName); })) {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "documents/editor.hpp"
 #include "documents/text_format.hpp"
+#include "documents/workspace.hpp"
 #include "editor/work_file.hpp"
 #include "platform/platform.hpp"
 
@@ -23,13 +23,13 @@ void WriteDocument(TextSink& sink, WorkFile& workFile, std::int16_t lineCount,
 // written. A file that is not the document's own is kept as it was in a backup before it is
 // replaced, and so is the loaded file at the first save over it when the document does not hold
 // all of it; a backup that fails fails the save.
-void SaveTextFile(Editor& editor);
+void SaveTextFile(Workspace& editor);
 
 // Says each of the saves cut short that the file layer found at once on the notice line, and keeps
 // it to be said again at the end.
-void TellCutShortSaves(Editor& editor, std::vector<CutShortSave> found);
+void TellCutShortSaves(Workspace& editor, std::vector<CutShortSave> found);
 
 // F3: writes the document under its own name, looked for where the document's own file was found,
 // without a word unless the file there is no longer as the document left it (see SaveTextFile);
 // nothing for an untitled one.
-void QuickSave(Editor& editor);
+void QuickSave(Workspace& editor);

@@ -75,12 +75,12 @@ std::string MarkerContents(const MarkedWork& work) {
   return contents;
 }
 
-void StartMarkingUnsavedWork(Editor& editor) {
+void StartMarkingUnsavedWork(Workspace& editor) {
   editor.workFile.marker.contents = MarkerContents(
       {.documentName = editor.state.fileName, .format = editor.documentFiles.format});
 }
 
-void NameDocument(Editor& editor, std::string_view name) {
+void NameDocument(Workspace& editor, std::string_view name) {
   editor.state.fileName = name;
   // No marker is made while it has no contents.
   if (!editor.workFile.marker.contents.empty()) StartMarkingUnsavedWork(editor);
@@ -105,7 +105,7 @@ std::optional<MarkedWork> ReadMarkerContents(std::string_view contents) {
   return std::nullopt;
 }
 
-void KeepWorkOnDisk(Editor& editor) {
+void KeepWorkOnDisk(Workspace& editor) {
   WorkFile& workFile = editor.workFile;
   const double now = editor.platform.clock.SecondsSinceMidnight();
   const std::optional<double> wait = SecondsToFlush(workFile, now);
@@ -123,7 +123,7 @@ void KeepWorkOnDisk(Editor& editor) {
   });
 }
 
-void CheckNotOwnName(Editor& editor, const std::string& hostName) {
+void CheckNotOwnName(Workspace& editor, const std::string& hostName) {
   const auto last = [](const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "documents/editor.hpp"
 #include "documents/text_format.hpp"
+#include "documents/workspace.hpp"
 
 // What of the work file had reached the disk at its last flush.
 struct FlushedWork {
@@ -33,20 +33,20 @@ std::optional<MarkedWork> ReadMarkerContents(std::string_view contents);
 // From now on the first change after the document was kept makes the marker, naming the document
 // as it is named now and the run's text format. Start-up calls it; the commands tested or measured
 // on their own make no marker.
-void StartMarkingUnsavedWork(Editor& editor);
+void StartMarkingUnsavedWork(Workspace& editor);
 // Names the document `name`, and, once unsaved work is marked, the marker that its next first
 // change makes. A marker made already stays as it was made.
-void NameDocument(Editor& editor, std::string_view name);
+void NameDocument(Workspace& editor, std::string_view name);
 
 // Flushes the work file when changes wait and their time has come (at once for the first change
 // after the document was kept), and then says in the marker what reached the disk, so that the
 // next start can tell what a power cut took. Raises as the host does when the flush fails.
-void KeepWorkOnDisk(Editor& editor);
+void KeepWorkOnDisk(Workspace& editor);
 
 // Raises BadFileName for a name that the program gives files of its own, which it removes or
 // replaces: the marker and the kept record beside the work file, and the host's temporaries and
 // copies aside. The work file itself is refused by the host as the file open.
-void CheckNotOwnName(Editor& editor, const std::string& hostName);
+void CheckNotOwnName(Workspace& editor, const std::string& hostName);
 
 // The record beside the work file of where a run that ended without the user's quit kept its
 // unsaved work, so that the next start there tells it once on its screen.

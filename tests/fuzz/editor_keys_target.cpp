@@ -4,7 +4,7 @@
 
 #include "app/main_loop.hpp"
 #include "console/console.hpp"
-#include "documents/editor.hpp"
+#include "documents/workspace.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/fuzz_targets.hpp"
 #include "platform/keys.hpp"
@@ -118,7 +118,7 @@ void FuzzEditorKeys(std::string_view data) {
   FuzzEditor fuzz;
   FuzzTerminal terminal(data, fuzz);
   Platform platform{terminal, fuzz.clock, fuzz.files, fuzz.printer};
-  Editor editor{platform, fuzz.console, fuzz.state, fuzz.marks, fuzz.workFile};
+  Workspace editor{platform, fuzz.console, fuzz.state, fuzz.marks, fuzz.workFile};
   try {
     RunEditor(editor);
   } catch (const ScriptEnd&) {

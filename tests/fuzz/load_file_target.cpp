@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "documents/editor.hpp"
 #include "documents/file_name.hpp"
 #include "documents/load_file.hpp"
 #include "documents/save_file.hpp"
+#include "documents/workspace.hpp"
 #include "editor/document_start.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/fuzz_targets.hpp"
@@ -141,7 +141,7 @@ struct LoadFixture {
   EditorState state;
   ParagraphMarks marks;
   WorkFile workFile{fake.files};
-  Editor editor{fake.platform, console, state, marks, workFile};
+  Workspace editor{fake.platform, console, state, marks, workFile};
 
   LoadFixture() {
     CreateParagraphMarks(marks);

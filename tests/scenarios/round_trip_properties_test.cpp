@@ -24,10 +24,10 @@
 #include "app/dispatch.hpp"
 #include "console/console.hpp"
 #include "console/text.hpp"
-#include "documents/editor.hpp"
 #include "documents/load_file.hpp"
 #include "documents/paragraph_guess.hpp"
 #include "documents/save_file.hpp"
+#include "documents/workspace.hpp"
 #include "editor/document_start.hpp"
 #include "support/fake_platform.hpp"
 
@@ -49,7 +49,7 @@ struct Fixture {
   EditorState state;
   ParagraphMarks marks;
   WorkFile workFile{fake.files};
-  Editor editor{fake.platform, console, state, marks, workFile};
+  Workspace editor{fake.platform, console, state, marks, workFile};
 
   Fixture() {
     CreateParagraphMarks(marks);

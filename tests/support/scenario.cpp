@@ -10,7 +10,7 @@
 #include "console/cp437.hpp"
 #include "support/document.hpp"
 
-std::optional<std::string> RunScript(Editor& editor, FakeTerminal& terminal,
+std::optional<std::string> RunScript(Workspace& editor, FakeTerminal& terminal,
                                      std::string_view script) {
   terminal.Script(script);
   try {
@@ -23,7 +23,7 @@ std::optional<std::string> RunScript(Editor& editor, FakeTerminal& terminal,
 }
 
 void ScenarioEditor::RunOn(Platform& platform, FakeTerminal& terminal, std::string_view script) {
-  Editor editor{platform, console, state, marks, workFile};
+  Workspace editor{platform, console, state, marks, workFile};
   editor.startFile = std::exchange(startFile, std::nullopt);
   editor.documentFiles = std::move(documentFiles);
   editor.notices = std::exchange(notices, {});

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "documents/editor.hpp"
+#include "documents/workspace.hpp"
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
 #include "editor/work_file.hpp"
@@ -65,7 +65,7 @@ struct Scenario : FakeHost, ScenarioEditor {
 
 // Start-up, then the keys of `script` on `terminal`, the editor's own, until the editor waits with
 // none left or ends. Returns the farewell when the program ended by itself.
-std::optional<std::string> RunScript(Editor& editor, FakeTerminal& terminal,
+std::optional<std::string> RunScript(Workspace& editor, FakeTerminal& terminal,
                                      std::string_view script);
 
 // An error box as the user saw it.

@@ -15,7 +15,7 @@
 #include "editor/work_file.hpp"
 #include "platform/platform.hpp"
 
-struct Editor {
+struct Workspace {
   Platform& platform;
   Console& console;
   EditorState& state;
@@ -31,7 +31,7 @@ struct Editor {
 };
 
 // Leaves a notice for the next full redraw that has none yet to show.
-inline void LeaveNotice(Editor& editor, std::string_view text) {
+inline void LeaveNotice(Workspace& editor, std::string_view text) {
   editor.notices.push_back(FitNotice(text));
 }
 
