@@ -10,6 +10,7 @@
 #include "console/console.hpp"
 #include "documents/load_file.hpp"
 #include "documents/save_file.hpp"
+#include "documents/unsaved_work_marker.hpp"
 #include "documents/workspace.hpp"
 #include "editor/document_start.hpp"
 #include "editor/paragraph_marks.hpp"
@@ -61,7 +62,8 @@ struct Session {
   EditorState state;
   ParagraphMarks marks;
   WorkFile workFile{files, files.Path()};
-  Workspace editor{platform, console, state, marks, workFile};
+  UnsavedWorkMarker unsavedWork{workFile};
+  Workspace editor{platform, console, state, marks, workFile, unsavedWork};
   std::string textPath = files.Path() + ".txt";
 
   // In the default format, or as an ordinary Linux file with a few accented letters per line.

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "bench_files.hpp"
+#include "documents/unsaved_work_marker.hpp"
 #include "editor/record_buffers.hpp"
 #include "editor/record_moves.hpp"
 #include "editor/work_file.hpp"
@@ -77,13 +78,13 @@ void BM_ReadAndWriteOneRecord(benchmark::State& run) {
 void BM_FlushAChange(benchmark::State& run) {
   Document<DiskFiles> document;
   WorkFile& workFile = document.workFile;
-  workFile.marker.contents = "QuillNote unsaved work\ncr cp437\nuntitled.txt\n";
+  UnsavedWorkMarker marker{workFile};
+  marker.contents = "QuillNote unsaved work\ncr cp437\nuntitled.txt\n";
   double now = 0;
   for (auto _ : run) {
     WriteRecord(workFile, 100, "a changed line of the document");
     FlushWorkFile(workFile, now += flushSeconds);
-    workFile.files.WriteMarker(MarkerName(workFile.name), workFile.marker.contents,
-                               Files::MarkerPlace::Replacing);
+    workFile.files.WriteMarker(marker.name, marker.contents, Files::MarkerPlace::Replacing);
   }
 }
 
@@ -91,7 +92,8 @@ void BM_FlushAChange(benchmark::State& run) {
 void BM_FirstChangeAfterASave(benchmark::State& run) {
   Document<DiskFiles> document;
   WorkFile& workFile = document.workFile;
-  workFile.marker.contents = "QuillNote unsaved work\ncr cp437\nuntitled.txt\n";
+  UnsavedWorkMarker marker{workFile};
+  marker.contents = "QuillNote unsaved work\ncr cp437\nuntitled.txt\n";
   double now = 0;
   for (auto _ : run) {
     run.PauseTiming();
@@ -99,8 +101,7 @@ void BM_FirstChangeAfterASave(benchmark::State& run) {
     run.ResumeTiming();
     WriteRecord(workFile, 100, "a changed line of the document");
     FlushWorkFile(workFile, now += flushSeconds);
-    workFile.files.WriteMarker(MarkerName(workFile.name), workFile.marker.contents,
-                               Files::MarkerPlace::Replacing);
+    workFile.files.WriteMarker(marker.name, marker.contents, Files::MarkerPlace::Replacing);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "app/main_loop.hpp"
 #include "console/console.hpp"
 #include "console/cp437.hpp"
+#include "documents/unsaved_work_marker.hpp"
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
 #include "editor/work_file.hpp"
@@ -77,7 +78,8 @@ int RunOnTerminal(const CommandLine& commandLine, const EarlierWork& earlier, Co
   EditorState state;
   ParagraphMarks marks;
   WorkFile workFile{files};
-  Workspace editor{platform, console, state, marks, workFile};
+  UnsavedWorkMarker unsavedWork{workFile};
+  Workspace editor{platform, console, state, marks, workFile, unsavedWork};
   editor.startFile = commandLine.startFile;
   editor.documentFiles.format = commandLine.textFormat;
   // First, while the frame that may look wrong is new.

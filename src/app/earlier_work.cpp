@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "documents/emergency_save.hpp"
+#include "documents/unsaved_work_marker.hpp"
 #include "documents/work_markers.hpp"
 #include "documents/workspace.hpp"
 #include "editor/editor_state.hpp"

@@ -53,10 +53,10 @@ After Dispatch(Workspace& editor, const ConsoleKey& key, Screen screen) {
   });
   // Keys that could lengthen the document beep when they are refused at its limits.
   if (!done) Beep(editor.console);
-  if (std::exchange(editor.workFile.marker.taken, false)) {
+  if (std::exchange(editor.unsavedWork.taken, false)) {
     // Told at once, on a screen drawn afresh: a crash from now on would lose these changes.
     LeaveNotice(editor, NoticeNaming("No recovery after a crash: another file holds ",
-                                     ShownFileName(MarkerName(editor.workFile.name))));
+                                     ShownFileName(editor.unsavedWork.name)));
     return After::FullRedraw;
   }
   return row.after;
@@ -241,7 +241,7 @@ void RunEditor(Workspace& editor) {
       keepMarker = !copy.kept;
       if (copy.kept) RecordKeptCopy(editor.workFile.files, editor.workFile.name, copy.name);
     }
-    if (!keepMarker) DropUnsavedMarker(editor.workFile);
+    if (!keepMarker) editor.unsavedWork.Remove();
     AddBackupsToFarewell(editor.documentFiles, editor.platform.files, end.farewell);
     throw;
   }

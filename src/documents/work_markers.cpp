@@ -76,14 +76,14 @@ std::string MarkerContents(const MarkedWork& work) {
 }
 
 void StartMarkingUnsavedWork(Workspace& editor) {
-  editor.workFile.marker.contents = MarkerContents(
+  editor.unsavedWork.contents = MarkerContents(
       {.documentName = editor.state.fileName, .format = editor.documentFiles.format});
 }
 
 void NameDocument(Workspace& editor, std::string_view name) {
   editor.state.fileName = name;
   // No marker is made while it has no contents.
-  if (!editor.workFile.marker.contents.empty()) StartMarkingUnsavedWork(editor);
+  if (!editor.unsavedWork.contents.empty()) StartMarkingUnsavedWork(editor);
 }
 
 std::optional<MarkedWork> ReadMarkerContents(std::string_view contents) {
@@ -111,15 +111,15 @@ void KeepWorkOnDisk(Workspace& editor) {
   const std::optional<double> wait = SecondsToFlush(workFile, now);
   if (!wait || *wait > 0) return;
   Concerning("writing the work file ", workFile.name, [&] { FlushWorkFile(workFile, now); });
-  if (!workFile.marker.made) return;
+  const UnsavedWorkMarker& marker = editor.unsavedWork;
+  if (!marker.made) return;
   const MarkedWork work{
       .documentName = editor.state.fileName,
       .format = editor.documentFiles.format,
       .flushed = FlushedWork{.lines = editor.state.lineCount, .bytes = workFile.lengthWritten}};
   // A failure leaves the marker as it was, which is still true of the file; the box says why.
-  Concerning("writing the marker ", MarkerName(workFile.name), [&] {
-    workFile.files.WriteMarker(MarkerName(workFile.name), MarkerContents(work),
-                               Files::MarkerPlace::Replacing);
+  Concerning("writing the marker ", marker.name, [&] {
+    workFile.files.WriteMarker(marker.name, MarkerContents(work), Files::MarkerPlace::Replacing);
   });
 }
 

@@ -8,6 +8,7 @@
 
 #include "console/console.hpp"
 #include "documents/document_files.hpp"
+#include "documents/unsaved_work_marker.hpp"
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
 #include "editor/screen.hpp"
@@ -21,6 +22,7 @@ struct Workspace {
   EditorState& state;
   ParagraphMarks& marks;
   WorkFile& workFile;
+  UnsavedWorkMarker& unsavedWork;
   // The file named when the program was started, as the host names it; loaded once the start
   // screen is up, then cleared.
   std::optional<std::string> startFile{};

@@ -25,18 +25,34 @@ void WriteBytes(WorkFile& workFile, RecordFile& file, std::uint64_t offset,
   workFile.lengthWritten = std::max(workFile.lengthWritten, offset + bytes.size());
 }
 
+// The first change since the document was kept, told to the hook before it is written; one whose
+// write raises is no change after all, and the hook hears that nothing is unsaved.
+class FirstChange {
+ public:
+  explicit FirstChange(WorkFile& workFile)
+      : hook_(workFile.unsavedChanges ? nullptr : workFile.hook) {
+    // A load's lines are the file's, not unsaved work (EndLoad).
+    if (hook_ != nullptr && !workFile.loading) hook_->BeforeFirstChange();
+  }
+  FirstChange(const FirstChange&) = delete;
+  FirstChange& operator=(const FirstChange&) = delete;
+  ~FirstChange() {
+    if (hook_ != nullptr && !written_) hook_->NothingUnsaved();
+  }
+  void Written() { written_ = true; }
+
+ private:
+  UnsavedWorkHook* hook_;
+  bool written_ = false;
+};
+
 }  // namespace
 
 void WriteChange(WorkFile& workFile, RecordFile& file, std::uint64_t offset,
                  std::string_view bytes) {
-  const bool first = !workFile.unsavedChanges;
-  BeforeChange(workFile);
-  try {
-    WriteBytes(workFile, file, offset, bytes);
-  } catch (...) {
-    if (first) DropUnsavedMarker(workFile);
-    throw;
-  }
+  FirstChange first{workFile};
+  WriteBytes(workFile, file, offset, bytes);
+  first.Written();
   ChangeWritten(workFile);
 }
 
@@ -108,30 +124,6 @@ void WriteRecord(WorkFile& workFile, int line, std::string_view text) {
   WriteChange(workFile, file, RecordOffset(line), record);
 }
 
-namespace {
-
-void MakeMarker(WorkFile& workFile) {
-  UnsavedMarker& marker = workFile.marker;
-  if (workFile.files.WriteMarker(MarkerName(workFile.name), marker.contents,
-                                 Files::MarkerPlace::IfFree)) {
-    marker.made = true;
-  } else {
-    marker.taken = true;
-  }
-}
-
-}  // namespace
-
-void BeforeChange(WorkFile& workFile) {
-  // Only the first change after the document was kept costs anything; every later key writes
-  // its records alone.
-  const UnsavedMarker& marker = workFile.marker;
-  if (workFile.loading || workFile.unsavedChanges || marker.made || marker.contents.empty()) {
-    return;
-  }
-  MakeMarker(workFile);
-}
-
 void EndLoad(WorkFile& workFile) noexcept {
   workFile.loading = false;
   workFile.unsavedChanges = false;
@@ -161,13 +153,7 @@ void NothingUnsaved(WorkFile& workFile) {
   workFile.unsavedChanges = false;
   workFile.unflushed = false;
   workFile.flushedAt.reset();
-  DropUnsavedMarker(workFile);
-}
-
-void DropUnsavedMarker(WorkFile& workFile) {
-  if (!workFile.marker.made) return;
-  workFile.files.RemoveMarker(MarkerName(workFile.name));
-  workFile.marker.made = false;
+  if (workFile.hook != nullptr) workFile.hook->NothingUnsaved();
 }
 
 void ResetWorkFile(WorkFile& workFile) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "editor/record_format.hpp"
-#include "editor/unsaved_marker.hpp"
+#include "editor/unsaved_work_hook.hpp"
 #include "platform/platform.hpp"
 
 inline constexpr std::string_view workFileName = "document.dat";
@@ -21,9 +21,10 @@ struct WorkFile {
   // Empty while closed, and after a reset that failed before it could open the file.
   std::unique_ptr<RecordFile> file{};
   // Set by every record written; cleared once the document is saved, loaded or started afresh.
-  // Both go through the routines below, which keep the marker with them.
+  // Both go through the routines below, which tell the hook.
   bool unsavedChanges = false;
-  UnsavedMarker marker{};
+  // Told of the first change and of the end of unsaved work; none while no one marks it.
+  UnsavedWorkHook* hook = nullptr;
   // How long the file is at least: the end of the furthest write that succeeded since it was
   // created. A file found shorter was cut short by another program.
   std::uint64_t lengthWritten = 0;
@@ -37,11 +38,6 @@ struct WorkFile {
   bool IsOpen() const { return file != nullptr; }
 };
 
-// Before a change goes to the work file: the first since the document was last kept makes the
-// marker, so that it is on the disk before the change is. Raises as the host does when the
-// marker cannot be made, and the change is then not written; when something else holds its
-// name, the change goes on unmarked and marker.taken says so.
-void BeforeChange(WorkFile& workFile);
 // A load that began on a fresh work file is over, whole or cut short: what it wrote is the text
 // of a file, not unsaved work, and only the changes after it are marked.
 void EndLoad(WorkFile& workFile) noexcept;
@@ -58,17 +54,15 @@ void FlushWorkFile(WorkFile& workFile, double now);
 // After a change reached the work file.
 void ChangeWritten(WorkFile& workFile);
 // Nothing in the document needs keeping any more: it was saved, loaded or started afresh. The
-// marker goes.
+// hook is told.
 void NothingUnsaved(WorkFile& workFile);
-// The program ends with its unsaved changes copied in an emergency or given up by the user: the
-// marker goes, and the changes still count as unsaved in this document.
-void DropUnsavedMarker(WorkFile& workFile);
 
 // The file open for record `line`: raises BadRecordNumber below line 1, BadFileNameOrNumber
 // while the work file is closed.
 RecordFile& OpenRecordFile(WorkFile& workFile, int line);
-// Every change reaches the file here, once the marker of unsaved changes is in place: `bytes` at
-// `offset`. A write that fails counts as no change, so the marker made for it goes again.
+// Every change reaches the file here, the first since the document was kept once the hook has
+// heard of it (a hook that raises stops it): `bytes` at `offset`. A write that fails counts as no
+// change, and the hook hears that nothing is unsaved after all.
 void WriteChange(WorkFile& workFile, RecordFile& file, std::uint64_t offset,
                  std::string_view bytes);
 // Writes bytes that are no change of the user's, such as the one empty line of a fresh file.

@@ -4,6 +4,7 @@
 
 #include "app/main_loop.hpp"
 #include "console/console.hpp"
+#include "documents/unsaved_work_marker.hpp"
 #include "documents/workspace.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/fuzz_targets.hpp"
@@ -23,6 +24,7 @@ struct FuzzEditor {
   EditorState state;
   ParagraphMarks marks;
   WorkFile workFile{files};
+  UnsavedWorkMarker unsavedWork{workFile};
 };
 
 // Empty when the editor between two keys keeps its document and window whole.
@@ -118,7 +120,7 @@ void FuzzEditorKeys(std::string_view data) {
   FuzzEditor fuzz;
   FuzzTerminal terminal(data, fuzz);
   Platform platform{terminal, fuzz.clock, fuzz.files, fuzz.printer};
-  Workspace editor{platform, fuzz.console, fuzz.state, fuzz.marks, fuzz.workFile};
+  Workspace editor{platform, fuzz.console, fuzz.state, fuzz.marks, fuzz.workFile, fuzz.unsavedWork};
   try {
     RunEditor(editor);
   } catch (const ScriptEnd&) {

@@ -13,6 +13,7 @@
 #include "documents/file_name.hpp"
 #include "documents/load_file.hpp"
 #include "documents/save_file.hpp"
+#include "documents/unsaved_work_marker.hpp"
 #include "documents/workspace.hpp"
 #include "editor/document_start.hpp"
 #include "fuzz/fuzz_check.hpp"
@@ -141,7 +142,8 @@ struct LoadFixture {
   EditorState state;
   ParagraphMarks marks;
   WorkFile workFile{fake.files};
-  Workspace editor{fake.platform, console, state, marks, workFile};
+  UnsavedWorkMarker unsavedWork{workFile};
+  Workspace editor{fake.platform, console, state, marks, workFile, unsavedWork};
 
   LoadFixture() {
     CreateParagraphMarks(marks);

@@ -27,6 +27,7 @@
 #include "documents/load_file.hpp"
 #include "documents/paragraph_guess.hpp"
 #include "documents/save_file.hpp"
+#include "documents/unsaved_work_marker.hpp"
 #include "documents/workspace.hpp"
 #include "editor/document_start.hpp"
 #include "support/fake_platform.hpp"
@@ -49,7 +50,8 @@ struct Fixture {
   EditorState state;
   ParagraphMarks marks;
   WorkFile workFile{fake.files};
-  Workspace editor{fake.platform, console, state, marks, workFile};
+  UnsavedWorkMarker unsavedWork{workFile};
+  Workspace editor{fake.platform, console, state, marks, workFile, unsavedWork};
 
   Fixture() {
     CreateParagraphMarks(marks);

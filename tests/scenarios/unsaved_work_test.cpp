@@ -233,7 +233,7 @@ TEST(UnsavedWork, AMarkerNameTakenAfterTheStartLeavesTheEditorGoingOn) {
               NoticeRow("No recovery after a crash: another file holds document.dat.unsaved"));
     EXPECT_EQ(scenario.Lines(), std::vector<std::string>{"ab"});
     EXPECT_EQ(files.Bytes(marker), directory ? "" : "planted");
-    EXPECT_FALSE(scenario.workFile.marker.made);
+    EXPECT_FALSE(scenario.unsavedWork.made);
     // The end keeps the work as ever and leaves the planted file alone.
     scenario.Run("abc<Hangup>");
     EXPECT_EQ(files.Bytes("untitled.txt.save"), "abc\r\n");

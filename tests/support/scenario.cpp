@@ -23,7 +23,7 @@ std::optional<std::string> RunScript(Workspace& editor, FakeTerminal& terminal,
 }
 
 void ScenarioEditor::RunOn(Platform& platform, FakeTerminal& terminal, std::string_view script) {
-  Workspace editor{platform, console, state, marks, workFile};
+  Workspace editor{platform, console, state, marks, workFile, unsavedWork};
   editor.startFile = std::exchange(startFile, std::nullopt);
   editor.documentFiles = std::move(documentFiles);
   editor.notices = std::exchange(notices, {});

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "documents/unsaved_work_marker.hpp"
 #include "documents/workspace.hpp"
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
@@ -30,6 +31,7 @@ struct ScenarioEditor {
   EditorState state;
   ParagraphMarks marks;
   WorkFile workFile;
+  UnsavedWorkMarker unsavedWork{workFile};
   // The file named on the command line, as the host names it.
   std::optional<std::string> startFile;
   // The text format to run with; after a run, also the loaded file and the backups kept.

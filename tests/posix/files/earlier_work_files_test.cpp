@@ -15,6 +15,7 @@
 #include <variant>
 
 #include "app/earlier_work.hpp"
+#include "documents/unsaved_work_marker.hpp"
 #include "editor/work_file.hpp"
 #include "posix/files/file_test_support.hpp"
 #include "posix/files/posix_files.hpp"
@@ -335,7 +336,8 @@ TEST_F(EarlierWorkFilesTest, OnlyTheFirstChangeCostsTheMarkerAnything) {
   FaultySystemCalls counted{calls};
   PosixFiles countedFiles{counted};
   WorkFile workFile{countedFiles};
-  workFile.marker.contents = "QuillNote unsaved work\ncr cp437\nnotes.txt\n";
+  UnsavedWorkMarker marker{workFile};
+  marker.contents = "QuillNote unsaved work\ncr cp437\nnotes.txt\n";
   ResetWorkFile(workFile);
   counted.ResetCounts();
   WriteRecord(workFile, 1, "first");

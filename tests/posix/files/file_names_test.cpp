@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "editor/unsaved_marker.hpp"
+#include "documents/unsaved_work_marker.hpp"
 #include "posix/files/file_steps.hpp"
 #include "posix/files/file_test_support.hpp"
 #include "posix/files/posix_files.hpp"

@@ -1,5 +1,5 @@
 // The marker of unsaved changes on every road a change takes to the work file.
-#include "editor/unsaved_marker.hpp"
+#include "documents/unsaved_work_marker.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-const std::string marker = "document.dat.unsaved";
+const std::string markerName = "document.dat.unsaved";
 
 class UnsavedMarkerTest : public testing::Test {
  protected:
@@ -23,14 +23,15 @@ class UnsavedMarkerTest : public testing::Test {
     // Two lines, written as a load leaves them: no change of the user's.
     workFile.file->WriteAt(
         0, std::string("\3\0abc", 5) + std::string(123, '\0') + std::string("\2\0de", 4));
-    workFile.marker.contents = notesMarker;
+    marker.contents = notesMarker;
     NothingUnsaved(workFile);
   }
 
-  // The marker's contents are the layers above's to give; the work file writes them as they are.
+  // The marker's contents are the commands' to give; the marker writes them as they are.
   const std::string notesMarker = "QuillNote unsaved work\ncr cp437\nnotes.txt\n";
   FakeFiles files;
   WorkFile workFile{files};
+  UnsavedWorkMarker marker{workFile};
 };
 
 struct Road {
@@ -57,12 +58,12 @@ TEST_F(UnsavedMarkerTest, AFailedWriteCountsAsNoChangeAndLeavesNoMarker) {
     files.writeFailure = InjectedFailure{ErrorCode::DiskFull, 0, 1};
     ExpectRaises(ErrorCode::DiskFull, [&] { road.write(workFile); });
     EXPECT_FALSE(workFile.unsavedChanges);
-    EXPECT_FALSE(files.Exists(marker));
+    EXPECT_FALSE(files.Exists(markerName));
     EXPECT_EQ(files.Bytes("document.dat"), before);
 
     road.write(workFile);
     EXPECT_TRUE(workFile.unsavedChanges);
-    EXPECT_EQ(files.Bytes(marker), "QuillNote unsaved work\ncr cp437\nnotes.txt\n");
+    EXPECT_EQ(files.Bytes(markerName), "QuillNote unsaved work\ncr cp437\nnotes.txt\n");
   }
 }
 
@@ -74,7 +75,7 @@ TEST_F(UnsavedMarkerTest, AMarkerThatCannotBeMadeStopsTheChangeBeforeTheFile) {
     files.markerFailure = InjectedFailure{ErrorCode::DiskFull, 0, 1};
     ExpectRaises(ErrorCode::DiskFull, [&] { road.write(workFile); });
     EXPECT_FALSE(workFile.unsavedChanges);
-    EXPECT_FALSE(files.Exists(marker));
+    EXPECT_FALSE(files.Exists(markerName));
     EXPECT_EQ(files.Bytes("document.dat"), before);
   }
 }
@@ -82,29 +83,29 @@ TEST_F(UnsavedMarkerTest, AMarkerThatCannotBeMadeStopsTheChangeBeforeTheFile) {
 TEST_F(UnsavedMarkerTest, OnlyTheFirstChangeMakesItAndKeepingTheWorkRemovesIt) {
   WriteRecord(workFile, 1, "one");
   // A later change of what it would say leaves the marker as it was made.
-  workFile.marker.contents = "QuillNote unsaved work\ncr cp437\nother.txt\n";
+  marker.contents = "QuillNote unsaved work\ncr cp437\nother.txt\n";
   files.markerFailure = InjectedFailure{ErrorCode::DiskFull};
   WriteRecord(workFile, 2, "two");
   MoveRecords(workFile, 1, 2, MoveDirection::Down);
-  EXPECT_EQ(files.Bytes(marker), "QuillNote unsaved work\ncr cp437\nnotes.txt\n");
+  EXPECT_EQ(files.Bytes(markerName), "QuillNote unsaved work\ncr cp437\nnotes.txt\n");
 
   NothingUnsaved(workFile);
   EXPECT_FALSE(workFile.unsavedChanges);
-  EXPECT_FALSE(files.Exists(marker));
+  EXPECT_FALSE(files.Exists(markerName));
   files.markerFailure.reset();
   WriteRecord(workFile, 1, "again");
-  EXPECT_EQ(files.Bytes(marker), "QuillNote unsaved work\ncr cp437\nother.txt\n");
+  EXPECT_EQ(files.Bytes(markerName), "QuillNote unsaved work\ncr cp437\nother.txt\n");
 
-  DropUnsavedMarker(workFile);
+  marker.Remove();
   EXPECT_TRUE(workFile.unsavedChanges) << "the document itself still holds the change";
-  EXPECT_FALSE(files.Exists(marker));
+  EXPECT_FALSE(files.Exists(markerName));
 }
 
 TEST_F(UnsavedMarkerTest, AWorkFileWithoutMarkerContentsMakesNone) {
-  workFile.marker.contents.clear();
+  marker.contents.clear();
   WriteRecord(workFile, 1, "one");
   EXPECT_TRUE(workFile.unsavedChanges);
-  EXPECT_FALSE(files.Exists(marker));
+  EXPECT_FALSE(files.Exists(markerName));
 }
 
 }  // namespace
