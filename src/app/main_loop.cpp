@@ -79,12 +79,7 @@ void LoadStartFile(Workspace& editor, const std::string& hostName) {
   if (hostName.empty()) Raise(ErrorCode::BadFileNameOrNumber);
   const std::optional<std::string> name = TypedFileName(hostName);
   if (!name) Raise(ErrorCode::BadFileName);
-  try {
-    Concerning("reading ", *name, [&] { LoadNamedFile(editor, *name); });
-  } catch (const Error& error) {
-    if (error.code != ErrorCode::FileNotFound) throw;
-    NameDocument(editor, *name);
-  }
+  Concerning("reading ", *name, [&] { LoadNamedFile(editor, *name, WhenAbsent::NameDocument); });
 }
 
 // The next key, or nothing once 120 seconds have passed without one. The period counts across

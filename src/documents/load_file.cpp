@@ -49,7 +49,7 @@ TextSize MeasureText(TextSource& source, const TextFormat& format) {
     while (lastFilled <= maxLines && reader.Next(line)) {
       ++count;
       if (!line.empty()) lastFilled = count;
-      softEnds.Add(line, reader.RunsOn());
+      softEnds.Add(line, reader.Start());
     }
     return {static_cast<int>(std::min<std::int64_t>(lastFilled, maxLines + 1)), reader.Report(),
             softEnds.Found()};
@@ -62,9 +62,9 @@ TextSize MeasureText(TextSource& source, const TextFormat& format) {
     if (!IsEmptyDocumentLine(line)) lastFilled = count;
     NoteRemovals(line, removals);
     if (ChangedByDocumentLine(line)) {
-      softEnds.Add(DocumentLine(line), false);
+      softEnds.Add(DocumentLine(line), LineStart::Fresh);
     } else {
-      softEnds.Add(line, false);
+      softEnds.Add(line, LineStart::Fresh);
     }
   }
   LoadReport report = reader.Report();
@@ -93,9 +93,9 @@ class StoringSource : public TextSource {
   // A line that runs on from the one before leaves that one a soft line end, inside a word where
   // the load broke it without a blank; any other line end is guessed from the two document lines
   // around it, the last piece of a broken line being one.
-  void Add(std::string_view text, bool runsOn) {
+  void Add(std::string_view text, LineStart start) {
     if (writer_.Full()) Store();
-    if (gathered_ > 0 && runsOn) {
+    if (gathered_ > 0 && start == LineStart::RunsOn) {
       pendingMarks_.push_back(previous_.ends_with(' ') ? 0 : insideAWord);
     } else if (gathered_ > 0) {
       pendingMarks_.push_back(EndsParagraph(previous_, text, softEnds_));
@@ -156,7 +156,7 @@ void LoadTextFile(Workspace& editor) {
   Concerning("reading ", name, [&] { LoadNamedFile(editor, name); });
 }
 
-void LoadNamedFile(Workspace& editor, const std::string& name) {
+void LoadNamedFile(Workspace& editor, const std::string& name, WhenAbsent absent) {
   CheckFileName(name);
   Files& files = editor.platform.files;
   const std::string hostName = HostFileName(name);
@@ -165,6 +165,10 @@ void LoadNamedFile(Workspace& editor, const std::string& name) {
   // Looked up once: both passes read the file found, and the saves under its name look for it
   // where it was found.
   const std::shared_ptr<FilePlace> place = files.FindFile(hostName);
+  if (absent == WhenAbsent::NameDocument && place->Vacant()) {
+    NameDocument(editor, name);
+    return;
+  }
   // A first pass finds the length, so that a file the document cannot hold is refused whole, and
   // whether the document can hold all of it.
   const TextSize size = MeasureText(*files.OpenTextFile(*place), format);
@@ -189,7 +193,7 @@ void LoadNamedFile(Workspace& editor, const std::string& name) {
   std::string text;
   // Stops at the count of the first pass, should the file have grown since.
   for (int line = 1; line <= lines && reader.Next(text); ++line)
-    loaded.Add(text, reader.RunsOn());
+    loaded.Add(text, reader.Start());
   loaded.Store();
   editor.marks.Set(state.lineCount, 1);
   NameDocument(editor, name);

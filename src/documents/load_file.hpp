@@ -13,6 +13,14 @@
 // file as LoadNamedFile does.
 void LoadTextFile(Workspace& editor);
 
+// What a load does when nothing at all has the name.
+enum class WhenAbsent {
+  // Refuses it as FileNotFound, as Load File does.
+  Refuse,
+  // Leaves the document as it is, named so, for F3 to create the file: the file named at start.
+  NameDocument,
+};
+
 // Replaces the document by the lines of the file `name` (code page 437, as typed), read in the
 // editor's text format, with no question and no box. The name is looked up once, by the rule
 // for links that saves follow. Remembers which file it was, where it was found and as it was
@@ -21,4 +29,5 @@ void LoadTextFile(Workspace& editor);
 // file too long for the document is refused, before anything changes; should reading fail later,
 // what was read stays as an untitled document, so that nothing can be saved over the file under its
 // name by mistake.
-void LoadNamedFile(Workspace& editor, const std::string& name);
+void LoadNamedFile(Workspace& editor, const std::string& name,
+                   WhenAbsent absent = WhenAbsent::Refuse);

@@ -101,10 +101,10 @@ std::int16_t EndsParagraph(std::string_view line, std::string_view next, SoftEnd
   return line.ends_with(' ') ? 0 : 1;
 }
 
-void SoftEndsFinder::Add(std::string_view line, bool runsOn) {
+void SoftEndsFinder::Add(std::string_view line, LineStart start) {
   if (found_) return;
   // A line the load broke ends where the wrap would break it: no sign of how the file was made.
-  if (started_ && !runsOn && LooksWrapped(previous_, line)) found_ = true;
+  if (started_ && start != LineStart::RunsOn && LooksWrapped(previous_, line)) found_ = true;
   previous_.assign(line);
   started_ = true;
 }

@@ -35,11 +35,19 @@ bool SetsBlocksApart(std::string_view line, std::string_view next);
 std::int16_t EndsParagraph(std::string_view line, std::string_view next,
                            SoftEnds softEnds = SoftEnds::ByLayout);
 
+// How a document line that a load reads begins.
+enum class LineStart {
+  // As a text line of its own.
+  Fresh,
+  // Going on with the text line of the line before it, as the load broke it: that line's end is
+  // soft.
+  RunsOn,
+};
+
 // Finds how a file shows its soft line ends, from its lines one at a time, in order.
 class SoftEndsFinder {
  public:
-  // `runsOn` when the line goes on with the text line of the line before it, as the load broke it.
-  void Add(std::string_view line, bool runsOn);
+  void Add(std::string_view line, LineStart start);
   SoftEnds Found() const { return found_ ? SoftEnds::ByTrailingBlank : SoftEnds::ByLayout; }
 
  private:

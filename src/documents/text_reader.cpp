@@ -211,11 +211,11 @@ LoadReport DocumentLineReader::Report() const {
 
 bool DocumentLineReader::Next(std::string& line) {
   if (at_ < text_.size()) {
-    runsOn_ = true;
+    start_ = LineStart::RunsOn;
     TakePiece(line);
     return true;
   }
-  runsOn_ = false;
+  start_ = LineStart::Fresh;
   if (!keepsAll_) {
     if (!reader_.NextLine(line)) return false;
     // DocumentLine leaves any other line as it is.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "documents/load_report.hpp"
+#include "documents/paragraph_guess.hpp"
 #include "documents/text_format.hpp"
 #include "editor/editor_state.hpp"
 #include "editor/paragraph_marks.hpp"
@@ -86,9 +87,8 @@ class DocumentLineReader {
 
   // The next document line; false once no data is left.
   bool Next(std::string& line);
-  // Whether the line last given goes on with the text line of the one before it, whose line end
-  // is then soft.
-  bool RunsOn() const { return runsOn_; }
+  // How the line last given begins: whether it goes on with the text line of the one before it.
+  LineStart Start() const { return start_; }
   // What saving the lines read so far would not give back.
   LoadReport Report() const;
 
@@ -102,7 +102,7 @@ class DocumentLineReader {
   bool keepsAll_;
   // What this reader changed of the lines it was given: removals, TABs, breaks.
   LoadReport changes_;
-  bool runsOn_ = false;
+  LineStart start_ = LineStart::Fresh;
   // The text line being given, and where its part not given yet starts.
   std::string text_;
   std::size_t at_ = 0;

@@ -108,6 +108,8 @@ class FilePlace {
   virtual ~FilePlace() = default;
   // The regular file the name held; empty when nothing had the name, or no regular file did.
   virtual const std::optional<FileSeen>& Seen() const = 0;
+  // Whether nothing at all had the name: no file, no directory, no link.
+  virtual bool Vacant() const = 0;
 };
 
 // A text file opened for reading, read in blocks of the caller's size.

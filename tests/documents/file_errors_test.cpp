@@ -71,7 +71,7 @@ void ExpectPartialLoad(Scenario& scenario, const std::vector<std::string>& lines
   // The guess knows the whole file from the count before the lines are stored.
   SoftEndsFinder softEnds;
   for (const std::string& line : lines)
-    softEnds.Add(line, false);
+    softEnds.Add(line, LineStart::Fresh);
   for (int line = 1; line < state.lineCount; ++line) {
     const auto at = static_cast<std::size_t>(line);
     ASSERT_EQ(scenario.marks[line], EndsParagraph(lines[at - 1], lines[at], softEnds.Found()))

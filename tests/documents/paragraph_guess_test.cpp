@@ -15,7 +15,7 @@ namespace {
 std::vector<int> Marks(const std::vector<std::string>& lines) {
   SoftEndsFinder finder;
   for (const std::string& line : lines)
-    finder.Add(line, false);
+    finder.Add(line, LineStart::Fresh);
   std::vector<int> marks;
   for (std::size_t at = 0; at + 1 < lines.size(); ++at)
     marks.push_back(EndsParagraph(lines[at], lines[at + 1], finder.Found()));
@@ -125,7 +125,8 @@ TEST(SoftEndsFinder, TakesALineAsTheWrapLeavesItForTheSign) {
     SCOPED_TRACE(c.name);
     SoftEndsFinder finder;
     for (std::size_t at = 0; at < c.lines.size(); ++at)
-      finder.Add(c.lines[at], !c.runsOn.empty() && c.runsOn[at]);
+      finder.Add(c.lines[at],
+                 !c.runsOn.empty() && c.runsOn[at] ? LineStart::RunsOn : LineStart::Fresh);
     EXPECT_EQ(finder.Found(), c.found);
   }
 }

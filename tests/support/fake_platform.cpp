@@ -171,11 +171,14 @@ class FakeTextSink : public TextSink {
 
 class FakeFilePlace : public FilePlace {
  public:
-  FakeFilePlace(std::string at, std::optional<FileSeen> found) : name(std::move(at)), seen(found) {}
+  FakeFilePlace(std::string at, std::optional<FileSeen> found, bool nothing)
+      : name(std::move(at)), seen(found), vacant(nothing) {}
   const std::optional<FileSeen>& Seen() const override { return seen; }
+  bool Vacant() const override { return vacant; }
 
   std::string name;
   std::optional<FileSeen> seen;
+  bool vacant;
 };
 
 // "./x" and "x" are the same file.
@@ -325,15 +328,20 @@ std::optional<FileSeen> FakeFiles::Seen(const std::string& name) {
                   .othersOwn = othersFiles.contains(canonical)};
 }
 
+bool FakeFiles::Vacant(const std::string& canonical) const {
+  return !contents.contains(canonical) && !directories.contains(canonical);
+}
+
 std::unique_ptr<FilePlace> FakeFiles::FindFile(const std::string& name) {
   if (name.empty()) Raise(ErrorCode::BadFileNameOrNumber);
   if (openRecordFiles.contains(Canonical(name))) Raise(ErrorCode::FileAlreadyOpen);
-  return std::make_unique<FakeFilePlace>(Canonical(name), Seen(name));
+  const std::string canonical = Canonical(name);
+  return std::make_unique<FakeFilePlace>(canonical, Seen(name), Vacant(canonical));
 }
 
 std::unique_ptr<FilePlace> FakeFiles::FindAgain(const FilePlace& place) {
   const std::string& name = dynamic_cast<const FakeFilePlace&>(place).name;
-  return std::make_unique<FakeFilePlace>(name, Seen(name));
+  return std::make_unique<FakeFilePlace>(name, Seen(name), Vacant(name));
 }
 
 std::string FakeFiles::NameAt(const FilePlace& place) {

@@ -155,6 +155,7 @@ class FakeFiles : public Files {
   std::string NextBackupName(const std::string& name);
   // The name of a place, raising as the real layer does when it holds another file now.
   std::string NameAt(const FilePlace& place);
+  bool Vacant(const std::string& canonical) const;
 
   // Every file whose identity was told, kept so that no later file has the same.
   std::vector<std::shared_ptr<std::string>> told_;

@@ -18,6 +18,7 @@ class PosixFilePlace : public FilePlace {
   PosixFilePlace(SaveTarget target, std::uint32_t user);
 
   const std::optional<FileSeen>& Seen() const override { return seen_; }
+  bool Vacant() const override { return !target_.status; }
   const SaveTarget& target() const { return target_; }
 
  private:

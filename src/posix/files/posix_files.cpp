@@ -8,6 +8,7 @@
 #include "posix/files/backups.hpp"
 #include "posix/files/file_place.hpp"
 #include "posix/files/file_steps.hpp"
+#include "posix/files/markers.hpp"
 #include "posix/files/text_files.hpp"
 #include "posix/system/errno_codes.hpp"
 
@@ -104,4 +105,17 @@ void PosixFiles::TidyBeside(const SaveTarget& target) {
 
 std::vector<CutShortSave> PosixFiles::TakeCutShortSaves() {
   return std::exchange(cutShort_, {});
+}
+
+bool PosixFiles::WriteMarker(const std::string& name, std::string_view contents,
+                             MarkerPlace place) {
+  return WriteMarkerFile(calls_, name, contents, place);
+}
+
+Found<std::string> PosixFiles::ReadMarker(const std::string& name, std::size_t limit) {
+  return ReadMarkerFile(calls_, name, limit);
+}
+
+void PosixFiles::RemoveMarker(const std::string& name) noexcept {
+  RemoveMarkerFile(calls_, name);
 }

@@ -73,23 +73,41 @@ ReplacementFile::ReplacementFile(SystemCalls& calls, const SaveTarget& target,
 ReplacementFile::ReplacementFile(SystemCalls& calls, std::pair<PendingFile, FileDescriptor> made)
     : calls_(&calls), file_(std::move(made.first)), fd_(std::move(made.second)) {}
 
-std::string ReplacementFile::PutInPlace(const SaveTarget& target, Naming naming, Lock lock,
-                                        const std::function<void(int, ReplaceStep)>& raise,
-                                        const std::string& given) {
-  // Raised by the caller's rule, and by the errno's code should that rule not raise.
-  const auto fail = [&raise](int error, ReplaceStep step) {
-    raise(error, step);
-    RaiseErrno(error);
-  };
+namespace {
+
+// Raised by the caller's rule, and by the errno's code should that rule not raise.
+[[noreturn]] void Fail(const std::function<void(int, ReplaceStep)>& raise, int error,
+                       ReplaceStep step) {
+  raise(error, step);
+  RaiseErrno(error);
+}
+
+}  // namespace
+
+FileDescriptor ReplacementFile::Settle(Lock lock,
+                                       const std::function<void(int, ReplaceStep)>& raise) {
   SystemCalls& calls = *calls_;
   // Without a second descriptor the lock ends at the close.
   FileDescriptor heldLock;
   if (lock == Lock::UntilNamed) heldLock = FileDescriptor{calls, calls.Duplicate(fd_.get())};
   if (lock == Lock::WhileHeld) {
-    if (FlushToDisk(calls, fd_.get()) != 0) fail(errno, ReplaceStep::Flush);
+    if (FlushToDisk(calls, fd_.get()) != 0) Fail(raise, errno, ReplaceStep::Flush);
   } else if (const std::optional<ReplaceStep> failed = FlushAndClose(calls, fd_)) {
-    fail(errno, *failed);
+    Fail(raise, errno, *failed);
   }
+  return heldLock;
+}
+
+void ReplacementFile::Placed(const SaveTarget& target) {
+  file_.Keep();
+  SyncDirectory(*calls_, target);
+}
+
+std::string ReplacementFile::PutInPlace(const SaveTarget& target, Naming naming, Lock lock,
+                                        const std::function<void(int, ReplaceStep)>& raise,
+                                        const std::string& given) {
+  SystemCalls& calls = *calls_;
+  const FileDescriptor heldLock = Settle(lock, raise);
   const int directory = target.directory.get();
   std::string name;
   switch (naming) {
@@ -100,16 +118,29 @@ std::string ReplacementFile::PutInPlace(const SaveTarget& target, Naming naming,
       if (calls.RenameAt(
               directory, file_.name(), directory, name,
               naming == Naming::OverTarget ? RenameMode::Replace : RenameMode::NoReplace) != 0) {
-        fail(errno, ReplaceStep::Rename);
+        Fail(raise, errno, ReplaceStep::Rename);
       }
       break;
     case Naming::FirstFreeBackup:
       name = TakeBackupName(calls, target, file_.name());
       break;
   }
-  file_.Keep();
-  SyncDirectory(calls, target);
+  Placed(target);
   return name;
+}
+
+bool ReplacementFile::PutInPlaceIfFree(const SaveTarget& target, Lock lock,
+                                       const std::function<void(int, ReplaceStep)>& raise) {
+  const FileDescriptor heldLock = Settle(lock, raise);
+  const int directory = target.directory.get();
+  if (calls_->RenameAt(directory, file_.name(), directory, target.name, RenameMode::NoReplace) !=
+      0) {
+    if (errno != EEXIST) Fail(raise, errno, ReplaceStep::Rename);
+    Discard();
+    return false;
+  }
+  Placed(target);
+  return true;
 }
 
 std::optional<ReplaceStep> FlushAndClose(SystemCalls& calls, FileDescriptor& fd) {

@@ -107,6 +107,10 @@ class ReplacementFile {
   std::string PutInPlace(const SaveTarget& target, Naming naming, Lock lock,
                          const std::function<void(int, ReplaceStep)>& raise,
                          const std::string& given = {});
+  // Puts the file in place under the target's own name only if nothing has it yet, as PutInPlace
+  // with Naming::TargetIfFree; false, the file removed, when something took the name first.
+  bool PutInPlaceIfFree(const SaveTarget& target, Lock lock,
+                        const std::function<void(int, ReplaceStep)>& raise);
   // The descriptor of a file put in place with Lock::WhileHeld.
   FileDescriptor TakeDescriptor() { return std::move(fd_); }
   // Gives up the file now, the descriptor closed and the file removed.
@@ -114,6 +118,11 @@ class ReplacementFile {
 
  private:
   ReplacementFile(SystemCalls& calls, std::pair<PendingFile, FileDescriptor> made);
+  // The steps before the rename, as `lock` asks; holds the lock that lasts until the name is
+  // taken.
+  FileDescriptor Settle(Lock lock, const std::function<void(int, ReplaceStep)>& fail);
+  // The steps after the name was taken.
+  void Placed(const SaveTarget& target);
 
   SystemCalls* calls_;
   PendingFile file_;

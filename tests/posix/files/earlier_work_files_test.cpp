@@ -207,6 +207,22 @@ TEST_F(EarlierWorkFilesTest, TheMarkerIsPrivateWholeAndReplacesALinkNotItsTarget
   EXPECT_EQ(TakeSnapshot(".").size(), 1u);
 }
 
+// A file that takes a first marker's name after the look, before the rename, is left as it is,
+// and the write says it wrote nothing.
+TEST_F(EarlierWorkFilesTest, AFirstMarkerBeatenToItsNameLeavesWhatTookIt) {
+  struct PlantingCalls : PosixSystemCalls {
+    int RenameAt(int fromDirectory, const std::string& from, int toDirectory, const std::string& to,
+                 RenameMode mode) override {
+      if (to == "document.dat.unsaved") WriteFile(to, "planted");
+      return PosixSystemCalls::RenameAt(fromDirectory, from, toDirectory, to, mode);
+    }
+  } planting;
+  PosixFiles host{planting};
+  EXPECT_FALSE(host.WriteMarker("document.dat.unsaved", markerBytes, Files::MarkerPlace::IfFree));
+  EXPECT_EQ(Contents("document.dat.unsaved"), "planted");
+  EXPECT_EQ(TakeSnapshot(".").size(), 1u) << "no temporary file stays";
+}
+
 // A marker or record is believed only when this user alone can have written it; any other tells
 // of work that may not be there, or leads a start to name another's file.
 TEST_F(EarlierWorkFilesTest, OnlyAMarkerThisUserAloneCouldWriteIsRead) {
