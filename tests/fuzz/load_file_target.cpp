@@ -13,12 +13,11 @@
 #include "documents/file_name.hpp"
 #include "documents/load_file.hpp"
 #include "documents/save_file.hpp"
-#include "documents/unsaved_work_marker.hpp"
 #include "documents/workspace.hpp"
-#include "editor/document_start.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/fuzz_targets.hpp"
 #include "support/fake_platform.hpp"
+#include "support/scenario.hpp"
 
 namespace {
 
@@ -136,20 +135,7 @@ int ExpectedMark(const std::string& line, const std::string& next, bool trustsBl
   return 0;
 }
 
-struct LoadFixture {
-  FakePlatform fake;
-  Console console;
-  EditorState state;
-  ParagraphMarks marks;
-  WorkFile workFile{fake.files};
-  UnsavedWorkMarker unsavedWork{workFile};
-  Workspace editor{fake.platform, console, state, marks, workFile, unsavedWork};
-
-  LoadFixture() {
-    CreateParagraphMarks(marks);
-    StartDocument(state, marks, workFile, FreshDocument::Empty);
-  }
-
+struct LoadFixture : FakeWorkspace {
   // The record bytes of the work file: every record's length and text, checked whole.
   std::vector<std::string> Records() const {
     const std::string bytes = fake.files.Bytes(workFile.name);

@@ -27,10 +27,9 @@
 #include "documents/load_file.hpp"
 #include "documents/paragraph_guess.hpp"
 #include "documents/save_file.hpp"
-#include "documents/unsaved_work_marker.hpp"
 #include "documents/workspace.hpp"
-#include "editor/document_start.hpp"
 #include "support/fake_platform.hpp"
+#include "support/scenario.hpp"
 
 namespace {
 
@@ -44,20 +43,7 @@ struct Line {
 using Lines = std::vector<Line>;
 
 // The editor's pieces on the fake platform, keys pressed as the main loop presses them.
-struct Fixture {
-  FakePlatform fake;
-  Console console;
-  EditorState state;
-  ParagraphMarks marks;
-  WorkFile workFile{fake.files};
-  UnsavedWorkMarker unsavedWork{workFile};
-  Workspace editor{fake.platform, console, state, marks, workFile, unsavedWork};
-
-  Fixture() {
-    CreateParagraphMarks(marks);
-    StartDocument(state, marks, workFile, FreshDocument::Empty);
-  }
-
+struct Fixture : FakeWorkspace {
   bool Press(const ConsoleKey& key) {
     const bool done = PressEditingKey(state, workFile, marks, key);
     AdjustWindow(state.topLine, state.bottomLine, state.windowRow);

@@ -8,6 +8,7 @@
 
 #include "app/main_loop.hpp"
 #include "console/cp437.hpp"
+#include "editor/document_start.hpp"
 #include "support/document.hpp"
 
 std::optional<std::string> RunScript(Workspace& editor, FakeTerminal& terminal,
@@ -20,6 +21,11 @@ std::optional<std::string> RunScript(Workspace& editor, FakeTerminal& terminal,
     return end.farewell;
   }
   return std::nullopt;
+}
+
+FakeWorkspace::FakeWorkspace() {
+  CreateParagraphMarks(marks);
+  StartDocument(state, marks, workFile, FreshDocument::Empty);
 }
 
 void ScenarioEditor::RunOn(Platform& platform, FakeTerminal& terminal, std::string_view script) {

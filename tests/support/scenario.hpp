@@ -47,6 +47,22 @@ struct ScenarioEditor {
   void RunOn(Platform& platform, FakeTerminal& terminal, std::string_view script);
 };
 
+// The editor's pieces on the fake platform with an empty untitled document, for tests that call
+// commands and keys one by one rather than through the main loop.
+struct FakeWorkspace {
+  FakeWorkspace();
+  FakeWorkspace(const FakeWorkspace&) = delete;
+  FakeWorkspace& operator=(const FakeWorkspace&) = delete;
+
+  FakePlatform fake;
+  Console console;
+  EditorState state;
+  ParagraphMarks marks;
+  WorkFile workFile{fake.files};
+  UnsavedWorkMarker unsavedWork{workFile};
+  Workspace editor{fake.platform, console, state, marks, workFile, unsavedWork};
+};
+
 // The fake platform, built before the editor's pieces that use its files.
 struct FakeHost {
   FakePlatform fake;
