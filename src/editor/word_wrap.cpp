@@ -157,8 +157,9 @@ void Wrap(EditorState& state, PlannedDocument& document) {
   std::string text = document.Text(line);
   while (Length(text) >= textColumns) {
     // A word longer than a line is broken behind column 78 and goes on in the next line.
-    const bool splitsAWord = BreakColumn(text) == 1;
-    const int breakColumn = splitsAWord ? cutLength : BreakColumn(text);
+    const int lastBlank = BreakColumn(text);
+    const bool splitsAWord = lastBlank == 1;
+    const int breakColumn = splitsAWord ? cutLength : lastBlank;
     // A line that ran on inside a word hands the rest of that word on.
     const bool endedInsideAWord = document.Mark(line) == insideAWord;
     std::string carried = CarriedText(text, breakColumn);
