@@ -73,10 +73,7 @@ bool TakeOutEmptiedLastLine(EditorState& state, WorkFile& workFile, ParagraphMar
   if (line == 1 || marks[line - 1] == 1) return false;
   if (marks[line] != 1 && line != state.lineCount) return false;
   if (!HasAWord(before) || HasAWord(ReadRecord(workFile, line))) return false;
-  // As the reflow takes a line out: the line above takes its mark, every line below moves up.
-  WriteRecord(workFile, line, {});
-  marks.Shift(line, state.lineCount + 1, -1);
-  MoveRecords(workFile, line + 1, state.lineCount + 1, MoveDirection::Up);
+  TakeOutLine(workFile, marks, line, state.lineCount);
   MoveLines(state, -1);
   CursorEnd(state, workFile);
   return true;

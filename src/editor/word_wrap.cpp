@@ -323,18 +323,17 @@ void WrapForward(EditorState& state, WorkFile& workFile, ParagraphMarks& marks) 
   ApplyWrap(state, workFile, marks, Plan(state, workFile, marks, {.text = line}, KeyLine::Stored));
 }
 
+void TakeOutLine(WorkFile& workFile, ParagraphMarks& marks, int line, int lineCount) {
+  WriteRecord(workFile, line, {});
+  marks.Shift(line, lineCount + 1, -1);
+  MoveRecords(workFile, line + 1, lineCount + 1, MoveDirection::Up);
+}
+
 void ReflowUp(const EditorState& state, WorkFile& workFile, ParagraphMarks& marks,
               DeletionKey key) {
   if (state.cursorLine == state.lineCount) return;
   const int lineCount = state.lineCount;
-
-  // Takes line `line` out of the document: the line above inherits its mark, every line below
-  // moves up by one, and the last line receives the empty line that follows the document.
-  const auto takeOut = [&](int line) {
-    WriteRecord(workFile, line, {});
-    marks.Shift(line, lineCount + 1, -1);
-    MoveRecords(workFile, line + 1, lineCount + 1, MoveDirection::Up);
-  };
+  const auto takeOut = [&](int line) { TakeOutLine(workFile, marks, line, lineCount); };
 
   if (marks[state.cursorLine] == 1) {
     // A paragraph's last line pulls nothing up. Delete behind its text makes it run on, so that

@@ -22,6 +22,11 @@ inline constexpr int cutLength = textColumns - 1;
 // pressed behind the line's text, where it acts on the line's end.
 enum class DeletionKey { Backspace, Delete, DeleteBehindTheText };
 
+// Takes line `line` out of a document of `lineCount` lines: the line above inherits its mark,
+// every line below moves up by one, and the last line receives the empty line that follows the
+// document. lineCount is left to the caller (TrimTrailingEmpty drops the empty last line).
+void TakeOutLine(WorkFile& workFile, ParagraphMarks& marks, int line, int lineCount);
+
 // Pulls words of the following soft lines up into the cursor's line and those below it, as far
 // as they fit in 78 characters, with a blank between two words that would otherwise touch (but
 // for the two pieces of a word the wrap broke). A line left without a word or joined whole is
