@@ -280,12 +280,11 @@ bool TypeKey(EditorState& state, WorkFile& workFile, ParagraphMarks& marks, cons
   std::string line = before;
   // Typing past the end first fills the gap up to and including the cursor's column with blanks.
   if (Length(line) < column) line.append(static_cast<std::size_t>(column - Length(line)), ' ');
+  // Every key typed is one character: SurvivesSaving refused the others.
   if (state.insertMode == 0 && !behindCarriedText) {
-    // A two-character key overstrikes with its code 0 alone.
     Overwrite(line, column, 1, key);
   } else {
-    line.insert(static_cast<std::size_t>(column - 1),
-                state.insertMode == 0 ? key.substr(0, 1) : key);
+    line.insert(static_cast<std::size_t>(column - 1), key);
   }
 
   EditorState typed = state;
