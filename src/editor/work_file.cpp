@@ -46,6 +46,12 @@ class FirstChange {
   bool written_ = false;
 };
 
+// After a change reached the work file.
+void ChangeWritten(WorkFile& workFile) {
+  workFile.unsavedChanges = true;
+  workFile.unflushed = true;
+}
+
 }  // namespace
 
 void WriteChange(WorkFile& workFile, RecordFile& file, std::uint64_t offset,
@@ -127,11 +133,6 @@ void WriteRecord(WorkFile& workFile, int line, std::string_view text) {
 void EndLoad(WorkFile& workFile) noexcept {
   workFile.loading = false;
   workFile.unsavedChanges = false;
-}
-
-void ChangeWritten(WorkFile& workFile) {
-  workFile.unsavedChanges = true;
-  workFile.unflushed = true;
 }
 
 std::optional<double> SecondsToFlush(const WorkFile& workFile, double now) {

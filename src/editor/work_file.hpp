@@ -51,8 +51,6 @@ std::optional<double> SecondsToFlush(const WorkFile& workFile, double now);
 // Flushes the file to the disk at `now`; raises as the host does, and the changes then wait for
 // the next change after the interval, so that a failing disk is told once per interval of typing.
 void FlushWorkFile(WorkFile& workFile, double now);
-// After a change reached the work file.
-void ChangeWritten(WorkFile& workFile);
 // Nothing in the document needs keeping any more: it was saved, loaded or started afresh. The
 // hook is told.
 void NothingUnsaved(WorkFile& workFile);
