@@ -70,8 +70,7 @@ struct WrapPlan {
   EditorState state;
   std::vector<WrapStep> steps{};
   // Whether the wrap keeps the document whole: every line it writes fits a record, the document
-  // stays within maxLines, and the cursor ends
-  // in column 1 to 79 at most one line further down.
+  // stays within maxLines, and the cursor ends in column 1 to 79 at most one line further down.
   bool fits = true;
 };
 
