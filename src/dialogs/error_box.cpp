@@ -110,7 +110,8 @@ void ShowReason(Console& console, std::string_view reason) {
   SetCursor(console, {.row = consoleRows, .column = 1});
   PrintGlyphs(console, Blanks(consoleColumns), LineEnd::No);
   SetCursor(console, {.row = consoleRows,
-                      .column = RoundToInteger(40 - static_cast<double>(text.size()) / 2.0)});
+                      .column = RoundToInteger(consoleColumns / 2 -
+                                               static_cast<double>(text.size()) / 2.0)});
   PrintGlyphs(console, text, LineEnd::No);
   SetColors(console, {.foreground = foreground});
 }

@@ -87,24 +87,23 @@ void OnWatchedSignal(int signalNumber) {
 
 // Gives the terminal back once, from a handler or before the words of a fault.
 void RestoreForFatal() {
-  if (fatalArmed) {
-    fatalArmed = 0;
-    std::size_t sent = 0;
-    while (sent < fatalLength) {
-      const ssize_t count = write(fatalOutputFd, fatalBytes.data() + sent, fatalLength - sent);
-      if (count < 0 && errno == EINTR) continue;
-      if (count < 0 && errno == EAGAIN) {
-        // The output does not block; a terminal that makes no room soon is left as it is.
-        pollfd out{.fd = fatalOutputFd, .events = POLLOUT, .revents = 0};
-        if (poll(&out, 1, 100) > 0) continue;
-      }
-      if (count <= 0) break;
-      sent += static_cast<std::size_t>(count);
+  if (!fatalArmed) return;
+  fatalArmed = 0;
+  std::size_t sent = 0;
+  while (sent < fatalLength) {
+    const ssize_t count = write(fatalOutputFd, fatalBytes.data() + sent, fatalLength - sent);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0 && errno == EAGAIN) {
+      // The output does not block; a terminal that makes no room soon is left as it is.
+      pollfd out{.fd = fatalOutputFd, .events = POLLOUT, .revents = 0};
+      if (poll(&out, 1, 100) > 0) continue;
     }
-    fcntl(fatalOutputFd, F_SETFL, fatalOutputFlags);
-    tcsetattr(fatalInputFd, TCSANOW, &fatalMode);
-    tcflush(fatalInputFd, TCIFLUSH);
+    if (count <= 0) break;
+    sent += static_cast<std::size_t>(count);
   }
+  fcntl(fatalOutputFd, F_SETFL, fatalOutputFlags);
+  tcsetattr(fatalInputFd, TCSANOW, &fatalMode);
+  tcflush(fatalInputFd, TCIFLUSH);
 }
 
 // The words of an exception nobody caught come after the terminal is back, as a failed check's.

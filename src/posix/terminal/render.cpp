@@ -148,7 +148,8 @@ void ChangePen(std::string& out, Pen& pen, const ShownCell& cell, ColourDepth de
   bool foreground = pen.foreground != cell.foreground;
   bool background = pen.background != cell.background;
   const bool monochrome = depth == ColourDepth::Monochrome;
-  const bool reversed = ShowsReversed(cell.foreground, cell.background);
+  // Only without colours does it matter, and this runs for every cell written.
+  const bool reversed = monochrome && ShowsReversed(cell.foreground, cell.background);
   if (monochrome) {
     // Reverse video stands for both colours; a pen just reset has none.
     foreground = !pen.foreground || !pen.background ||
