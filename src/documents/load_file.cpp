@@ -60,8 +60,9 @@ TextSize MeasureText(TextSource& source, const TextFormat& format) {
   while (lastFilled <= maxLines && reader.NextLine(line)) {
     ++count;
     if (!IsEmptyDocumentLine(line)) lastFilled = count;
-    NoteRemovals(line, removals);
+    // Only a line that DocumentLine changes has anything removed to note.
     if (ChangedByDocumentLine(line)) {
+      NoteRemovals(line, removals);
       softEnds.Add(DocumentLine(line), LineStart::Fresh);
     } else {
       softEnds.Add(line, LineStart::Fresh);

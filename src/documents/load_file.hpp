@@ -2,9 +2,7 @@
 // (documents/paragraph_guess.hpp).
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "documents/paragraph_guess.hpp"
 #include "documents/workspace.hpp"
@@ -25,9 +23,8 @@ enum class WhenAbsent {
 // editor's text format, with no question and no box. The name is looked up once, by the rule
 // for links that saves follow. Remembers which file it was, where it was found and as it was
 // opened, for the saves under its name, and whether the document holds it whole, for the backup
-// of the first save over it. The file is opened, and a
-// file too long for the document is refused, before anything changes; should reading fail later,
-// what was read stays as an untitled document, so that nothing can be saved over the file under its
-// name by mistake.
+// of the first save over it. The file is opened, and a file too long for the document is refused,
+// before anything changes; should reading fail later, what was read stays as an untitled
+// document, so that nothing can be saved over the file under its name by mistake.
 void LoadNamedFile(Workspace& editor, const std::string& name,
                    WhenAbsent absent = WhenAbsent::Refuse);

@@ -62,21 +62,22 @@ bool SetsBlocksApart(std::string_view line, std::string_view next) {
 namespace {
 
 // Whether the first word of `next` and a blank, all of `next` when it has none, would fit behind
-// `line` within 78 columns. Neither line is empty and `next` starts with no blank.
-bool NextWordFits(std::string_view line, std::string_view next) {
+// a line of `length` characters within 78 columns. Neither line is empty and `next` starts with
+// no blank.
+bool NextWordFits(std::size_t length, std::string_view next) {
   const std::size_t blank = std::min(next.find(' '), next.size());
-  return static_cast<std::size_t>(textColumns) > line.size() + blank + 1;
+  return static_cast<std::size_t>(textColumns) > length + blank + 1;
 }
 
 }  // namespace
 
 bool LooksWrapped(std::string_view line, std::string_view next) {
   if (!line.ends_with(' ') || next.empty()) return false;
-  if (!next.starts_with(' ')) return !NextWordFits(line, next);
+  if (!next.starts_with(' ')) return !NextWordFits(line.size(), next);
   // One blank in front of the next line is what deleting its first word leaves: the word behind
   // it did not fit either.
   if (next.size() < 2 || next[1] == ' ') return false;
-  return !NextWordFits(std::string(line) + ' ', next.substr(1));
+  return !NextWordFits(line.size() + 1, next.substr(1));
 }
 
 std::int16_t EndsParagraph(std::string_view line, std::string_view next, SoftEnds softEnds) {
@@ -88,14 +89,15 @@ std::int16_t EndsParagraph(std::string_view line, std::string_view next, SoftEnd
   if (line.size() == static_cast<std::size_t>(cutLength) &&
       line.find(' ', 1) == std::string_view::npos && !next.starts_with(' '))
     return insideAWord;
-  if (softEnds == SoftEnds::ByLayout) return next.starts_with(' ') || NextWordFits(line, next);
+  if (softEnds == SoftEnds::ByLayout)
+    return next.starts_with(' ') || NextWordFits(line.size(), next);
   // One blank in front is what a deletion of a line's first word leaves of it; an indent takes
   // more.
   if (next.starts_with(' ')) {
     if (next.size() < 2 || next[1] == ' ') return 1;
     next.remove_prefix(1);
-    if (NextWordFits(std::string(line) + ' ', next)) return 1;
-  } else if (NextWordFits(line, next)) {
+    if (NextWordFits(line.size() + 1, next)) return 1;
+  } else if (NextWordFits(line.size(), next)) {
     return 1;
   }
   return line.ends_with(' ') ? 0 : 1;

@@ -87,11 +87,9 @@ void NameDocument(Workspace& editor, std::string_view name) {
 }
 
 std::optional<MarkedWork> ReadMarkerContents(std::string_view contents) {
-  if (!contents.starts_with(markerHeading)) return std::nullopt;
-  contents.remove_prefix(markerHeading.size());
+  if (!TakeText(contents, markerHeading)) return std::nullopt;
   for (const FormatLine& each : formatLines) {
-    if (!contents.starts_with(each.line)) continue;
-    contents.remove_prefix(each.line.size());
+    if (!TakeText(contents, each.line)) continue;
     std::optional<FlushedWork> flushed;
     if (!TakeText(contents, notYetFlushed) && contents.starts_with(flushedLead)) {
       flushed = ReadFlushedLine(contents);
@@ -145,8 +143,7 @@ std::string KeptRecordContents(std::string_view copyName) {
 }
 
 std::optional<std::string> ReadKeptRecord(std::string_view contents) {
-  if (!contents.starts_with(keptHeading)) return std::nullopt;
-  contents.remove_prefix(keptHeading.size());
+  if (!TakeText(contents, keptHeading)) return std::nullopt;
   // The heading's own line end is no name's.
   if (!contents.ends_with('\n')) return std::nullopt;
   contents.remove_suffix(1);

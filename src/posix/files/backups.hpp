@@ -9,7 +9,7 @@
 #include "posix/system/system_calls.hpp"
 
 // Keeps a whole copy of the regular file at `target`, none of `records`, beside it under its
-// first free backup name (FreeBackupName): copied under the temporary name a save of the file
+// first free backup name (FirstFreeBackup): copied under the temporary name a save of the file
 // would use, so that the next save or load of it tidies what a killed backup left, and renamed
 // without replacing anything. Complete and on the disk before this returns, or not there at all
 // and the failure raised. Returns the backup's path.

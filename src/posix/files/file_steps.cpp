@@ -453,10 +453,6 @@ std::string NamedOrRaised(SystemCalls& calls, const SaveTarget& target, FreeBack
 
 }  // namespace
 
-std::string FreeBackupName(SystemCalls& calls, const SaveTarget& target) {
-  return NamedOrRaised(calls, target, FirstFreeBackup(calls, target));
-}
-
 FreeBackup TakeFreeBackupName(SystemCalls& calls, const SaveTarget& target,
                               const std::string& from) {
   for (int attempt = 0;; ++attempt) {

@@ -168,8 +168,6 @@ struct FreeBackup {
   std::string looked;
 };
 FreeBackup FirstFreeBackup(SystemCalls& calls, const SaveTarget& target);
-// The same name, or the failure raised: PathFileAccessError when every number tried was taken.
-std::string FreeBackupName(SystemCalls& calls, const SaveTarget& target);
 
 // Gives the file `from` of the target's directory the first free backup name without replacing
 // anything, choosing again when another takes a name meanwhile; returns that name, or, empty, why

@@ -23,10 +23,6 @@ ErrorCode HeldByAnother(int error) {
   return ErrorCode::PermissionDenied;
 }
 
-[[noreturn]] void RaiseHeldByAnother(int error) {
-  Raise(HeldByAnother(error));
-}
-
 // Takes the file's lock; true while another program holds it. A file system that keeps no locks
 // cannot have a holder either, so only a lock that someone else holds counts.
 bool LockedElsewhere(SystemCalls& calls, int fd) {
@@ -129,7 +125,7 @@ void PosixFiles::DeleteIfExists(const std::string& name) {
     if (!fd.IsOpen()) {
       const int error = errno;
       if (error == ENOENT) return;
-      RaiseHeldByAnother(error);
+      Raise(HeldByAnother(error));
     }
     if (LockedElsewhere(calls_, fd.get())) Raise(ErrorCode::PermissionDenied);
     if ((status.permissions & anyWriteBit) == 0) Raise(ErrorCode::PathFileAccessError);
